@@ -1,0 +1,24 @@
+// The fixed vocabulary of the expression language: the operator keywords (indexed by token
+// value), the variable prefixes (indexed by variable kind) and the word delimiter. The lexer is
+// their only reader; they never change after the library is loaded, so any number of lexers on
+// any threads share them without locking.
+#ifndef CEXPR_LEXER_VOCABULARY_H
+#define CEXPR_LEXER_VOCABULARY_H
+
+#include "cexpr.h"
+
+#include <cstddef>
+#include <string>
+
+inline constexpr std::size_t g_OperatorKeywordCount = 19;
+inline constexpr std::size_t g_VarPrefixCount = 6;
+
+// Entry i is the keyword of token value i, MULT (0) to CBRA (18).
+extern const char* const g_OperatorKeywords[g_OperatorKeywordCount];
+// Entry i is the prefix of variable kind i, "LVF_" (0) to "GBT_" (5).
+extern const char* const g_VarPrefixes[g_VarPrefixCount];
+// The delimiter that opens and closes every word: "%%". The library's one object with static
+// storage duration; the lexer reads its bytes and its length from it at every use.
+extern const std::string g_Delimiter;
+
+#endif

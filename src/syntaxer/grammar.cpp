@@ -1,0 +1,340 @@
+// The expression grammar: eight rules with one token of look-ahead, which build no tree, never
+// backtrack and never read a token twice. Beside the syntax they track the kind of value of the
+// sub-expression parsed last (m_Kind) and the context of the place being parsed, which together
+// decide which operators and operands are accepted.
+//
+// The rules are mutually recursive, once per operator and per bracket. To keep the call stack
+// flat they run from an explicit stack of frames: a rule that would call another sets the step
+// at which it resumes, pushes the callee and returns to the loop in Parse; a call in last position
+// replaces the caller's frame (Become), so chains of operators need no frames at all. Every rule
+// that records an error ends the run at once, so the first error is the run's result and no token
+// behind it is read.
+#include "syntaxer/syntaxer.h"
+
+#include <cstddef>
+
+namespace {
+
+using Err = C_Expr_Error;
+
+bool IsArithmetic(C_Expr_Tokens t) { return t >= TOKEN_MULT && t <= TOKEN_SUB; }
+bool IsComparison(C_Expr_Tokens t) { return t >= TOKEN_EQU && t <= TOKEN_GE; }
+bool IsOperator(C_Expr_Tokens t) { return t >= TOKEN_MULT && t <= TOKEN_XOR; }
+bool IsNumericOperand(C_Expr_Tokens t) { return t == TOKEN_NUMBER || t == TOKEN_NUMVAR; }
+bool IsTextOperand(C_Expr_Tokens t) { return t == TOKEN_TEXT || t == TOKEN_TEXTVAR; }
+bool IsTruthValue(C_Expr_Kind k) {
+    return k == KIND_NUM_COMPARISON || k == KIND_TEXT_COMPARISON || k == KIND_LOGICAL;
+}
+
+// The stack keeps its capacity from run to run up to this size, so that a reused interpreter
+// does not allocate per run, and gives back what a deep text needed once the text is done.
+constexpr std::size_t g_KeptStackBytes = 64 * 1024;
+
+// Steps at which the rules resume after a rule they called has returned.
+enum : std::uint8_t { STEP_START = 0 };
+enum : std::uint8_t { EXPR_AFTER_BRACKET = 1, EXPR_AFTER_NUMERIC, EXPR_AFTER_TEXT };
+enum : std::uint8_t { OP_AFTER_NUM_COMPARISON = 1, OP_AFTER_TEXT_COMPARISON, OP_AFTER_LOGICAL };
+enum : std::uint8_t { CHAIN_AFTER_BRACKET = 1 };
+
+} // namespace
+
+void C_Expr_Syntaxer::Call(std::uint8_t resume, C_Expr_Rule rule, std::uint8_t arg) {
+    m_Stack.back().step = resume;
+    m_Stack.push_back({rule, STEP_START, arg});
+}
+
+void C_Expr_Syntaxer::Become(C_Expr_Rule rule, std::uint8_t arg) {
+    m_Stack.back() = {rule, STEP_START, arg};
+}
+
+void C_Expr_Syntaxer::Return() { m_Stack.pop_back(); }
+
+// whole text := expression(ANY)
+void C_Expr_Syntaxer::Parse() {
+    struct Trim {
+        std::vector<C_Expr_Frame>& stack;
+        ~Trim() {
+            stack.clear();
+            if (stack.capacity() * sizeof(C_Expr_Frame) > g_KeptStackBytes) {
+                std::vector<C_Expr_Frame>().swap(stack);
+            }
+        }
+    } trim{m_Stack};
+
+    m_Stack.clear();
+    m_Stack.push_back({RULE_EXPRESSION, STEP_START, KIND_ANY});
+    while (!m_Stack.empty() && !m_Error.Error()) {
+        const C_Expr_Frame frame = m_Stack.back();
+        switch (frame.rule) {
+        case RULE_EXPRESSION:
+            ParseExpression(static_cast<C_Expr_Kind>(frame.arg), frame.step);
+            break;
+        case RULE_OPERATOR:
+            ParseOperator(static_cast<C_Expr_Kind>(frame.arg), frame.step);
+            break;
+        case RULE_NUMERIC:
+            ParseNumeric(frame.step);
+            break;
+        case RULE_NUMERIC_TAIL:
+            ParseNumericTail();
+            break;
+        case RULE_TEXT:
+            ParseText(frame.arg != 0, frame.step);
+            break;
+        case RULE_TEXT_TAIL:
+            ParseTextTail();
+            break;
+        }
+    }
+}
+
+// expression(ctx) := OBRA expression(ctx) CBRA closing(ctx)
+//                  | NOT expression(ANY)
+//                  | numeric closing(ctx)
+//                  | text operator(ctx)
+// closing(ctx)    := operator(ctx), where a comparison may not follow in ctx NUM_COMPARISON
+void C_Expr_Syntaxer::ParseExpression(C_Expr_Kind context, std::uint8_t step) {
+    switch (step) {
+    case STEP_START:
+        if (m_Token == TOKEN_OBRA) {
+            Expect(TOKEN_OBRA, Err::ERR_OBRA_EXPECTED);
+            if (m_Error.Error()) {
+                return;
+            }
+            Call(EXPR_AFTER_BRACKET, RULE_EXPRESSION, context);
+        } else if (m_Token == TOKEN_NOT) {
+            Expect(TOKEN_NOT, Err::ERR_NOT_EXPECTED);
+            if (m_Error.Error()) {
+                return;
+            }
+            Become(RULE_EXPRESSION, KIND_ANY);
+        } else if (IsNumericOperand(m_Token)) {
+            if (context == KIND_TEXT_COMPARISON) {
+                Reject(Err::ERR_TYPE_MISMATCH);
+                return;
+            }
+            Call(EXPR_AFTER_NUMERIC, RULE_NUMERIC, 0);
+        } else if (IsTextOperand(m_Token)) {
+            if (context == KIND_NUM_COMPARISON) {
+                Reject(Err::ERR_TYPE_MISMATCH);
+                return;
+            }
+            Call(EXPR_AFTER_TEXT, RULE_TEXT, false);
+        } else {
+            Reject(Err::ERR_UNEXPECTED_TOKEN);
+        }
+        return;
+    case EXPR_AFTER_BRACKET:
+        Expect(TOKEN_CBRA, Err::ERR_CBRA_EXPECTED);
+        if (m_Error.Error()) {
+            return;
+        }
+        [[fallthrough]];
+    case EXPR_AFTER_NUMERIC:
+        // The closing step: after a number or a bracket, a comparison cannot follow where the
+        // expression is itself the right side of a numeric comparison.
+        if (context == KIND_NUM_COMPARISON && IsComparison(m_Token)) {
+            Reject(Err::ERR_TYPE_MISMATCH);
+            return;
+        }
+        Become(RULE_OPERATOR, context);
+        return;
+    case EXPR_AFTER_TEXT:
+        Become(RULE_OPERATOR, context);
+        return;
+    }
+}
+
+// operator(ctx) := (arithmetic | ADD) expression(ctx)
+//                | comparison expression(NUM_COMPARISON or TEXT_COMPARISON)
+//                | logical expression(LOGICAL)
+//                | nothing, before any token that is not an operator
+void C_Expr_Syntaxer::ParseOperator(C_Expr_Kind context, std::uint8_t step) {
+    switch (step) {
+    case STEP_START:
+        break;
+    case OP_AFTER_NUM_COMPARISON:
+        m_Kind = KIND_NUM_COMPARISON;
+        Return();
+        return;
+    case OP_AFTER_TEXT_COMPARISON:
+        m_Kind = KIND_TEXT_COMPARISON;
+        Return();
+        return;
+    case OP_AFTER_LOGICAL:
+        m_Kind = KIND_LOGICAL;
+        Return();
+        return;
+    }
+
+    if (!IsOperator(m_Token)) {
+        Return();
+        return;
+    }
+    if (IsArithmetic(m_Token)) {
+        const bool allowed = m_Kind == KIND_NUMERIC || (m_Token == TOKEN_ADD && m_Kind == KIND_TEXT);
+        if (!allowed) {
+            Reject(Err::ERR_TYPE_MISMATCH);
+            return;
+        }
+        NextToken();
+        if (m_Error.Error()) {
+            return;
+        }
+        Become(RULE_EXPRESSION, context);
+        return;
+    }
+    if (IsComparison(m_Token)) {
+        if (m_Kind != KIND_NUMERIC && m_Kind != KIND_TEXT) {
+            Reject(Err::ERR_TYPE_MISMATCH);
+            return;
+        }
+        const bool numeric = m_Kind == KIND_NUMERIC;
+        NextToken();
+        if (m_Error.Error()) {
+            return;
+        }
+        if (numeric) {
+            Call(OP_AFTER_NUM_COMPARISON, RULE_EXPRESSION, KIND_NUM_COMPARISON);
+        } else {
+            Call(OP_AFTER_TEXT_COMPARISON, RULE_EXPRESSION, KIND_TEXT_COMPARISON);
+        }
+        return;
+    }
+    // A logical operator: after a truth value, or anywhere inside the right side of a comparison
+    // or of another logical operator.
+    const bool allowed = IsTruthValue(m_Kind) || context == KIND_NUM_COMPARISON ||
+                         context == KIND_TEXT_COMPARISON || context == KIND_LOGICAL;
+    if (!allowed) {
+        Reject(Err::ERR_TYPE_MISMATCH);
+        return;
+    }
+    NextToken();
+    if (m_Error.Error()) {
+        return;
+    }
+    Call(OP_AFTER_LOGICAL, RULE_EXPRESSION, KIND_LOGICAL);
+}
+
+// numeric := numeric-operand [numeric-tail]
+//          | OBRA numeric CBRA numeric-tail
+void C_Expr_Syntaxer::ParseNumeric(std::uint8_t step) {
+    if (step == CHAIN_AFTER_BRACKET) {
+        Expect(TOKEN_CBRA, Err::ERR_CBRA_EXPECTED);
+        if (m_Error.Error()) {
+            return;
+        }
+        Become(RULE_NUMERIC_TAIL, 0);
+        return;
+    }
+    if (IsNumericOperand(m_Token)) {
+        ParseNumericOperand();
+        if (m_Error.Error()) {
+            return;
+        }
+        if (IsArithmetic(m_Token)) {
+            Become(RULE_NUMERIC_TAIL, 0);
+        } else {
+            Return();
+        }
+    } else if (m_Token == TOKEN_OBRA) {
+        Expect(TOKEN_OBRA, Err::ERR_OBRA_EXPECTED);
+        if (m_Error.Error()) {
+            return;
+        }
+        Call(CHAIN_AFTER_BRACKET, RULE_NUMERIC, 0);
+    } else if (IsTextOperand(m_Token)) {
+        Reject(Err::ERR_TYPE_MISMATCH);
+    } else {
+        Reject(Err::ERR_UNEXPECTED_TOKEN);
+    }
+}
+
+// numeric-operand := NUMBER | NUMVAR
+void C_Expr_Syntaxer::ParseNumericOperand() {
+    m_Kind = KIND_NUMERIC;
+    NextToken();
+}
+
+// numeric-tail := arithmetic numeric | nothing
+void C_Expr_Syntaxer::ParseNumericTail() {
+    if (!IsArithmetic(m_Token)) {
+        Return();
+        return;
+    }
+    m_Kind = KIND_NUMERIC;
+    NextToken();
+    if (m_Error.Error()) {
+        return;
+    }
+    Become(RULE_NUMERIC, 0);
+}
+
+// text(allowNumeric) := text-operand [text-tail]
+//                     | OBRA text(false) CBRA text-tail
+//                     | numeric-operand [text-tail], when allowNumeric
+void C_Expr_Syntaxer::ParseText(bool bAllowNumeric, std::uint8_t step) {
+    if (step == CHAIN_AFTER_BRACKET) {
+        Expect(TOKEN_CBRA, Err::ERR_CBRA_EXPECTED);
+        if (m_Error.Error()) {
+            return;
+        }
+        Become(RULE_TEXT_TAIL, 0);
+        return;
+    }
+    if (IsTextOperand(m_Token)) {
+        ParseTextOperand();
+    } else if (m_Token == TOKEN_OBRA) {
+        Expect(TOKEN_OBRA, Err::ERR_OBRA_EXPECTED);
+        if (m_Error.Error()) {
+            return;
+        }
+        Call(CHAIN_AFTER_BRACKET, RULE_TEXT, false);
+        return;
+    } else if (IsNumericOperand(m_Token)) {
+        if (!bAllowNumeric) {
+            Reject(Err::ERR_TYPE_MISMATCH);
+            return;
+        }
+        // After ADD in a text chain a number stands as a text operand.
+        m_Kind = KIND_TEXT;
+        NextToken();
+    } else {
+        Reject(Err::ERR_UNEXPECTED_TOKEN);
+        return;
+    }
+    if (m_Error.Error()) {
+        return;
+    }
+    if (m_Token == TOKEN_ADD) {
+        Become(RULE_TEXT_TAIL, 0);
+    } else {
+        Return();
+    }
+}
+
+// text-operand := TEXT | TEXTVAR
+void C_Expr_Syntaxer::ParseTextOperand() {
+    m_Kind = KIND_TEXT;
+    NextToken();
+}
+
+// text-tail := ADD text(allowNumeric: the next token is a numeric operand) | nothing
+void C_Expr_Syntaxer::ParseTextTail() {
+    if (m_Token != TOKEN_ADD) {
+        Return();
+        return;
+    }
+    m_Kind = KIND_TEXT;
+    NextToken();
+    if (m_Error.Error()) {
+        return;
+    }
+    if (m_Token == TOKEN_OBRA || IsTextOperand(m_Token)) {
+        Become(RULE_TEXT, false);
+    } else if (IsNumericOperand(m_Token)) {
+        Become(RULE_TEXT, true);
+    } else {
+        Reject(Err::ERR_UNEXPECTED_TOKEN);
+    }
+}

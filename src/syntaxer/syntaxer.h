@@ -1,0 +1,121 @@
+// The syntaxer: the parser object of an interpreter. It owns the lexer, pulls tokens from it one
+// at a time, hands each token it reads to its owning interpreter, and checks the token sequence
+// against the expression grammar and its kinds of values.
+//
+// The grammar is eight mutually recursive rules. They run on an explicit stack of small frames on
+// the heap instead of the call stack, so the call-stack depth of a run is bounded by a constant
+// whatever the text; the frames hold exactly what the rules' calls would (which rule, where it
+// resumes, its argument), so tokens, codes and positions are those of the recursive rules.
+#ifndef CEXPR_SYNTAXER_SYNTAXER_H
+#define CEXPR_SYNTAXER_SYNTAXER_H
+
+#include "cexpr.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class C_Expr_Lexer;
+
+// The kind of the sub-expression parsed last (held in m_Kind), and the context of the place
+// being parsed (the argument of ParseExpression and ParseOperator).
+enum C_Expr_Kind : int {
+    KIND_NUMERIC = 0,
+    KIND_NUM_COMPARISON = 1,
+    KIND_TEXT = 2,
+    KIND_TEXT_COMPARISON = 3,
+    KIND_LOGICAL = 4,
+    KIND_ANY = 5
+};
+
+class C_Expr_Syntaxer {
+public:
+    // Creates the lexer. The owner receives the delivered tokens; when null, nothing is delivered.
+    explicit C_Expr_Syntaxer(C_Expr_Interpreter* owner);
+    ~C_Expr_Syntaxer();
+    C_Expr_Syntaxer(const C_Expr_Syntaxer&) = delete;
+    C_Expr_Syntaxer& operator=(const C_Expr_Syntaxer&) = delete;
+
+    // Prepares a run: no current token, no error, delivery on.
+    void Reset();
+    // Parses the text, delivering every token read to the owner. Returns the run's record.
+    C_Expr_Error Evaluate(const std::string& text);
+    // The same parse without delivering anything.
+    C_Expr_Error CheckSyntax(const std::string& text);
+
+    // True while the owning interpreter runs; a second run started then (from inside one of the
+    // evaluator's calls) would reset this syntaxer and replace the lexer's text mid-run.
+    bool IsBusy() const { return m_bBusy; }
+    void SetBusy(bool busy) { m_bBusy = busy; }
+
+private:
+    // Which grammar rule a frame runs. The leaf rules ParseNumericOperand and ParseTextOperand
+    // call nothing and read one token, so they run directly and need no frame.
+    enum C_Expr_Rule : std::uint8_t {
+        RULE_EXPRESSION,
+        RULE_OPERATOR,
+        RULE_NUMERIC,
+        RULE_NUMERIC_TAIL,
+        RULE_TEXT,
+        RULE_TEXT_TAIL
+    };
+    // One pending rule call: the rule, the step at which it resumes when the rule it called
+    // returns (0 on entry), and its argument (a C_Expr_Kind context, or bAllowNumeric).
+    struct C_Expr_Frame {
+        C_Expr_Rule rule;
+        std::uint8_t step;
+        std::uint8_t arg;
+    };
+
+    void NextToken();
+    void Expect(C_Expr_Tokens expected, C_Expr_Error::C_Expr_ErrorType code);
+    void Reject(C_Expr_Error::C_Expr_ErrorType code);
+    C_Expr_Error Run(const std::string& text);
+
+    // The grammar (grammar.cpp). Each rule runs one step of its frame, the top of the stack.
+    void Parse();
+    void ParseExpression(C_Expr_Kind context, std::uint8_t step);
+    void ParseOperator(C_Expr_Kind context, std::uint8_t step);
+    void ParseNumeric(std::uint8_t step);
+    void ParseNumericOperand();
+    void ParseNumericTail();
+    void ParseText(bool bAllowNumeric, std::uint8_t step);
+    void ParseTextOperand();
+    void ParseTextTail();
+
+    // How a rule's step ends: the rule calls another and resumes at `resume` when it returns; it
+    // goes on as another rule (a call in last position, which needs no frame of its own); or it
+    // returns to its caller.
+    void Call(std::uint8_t resume, C_Expr_Rule rule, std::uint8_t arg);
+    void Become(C_Expr_Rule rule, std::uint8_t arg);
+    void Return();
+
+    C_Expr_Lexer* m_pLexer;
+    C_Expr_Interpreter* m_pInterpreter;
+    C_Expr_Tokens m_Token;
+    C_Expr_TokensVarType m_VarType;
+    std::string m_TokenText;
+    C_Expr_Kind m_Kind;
+    C_Expr_Error m_Error;
+    bool m_bCheckOnly;
+
+    bool m_bBusy;
+    std::vector<C_Expr_Frame> m_Stack;
+};
+
+// Marks the syntaxer busy for the length of one interpreter run, and idle again however the run
+// ends, an exception included.
+class C_Expr_RunGuard {
+public:
+    explicit C_Expr_RunGuard(C_Expr_Syntaxer& syntaxer) : m_Syntaxer(syntaxer) {
+        m_Syntaxer.SetBusy(true);
+    }
+    ~C_Expr_RunGuard() { m_Syntaxer.SetBusy(false); }
+    C_Expr_RunGuard(const C_Expr_RunGuard&) = delete;
+    C_Expr_RunGuard& operator=(const C_Expr_RunGuard&) = delete;
+
+private:
+    C_Expr_Syntaxer& m_Syntaxer;
+};
+
+#endif
