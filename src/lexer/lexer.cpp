@@ -31,6 +31,62 @@ constexpr std::array<unsigned char, 256> g_ByteClasses = MakeByteClasses();
 
 inline unsigned char ClassOf(char byte) { return g_ByteClasses[static_cast<unsigned char>(byte)]; }
 
+constexpr std::size_t Length(const char* s) {
+    std::size_t n = 0;
+    while (s[n] != '\0') {
+        ++n;
+    }
+    return n;
+}
+
+constexpr unsigned KeywordSlot(std::size_t length, char b0, char b1) {
+    return (static_cast<unsigned>(length) * 2u + static_cast<unsigned char>(b0) * 4u +
+            static_cast<unsigned char>(b1)) &
+           31u;
+}
+
+// For each slot the index of the one keyword that lands there, or -1.
+struct C_Expr_KeywordTable {
+    signed char slot[32];
+    std::size_t length[g_OperatorKeywordCount];
+    std::size_t longest;
+    bool distinct; // no two keywords share a slot
+};
+
+constexpr C_Expr_KeywordTable MakeKeywordTable() {
+    C_Expr_KeywordTable table{};
+    for (signed char& s : table.slot) {
+        s = -1;
+    }
+    table.distinct = true;
+    for (std::size_t i = 0; i < g_OperatorKeywordCount; ++i) {
+        const char* keyword = g_OperatorKeywords[i];
+        const std::size_t length = Length(keyword);
+        table.length[i] = length;
+        table.longest = length > table.longest ? length : table.longest;
+        signed char& s = table.slot[KeywordSlot(length, keyword[0], keyword[1])];
+        table.distinct = table.distinct && s == -1 && length >= 2;
+        s = static_cast<signed char>(i);
+    }
+    return table;
+}
+
+constexpr C_Expr_KeywordTable g_KeywordTable = MakeKeywordTable();
+static_assert(g_KeywordTable.distinct, "every keyword needs a slot of its own");
+
+constexpr std::size_t g_VarPrefixLength = Length(g_VarPrefixes[0]);
+
+constexpr bool AllPrefixesHaveLength(std::size_t length) {
+    for (const char* prefix : g_VarPrefixes) {
+        if (Length(prefix) != length) {
+            return false;
+        }
+    }
+    return true;
+}
+// A variable's name is its text after a prefix of this one length.
+static_assert(AllPrefixesHaveLength(g_VarPrefixLength), "prefixes share one length");
+
 constexpr std::uint32_t g_NoText = 0xFFFFFFFFu; // the position of a lexer that has no text yet
 
 } // namespace
@@ -50,7 +106,7 @@ void C_Expr_Lexer::SetExpression(const std::string& text) {
 std::string_view C_Expr_Lexer::TokenTextView() const {
     std::string_view text(m_TokenText);
     if (m_Token == TOKEN_NUMVAR || m_Token == TOKEN_TEXTVAR) {
-        text.remove_prefix(std::strlen(g_VarPrefixes[m_VarType]));
+        text.remove_prefix(g_VarPrefixLength);
     }
     return text;
 }
@@ -144,23 +200,29 @@ void C_Expr_Lexer::ScanWord() {
 }
 
 bool C_Expr_Lexer::MatchOperatorKeyword() {
-    // Keywords are distinct, so the first equal entry in index order is the only one.
-    for (std::size_t i = 0; i < g_OperatorKeywordCount; ++i) {
-        const char* keyword = g_OperatorKeywords[i];
-        const std::size_t size = std::strlen(keyword);
-        if (m_TokenText.size() == size && std::memcmp(m_TokenText.data(), keyword, size) == 0) {
-            m_Token = static_cast<C_Expr_Tokens>(i);
-            return true;
-        }
+    // Keywords are distinct, so at most one can equal the word: the slot of the word's length and
+    // first two bytes names the only candidate, and a whole comparison decides. The result is that
+    // of comparing with every keyword in index order.
+    const std::size_t size = m_TokenText.size();
+    if (size < 2 || size > g_KeywordTable.longest) {
+        return false;
     }
-    return false;
+    const int index = g_KeywordTable.slot[KeywordSlot(size, m_TokenText[0], m_TokenText[1])];
+    if (index < 0 || g_KeywordTable.length[index] != size ||
+        std::memcmp(m_TokenText.data(), g_OperatorKeywords[index], size) != 0) {
+        return false;
+    }
+    m_Token = static_cast<C_Expr_Tokens>(index);
+    return true;
 }
 
 bool C_Expr_Lexer::MatchVarPrefix() {
+    const std::size_t size = g_VarPrefixLength;
+    if (m_TokenText.size() < size) {
+        return false;
+    }
     for (std::size_t i = 0; i < g_VarPrefixCount; ++i) {
-        const char* prefix = g_VarPrefixes[i];
-        const std::size_t size = std::strlen(prefix);
-        if (m_TokenText.size() >= size && std::memcmp(m_TokenText.data(), prefix, size) == 0) {
+        if (std::memcmp(m_TokenText.data(), g_VarPrefixes[i], size) == 0) {
             m_VarType = static_cast<C_Expr_TokensVarType>(i);
             // The prefix's third letter tells text variables ("LBT_", "GBT_") from numeric ones.
             m_Token = m_TokenText[size - 2] == 'T' ? TOKEN_TEXTVAR : TOKEN_NUMVAR;

@@ -1,11 +1,4 @@
-// The vocabulary tables and the word delimiter.
+// The word delimiter, constructed when the library is loaded and destroyed when it is unloaded.
 #include "lexer/vocabulary.h"
-
-const char* const g_OperatorKeywords[g_OperatorKeywordCount] = {
-    "MULT", "DIV", "IMULT", "IDIV", "MOD", "ADD", "SUB", "EQU",  "DIFF", "GT",
-    "LT",   "LE",  "GE",    "AND",  "OR",  "XOR", "NOT", "OBRA", "CBRA"};
-
-const char* const g_VarPrefixes[g_VarPrefixCount] = {"LVF_", "GVF_", "LBB_",
-                                                     "LBT_", "GBB_", "GBT_"};
 
 const std::string g_Delimiter = "%%";

@@ -14,9 +14,14 @@ inline constexpr std::size_t g_OperatorKeywordCount = 19;
 inline constexpr std::size_t g_VarPrefixCount = 6;
 
 // Entry i is the keyword of token value i, MULT (0) to CBRA (18).
-extern const char* const g_OperatorKeywords[g_OperatorKeywordCount];
-// Entry i is the prefix of variable kind i, "LVF_" (0) to "GBT_" (5).
-extern const char* const g_VarPrefixes[g_VarPrefixCount];
+inline constexpr const char* g_OperatorKeywords[g_OperatorKeywordCount] = {
+    "MULT", "DIV", "IMULT", "IDIV", "MOD", "ADD", "SUB", "EQU",  "DIFF", "GT",
+    "LT",   "LE",  "GE",    "AND",  "OR",  "XOR", "NOT", "OBRA", "CBRA"};
+
+// Entry i is the prefix of variable kind i, "LVF_" (0) to "GBT_" (5). All are four bytes long.
+inline constexpr const char* g_VarPrefixes[g_VarPrefixCount] = {"LVF_", "GVF_", "LBB_",
+                                                                "LBT_", "GBB_", "GBT_"};
+
 // The delimiter that opens and closes every word: "%%". The library's one object with static
 // storage duration; the lexer reads its bytes and its length from it at every use.
 extern const std::string g_Delimiter;

@@ -1,0 +1,255 @@
+// Very long and very deeply nested texts, checked and evaluated on a thread with a 256 KiB stack:
+// the library's call-stack depth must not grow with the text. Each text is built from pieces
+// whose tokens are known, so the delivered stream is compared with the expected one through a
+// running digest instead of millions of stored strings.
+#include "cexpr.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace {
+
+constexpr int g_Depth = 1000000;
+constexpr std::size_t g_SmallStack = 256 * 1024;
+
+// Order-sensitive digest of a token stream.
+struct Digest {
+    std::uint64_t hash = 1469598103934665603ull;
+    std::uint64_t count = 0;
+
+    void Mix(std::uint64_t v) {
+        hash ^= v;
+        hash *= 1099511628211ull;
+    }
+    void Add(const std::string& text, C_Expr_Tokens token, C_Expr_TokensVarType varType) {
+        for (unsigned char c : text) {
+            Mix(c);
+        }
+        Mix(0x100u + static_cast<std::uint64_t>(token));
+        Mix(0x200u + static_cast<std::uint64_t>(varType));
+        ++count;
+    }
+    bool operator==(const Digest& o) const { return hash == o.hash && count == o.count; }
+};
+
+class DigestSemanter : public C_Expr_Semanter {
+public:
+    Digest digest;
+    int initialised = 0;
+    int evaluated = 0;
+    void Initialise() override {
+        ++initialised;
+        digest = Digest();
+    }
+    void AddToken(const std::string& text, C_Expr_Tokens token,
+                  C_Expr_TokensVarType varType) override {
+        digest.Add(text, token, varType);
+    }
+    const C_Expr_Error& Evaluate() override {
+        ++evaluated;
+        return m_Error;
+    }
+};
+
+// A text and the tokens that an evaluation of it delivers.
+struct DeepText {
+    std::string text;
+    Digest expected;
+    C_Expr_TokensVarType varType = VARTYPE_NONE; // carried over from the last variable or text
+
+    void Operator(C_Expr_Tokens token, const char* keyword) {
+        text += "%%";
+        text += keyword;
+        text += "%% ";
+        expected.Add(keyword, token, varType);
+    }
+    void Number(const char* digits) {
+        text += digits;
+        text += ' ';
+        expected.Add(digits, TOKEN_NUMBER, varType);
+    }
+    void Text(const char* word) {
+        text += "%%";
+        text += word;
+        text += "%% ";
+        varType = VARTYPE_LBB;
+        expected.Add(word, TOKEN_TEXT, varType);
+    }
+};
+
+struct Outcome {
+    int evalCode = -9, evalPos = -9, checkCode = -9, checkPos = -9, oneCallCode = -9,
+        oneCallPos = -9;
+    Digest delivered;
+    int initialised = 0, evaluated = 0;
+};
+
+// Runs the work on a thread whose stack is small; an overflow would crash the test binary.
+void RunOnSmallStack(const std::function<void()>& work) {
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, g_SmallStack), 0);
+    pthread_t thread;
+    auto entry = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, entry, const_cast<std::function<void()>*>(&work)), 0);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    pthread_attr_destroy(&attr);
+}
+
+Outcome RunAll(const std::string& text) {
+    Outcome out;
+    RunOnSmallStack([&] {
+        auto* semanter = new DigestSemanter;
+        C_Expr_Interpreter interpreter(semanter);
+        const C_Expr_Error& e = interpreter.Evaluate(text);
+        out.evalCode = e.GetErrorType();
+        out.evalPos = e.GetErrorPos();
+        out.delivered = semanter->digest;
+        out.initialised = semanter->initialised;
+        out.evaluated = semanter->evaluated;
+        const C_Expr_Error& c = interpreter.CheckSyntax(text);
+        out.checkCode = c.GetErrorType();
+        out.checkPos = c.GetErrorPos();
+        const C_Expr_ErrorDescription d = C_Expr_ExpressionCheck(text.c_str());
+        out.oneCallCode = d.ErrorType;
+        out.oneCallPos = d.ErrorPos;
+    });
+    return out;
+}
+
+void ExpectOutcome(const DeepText& deep, int code, int pos) {
+    const Outcome out = RunAll(deep.text);
+    EXPECT_EQ(out.evalCode, code);
+    EXPECT_EQ(out.evalPos, pos);
+    EXPECT_EQ(out.checkCode, code);
+    EXPECT_EQ(out.checkPos, pos);
+    EXPECT_EQ(out.oneCallCode, code);
+    EXPECT_EQ(out.oneCallPos, pos);
+    EXPECT_EQ(out.delivered.count, deep.expected.count);
+    EXPECT_TRUE(out.delivered == deep.expected);
+    EXPECT_EQ(out.initialised, 1);
+    EXPECT_EQ(out.evaluated, code == 0 ? 1 : 0);
+}
+
+int Length(const DeepText& deep) { return static_cast<int>(deep.text.size()); }
+
+TEST(DeepText, NestedBrackets) {
+    DeepText deep;
+    for (int i = 0; i < g_Depth; ++i) {
+        deep.Operator(TOKEN_OBRA, "OBRA");
+    }
+    deep.Number("1");
+    for (int i = 0; i < g_Depth; ++i) {
+        deep.Operator(TOKEN_CBRA, "CBRA");
+    }
+    ExpectOutcome(deep, 0, -1);
+}
+
+TEST(DeepText, UnclosedBracketsReportTheEnd) {
+    DeepText deep;
+    for (int i = 0; i < g_Depth; ++i) {
+        deep.Operator(TOKEN_OBRA, "OBRA");
+    }
+    deep.Number("1");
+    for (int i = 0; i + 1 < g_Depth; ++i) {
+        deep.Operator(TOKEN_CBRA, "CBRA");
+    }
+    ExpectOutcome(deep, C_Expr_Error::ERR_CBRA_EXPECTED, Length(deep));
+}
+
+TEST(DeepText, AdditionChain) {
+    DeepText deep;
+    deep.Number("1");
+    for (int i = 0; i < g_Depth; ++i) {
+        deep.Operator(TOKEN_ADD, "ADD");
+        deep.Number("1");
+    }
+    ExpectOutcome(deep, 0, -1);
+}
+
+TEST(DeepText, NegationChain) {
+    DeepText deep;
+    for (int i = 0; i < g_Depth; ++i) {
+        deep.Operator(TOKEN_NOT, "NOT");
+    }
+    deep.Number("1");
+    ExpectOutcome(deep, 0, -1);
+}
+
+TEST(DeepText, ComparisonsJoinedByAnd) {
+    DeepText deep;
+    for (int i = 0; i < g_Depth; ++i) {
+        if (i > 0) {
+            deep.Operator(TOKEN_AND, "AND");
+        }
+        deep.Number("1");
+        deep.Operator(TOKEN_GT, "GT");
+        deep.Number("2");
+    }
+    ExpectOutcome(deep, 0, -1);
+}
+
+TEST(DeepText, BracketsInsideANumericChain) {
+    // Brackets opened after an operator of a chain are parsed by the numeric rule.
+    DeepText deep;
+    deep.Number("1");
+    deep.Operator(TOKEN_MULT, "MULT");
+    for (int i = 0; i < g_Depth; ++i) {
+        deep.Operator(TOKEN_OBRA, "OBRA");
+        deep.Number("2");
+        deep.Operator(TOKEN_SUB, "SUB");
+    }
+    deep.Number("3");
+    for (int i = 0; i < g_Depth; ++i) {
+        deep.Operator(TOKEN_CBRA, "CBRA");
+    }
+    ExpectOutcome(deep, 0, -1);
+}
+
+TEST(DeepText, BracketsInsideATextChain) {
+    DeepText deep;
+    deep.Text("a");
+    deep.Operator(TOKEN_ADD, "ADD");
+    for (int i = 0; i < g_Depth; ++i) {
+        deep.Operator(TOKEN_OBRA, "OBRA");
+    }
+    deep.Text("b");
+    for (int i = 0; i < g_Depth; ++i) {
+        deep.Operator(TOKEN_CBRA, "CBRA");
+    }
+    deep.Operator(TOKEN_EQU, "EQU");
+    deep.Text("c");
+    ExpectOutcome(deep, 0, -1);
+}
+
+TEST(DeepText, ErrorAtTheBottomOfDeepBrackets) {
+    // The error is found at the innermost level; its position is just past the offending token.
+    DeepText deep;
+    for (int i = 0; i < g_Depth; ++i) {
+        deep.Operator(TOKEN_OBRA, "OBRA");
+    }
+    deep.Number("1");
+    deep.Operator(TOKEN_GT, "GT");
+    deep.Text("x");
+    ExpectOutcome(deep, C_Expr_Error::ERR_TYPE_MISMATCH, Length(deep) - 1);
+}
+
+TEST(DeepText, OneLongWordAndNoClosingDelimiter) {
+    std::string text = "1 %%ADD%% %%";
+    text.append(4 * 1000 * 1000, 'x');
+    const Outcome out = RunAll(text);
+    EXPECT_EQ(out.evalCode, C_Expr_Error::ERR_WORD_DELIMITER);
+    EXPECT_EQ(out.evalPos, 10);
+    EXPECT_EQ(out.checkCode, C_Expr_Error::ERR_WORD_DELIMITER);
+    EXPECT_EQ(out.delivered.count, 2u);
+}
+
+} // namespace
