@@ -27,6 +27,11 @@
 
 #include <string>
 
+// The library's version; the shared library's SONAME carries the major number.
+#define CEXPR_VERSION_MAJOR 1
+#define CEXPR_VERSION_MINOR 0
+#define CEXPR_VERSION_PATCH 0
+
 #if defined(_WIN32)
 #if defined(CEXPR_BUILDING_LIBRARY)
 #define CEXPR_API __declspec(dllexport)

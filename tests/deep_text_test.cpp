@@ -139,7 +139,9 @@ void ExpectOutcome(const DeepText& deep, int code, int pos) {
     EXPECT_EQ(out.evaluated, code == 0 ? 1 : 0);
 }
 
-int Length(const DeepText& deep) { return static_cast<int>(deep.text.size()); }
+int Length(const DeepText& deep) {
+    return static_cast<int>(deep.text.size());
+}
 
 TEST(DeepText, NestedBrackets) {
     DeepText deep;

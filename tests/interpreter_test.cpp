@@ -37,7 +37,9 @@ struct Record {
     int pos;
 };
 
-Record Of(const C_Expr_Error& e) { return {e.GetErrorType(), e.GetErrorPos()}; }
+Record Of(const C_Expr_Error& e) {
+    return {e.GetErrorType(), e.GetErrorPos()};
+}
 
 #define EXPECT_RECORD(record, c, p)                                                                \
     do {                                                                                           \

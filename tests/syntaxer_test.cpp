@@ -15,13 +15,8 @@ struct Case {
 };
 
 const Case g_Cases[] = {
-    {"", 5, 0},
-    {"1 %%ADD%% 2", 0, -1},
-    {"%%OBRA%% 1 2", 2, 12},
-    {"1 %%ADD%% %%abc%%", 4, 17},
-    {"1 abc", 6, 2},
-    {"1.2.3", 7, 0},
-    {"1 2 %%bad", 0, -1},
+    {"", 5, 0},      {"1 %%ADD%% 2", 0, -1}, {"%%OBRA%% 1 2", 2, 12}, {"1 %%ADD%% %%abc%%", 4, 17},
+    {"1 abc", 6, 2}, {"1.2.3", 7, 0},        {"1 2 %%bad", 0, -1},
 };
 
 TEST(Syntaxer, WithoutOwnerParsesAndDeliversNothing) {

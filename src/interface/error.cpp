@@ -12,12 +12,22 @@ C_Expr_Error& C_Expr_Error::operator=(const C_Expr_Error& other) {
     return *this;
 }
 
-C_Expr_Error::C_Expr_ErrorType C_Expr_Error::GetErrorType() const { return m_ErrorType; }
+C_Expr_Error::C_Expr_ErrorType C_Expr_Error::GetErrorType() const {
+    return m_ErrorType;
+}
 
-int C_Expr_Error::GetErrorPos() const { return m_ErrorPos; }
+int C_Expr_Error::GetErrorPos() const {
+    return m_ErrorPos;
+}
 
-void C_Expr_Error::SetErrorType(C_Expr_ErrorType type) { m_ErrorType = type; }
+void C_Expr_Error::SetErrorType(C_Expr_ErrorType type) {
+    m_ErrorType = type;
+}
 
-void C_Expr_Error::SetErrorPos(int pos) { m_ErrorPos = pos; }
+void C_Expr_Error::SetErrorPos(int pos) {
+    m_ErrorPos = pos;
+}
 
-bool C_Expr_Error::Error() { return m_ErrorType != ERR_NONE; }
+bool C_Expr_Error::Error() {
+    return m_ErrorType != ERR_NONE;
+}

@@ -36,7 +36,9 @@ C_Expr_Interpreter::~C_Expr_Interpreter() {
     delete m_pSemanter;
 }
 
-C_Expr_Interpreter& C_Expr_Interpreter::operator=(const C_Expr_Interpreter&) { return *this; }
+C_Expr_Interpreter& C_Expr_Interpreter::operator=(const C_Expr_Interpreter&) {
+    return *this;
+}
 
 const C_Expr_Error& C_Expr_Interpreter::Evaluate(const std::string& text) {
     CheckRunAllowed(*m_pSyntaxer, text);
@@ -68,6 +70,10 @@ void C_Expr_Interpreter::AddToken(const std::string& text, C_Expr_Tokens token,
     }
 }
 
-C_Expr_Syntaxer* C_Expr_Interpreter::GetSyntaxer() const { return m_pSyntaxer; }
+C_Expr_Syntaxer* C_Expr_Interpreter::GetSyntaxer() const {
+    return m_pSyntaxer;
+}
 
-C_Expr_Semanter* C_Expr_Interpreter::GetSemanter() const { return m_pSemanter; }
+C_Expr_Semanter* C_Expr_Interpreter::GetSemanter() const {
+    return m_pSemanter;
+}

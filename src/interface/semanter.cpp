@@ -17,4 +17,6 @@ void C_Expr_Semanter::Initialise() {}
 
 void C_Expr_Semanter::AddToken(const std::string&, C_Expr_Tokens, C_Expr_TokensVarType) {}
 
-const C_Expr_Error& C_Expr_Semanter::Evaluate() { return m_Error; }
+const C_Expr_Error& C_Expr_Semanter::Evaluate() {
+    return m_Error;
+}

@@ -29,7 +29,9 @@ constexpr std::array<unsigned char, 256> MakeByteClasses() {
 
 constexpr std::array<unsigned char, 256> g_ByteClasses = MakeByteClasses();
 
-inline unsigned char ClassOf(char byte) { return g_ByteClasses[static_cast<unsigned char>(byte)]; }
+inline unsigned char ClassOf(char byte) {
+    return g_ByteClasses[static_cast<unsigned char>(byte)];
+}
 
 constexpr std::size_t Length(const char* s) {
     std::size_t n = 0;
@@ -91,8 +93,7 @@ constexpr std::uint32_t g_NoText = 0xFFFFFFFFu; // the position of a lexer that 
 
 } // namespace
 
-C_Expr_Lexer::C_Expr_Lexer()
-    : m_Pos(g_NoText), m_Token(TOKEN_NONE), m_VarType(VARTYPE_NONE) {}
+C_Expr_Lexer::C_Expr_Lexer() : m_Pos(g_NoText), m_Token(TOKEN_NONE), m_VarType(VARTYPE_NONE) {}
 
 void C_Expr_Lexer::SetExpression(const std::string& text) {
     m_Expression = text;

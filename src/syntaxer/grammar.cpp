@@ -17,18 +17,28 @@ namespace {
 
 using Err = C_Expr_Error;
 
-bool IsArithmetic(C_Expr_Tokens t) { return t >= TOKEN_MULT && t <= TOKEN_SUB; }
-bool IsComparison(C_Expr_Tokens t) { return t >= TOKEN_EQU && t <= TOKEN_GE; }
-bool IsOperator(C_Expr_Tokens t) { return t >= TOKEN_MULT && t <= TOKEN_XOR; }
-bool IsNumericOperand(C_Expr_Tokens t) { return t == TOKEN_NUMBER || t == TOKEN_NUMVAR; }
-bool IsTextOperand(C_Expr_Tokens t) { return t == TOKEN_TEXT || t == TOKEN_TEXTVAR; }
+bool IsArithmetic(C_Expr_Tokens t) {
+    return t >= TOKEN_MULT && t <= TOKEN_SUB;
+}
+bool IsComparison(C_Expr_Tokens t) {
+    return t >= TOKEN_EQU && t <= TOKEN_GE;
+}
+bool IsOperator(C_Expr_Tokens t) {
+    return t >= TOKEN_MULT && t <= TOKEN_XOR;
+}
+bool IsNumericOperand(C_Expr_Tokens t) {
+    return t == TOKEN_NUMBER || t == TOKEN_NUMVAR;
+}
+bool IsTextOperand(C_Expr_Tokens t) {
+    return t == TOKEN_TEXT || t == TOKEN_TEXTVAR;
+}
 bool IsTruthValue(C_Expr_Kind k) {
     return k == KIND_NUM_COMPARISON || k == KIND_TEXT_COMPARISON || k == KIND_LOGICAL;
 }
 
 // The stack keeps its capacity from run to run up to this size, so that a reused interpreter
 // does not allocate per run, and gives back what a deep text needed once the text is done.
-constexpr std::size_t g_KeptStackBytes = 64 * 1024;
+constexpr std::size_t g_KeptStackBytes = std::size_t{64} * 1024;
 
 // Steps at which the rules resume after a rule they called has returned.
 enum : std::uint8_t { STEP_START = 0 };
@@ -47,7 +57,9 @@ void C_Expr_Syntaxer::Become(C_Expr_Rule rule, std::uint8_t arg) {
     m_Stack.back() = {rule, STEP_START, arg};
 }
 
-void C_Expr_Syntaxer::Return() { m_Stack.pop_back(); }
+void C_Expr_Syntaxer::Return() {
+    m_Stack.pop_back();
+}
 
 // whole text := expression(ANY)
 void C_Expr_Syntaxer::Parse() {
@@ -172,7 +184,8 @@ void C_Expr_Syntaxer::ParseOperator(C_Expr_Kind context, std::uint8_t step) {
         return;
     }
     if (IsArithmetic(m_Token)) {
-        const bool allowed = m_Kind == KIND_NUMERIC || (m_Token == TOKEN_ADD && m_Kind == KIND_TEXT);
+        const bool allowed =
+            m_Kind == KIND_NUMERIC || (m_Token == TOKEN_ADD && m_Kind == KIND_TEXT);
         if (!allowed) {
             Reject(Err::ERR_TYPE_MISMATCH);
             return;

@@ -8,7 +8,9 @@ C_Expr_Syntaxer::C_Expr_Syntaxer(C_Expr_Interpreter* owner)
     : m_pLexer(new C_Expr_Lexer), m_pInterpreter(owner), m_Token(TOKEN_END),
       m_VarType(VARTYPE_NONE), m_Kind(KIND_NUMERIC), m_bCheckOnly(false), m_bBusy(false) {}
 
-C_Expr_Syntaxer::~C_Expr_Syntaxer() { delete m_pLexer; }
+C_Expr_Syntaxer::~C_Expr_Syntaxer() {
+    delete m_pLexer;
+}
 
 void C_Expr_Syntaxer::Reset() {
     m_TokenText.clear();
@@ -19,7 +21,9 @@ void C_Expr_Syntaxer::Reset() {
     m_bCheckOnly = false;
 }
 
-C_Expr_Error C_Expr_Syntaxer::Evaluate(const std::string& text) { return Run(text); }
+C_Expr_Error C_Expr_Syntaxer::Evaluate(const std::string& text) {
+    return Run(text);
+}
 
 C_Expr_Error C_Expr_Syntaxer::CheckSyntax(const std::string& text) {
     // Left set if the run ends in an exception; the next Reset clears it.
