@@ -96,11 +96,14 @@ constexpr std::uint32_t g_NoText = 0xFFFFFFFFu; // the position of a lexer that 
 C_Expr_Lexer::C_Expr_Lexer() : m_Pos(g_NoText), m_Token(TOKEN_NONE), m_VarType(VARTYPE_NONE) {}
 
 void C_Expr_Lexer::SetExpression(const std::string& text) {
+    if (m_Expression.capacity() > text.size()) {
+        ClearKeepingBoundedCapacity(m_Expression);
+    }
     m_Expression = text;
     m_Pos = 0;
     m_Token = TOKEN_NONE;
     m_VarType = VARTYPE_NONE;
-    m_TokenText.clear();
+    ClearKeepingBoundedCapacity(m_TokenText);
     m_Error = C_Expr_Error();
 }
 

@@ -11,6 +11,8 @@
 // behind it is read.
 #include "syntaxer/syntaxer.h"
 
+#include "lexer/lexer.h"
+
 #include <cstddef>
 
 namespace {
@@ -36,10 +38,6 @@ bool IsTruthValue(C_Expr_Kind k) {
     return k == KIND_NUM_COMPARISON || k == KIND_TEXT_COMPARISON || k == KIND_LOGICAL;
 }
 
-// The stack keeps its capacity from run to run up to this size, so that a reused interpreter
-// does not allocate per run, and gives back what a deep text needed once the text is done.
-constexpr std::size_t g_KeptStackBytes = std::size_t{64} * 1024;
-
 // Steps at which the rules resume after a rule they called has returned.
 enum : std::uint8_t { STEP_START = 0 };
 enum : std::uint8_t { EXPR_AFTER_BRACKET = 1, EXPR_AFTER_NUMERIC, EXPR_AFTER_TEXT };
@@ -63,11 +61,12 @@ void C_Expr_Syntaxer::Return() {
 
 // whole text := expression(ANY)
 void C_Expr_Syntaxer::Parse() {
+    // However the parse ends, the stack is left empty, with at most the bounded capacity.
     struct Trim {
         std::vector<C_Expr_Frame>& stack;
         ~Trim() {
             stack.clear();
-            if (stack.capacity() * sizeof(C_Expr_Frame) > g_KeptStackBytes) {
+            if (stack.capacity() * sizeof(C_Expr_Frame) > g_KeptCapacityBytes) {
                 std::vector<C_Expr_Frame>().swap(stack);
             }
         }

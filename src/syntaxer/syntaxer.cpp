@@ -13,7 +13,7 @@ C_Expr_Syntaxer::~C_Expr_Syntaxer() {
 }
 
 void C_Expr_Syntaxer::Reset() {
-    m_TokenText.clear();
+    ClearKeepingBoundedCapacity(m_TokenText);
     m_Kind = KIND_NUMERIC;
     m_Token = TOKEN_END;
     m_VarType = VARTYPE_NONE;
