@@ -229,6 +229,7 @@ private:
 
 // Checks one NUL-terminated text on an interpreter of its own, built and freed within the call, and
 // returns the record by value. A null pointer is checked as the empty text (code 5, position 0).
+// Throws as C_Expr_Interpreter::CheckSyntax does (std::bad_alloc, std::length_error).
 CEXPR_API C_Expr_ErrorDescription C_Expr_ExpressionCheck(const char*);
 
 #endif
