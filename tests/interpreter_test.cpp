@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 
 namespace {
 
@@ -57,6 +58,18 @@ TEST(Interpreter, NewInterpreterHasEmptyRecordAndItsPointers) {
     EXPECT_NE(with.GetSyntaxer(), nullptr);
     EXPECT_NE(with.GetSyntaxer(), without.GetSyntaxer());
     EXPECT_RECORD(with.CheckSyntax("3"), 0, -1);
+}
+
+TEST(Interpreter, HostEvaluatorsAreReachedThroughRuntimeTypes) {
+    // The base class's type information comes from the shared library; a host's derived type
+    // must still be recognised through it.
+    C_Expr_Interpreter interpreter(new RecordingSemanter);
+    C_Expr_Semanter* semanter = interpreter.GetSemanter();
+    EXPECT_NE(dynamic_cast<RecordingSemanter*>(semanter), nullptr);
+    EXPECT_EQ(typeid(*semanter), typeid(RecordingSemanter));
+    C_Expr_Interpreter plain(new C_Expr_Semanter);
+    EXPECT_EQ(dynamic_cast<RecordingSemanter*>(plain.GetSemanter()), nullptr);
+    EXPECT_EQ(typeid(*plain.GetSemanter()), typeid(C_Expr_Semanter));
 }
 
 TEST(Interpreter, EvaluateCallsInitialiseTokensThenEvaluate) {
