@@ -68,8 +68,9 @@ TEST(Interpreter, HostEvaluatorsAreReachedThroughRuntimeTypes) {
     EXPECT_NE(dynamic_cast<RecordingSemanter*>(semanter), nullptr);
     EXPECT_EQ(typeid(*semanter), typeid(RecordingSemanter));
     C_Expr_Interpreter plain(new C_Expr_Semanter);
-    EXPECT_EQ(dynamic_cast<RecordingSemanter*>(plain.GetSemanter()), nullptr);
-    EXPECT_EQ(typeid(*plain.GetSemanter()), typeid(C_Expr_Semanter));
+    C_Expr_Semanter* base = plain.GetSemanter();
+    EXPECT_EQ(dynamic_cast<RecordingSemanter*>(base), nullptr);
+    EXPECT_EQ(typeid(*base), typeid(C_Expr_Semanter));
 }
 
 TEST(Interpreter, EvaluateCallsInitialiseTokensThenEvaluate) {
