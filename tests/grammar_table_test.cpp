@@ -5,10 +5,10 @@
 // C_Expr_ExpressionCheck (same result, for texts that hold no NUL).
 #include "cexpr.h"
 #include "support/recording_semanter.h"
+#include "support/show_bytes.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -100,21 +100,7 @@ std::vector<Token> ParseTokens(const std::string& written) {
     return out;
 }
 
-// Failure messages show control and high bytes as escapes so that the failing row can be found.
-std::string Show(const std::string& s) {
-    std::string out = "\"";
-    for (const char ch : s) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte < 0x20 || byte >= 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned>(byte));
-            out += buf;
-        } else {
-            out += ch;
-        }
-    }
-    return out + "\"";
-}
+using cexpr_test::Show;
 
 void ExpectRow(const GrammarCase& c) {
     SCOPED_TRACE("text " + Show(c.text));

@@ -3,11 +3,11 @@
 // and what a failed scan leaves in place. Texts that hold NUL are built with their explicit length
 // ("..."s), so that the NUL is part of the text handed to the lexer.
 #include "lexer/lexer.h"
+#include "support/show_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -51,21 +51,7 @@ struct LexCase {
 constexpr Err::C_Expr_ErrorType kWord = Err::ERR_WORD_DELIMITER;
 constexpr Err::C_Expr_ErrorType kNumber = Err::ERR_NUMBER_FORMAT;
 
-// Failure messages show control and high bytes as escapes so that the failing row can be found.
-std::string Show(const std::string& s) {
-    std::string out = "\"";
-    for (const char ch : s) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte < 0x20 || byte >= 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned>(byte));
-            out += buf;
-        } else {
-            out += ch;
-        }
-    }
-    return out + "\"";
-}
+using cexpr_test::Show;
 
 void ExpectNoError(const C_Expr_Error& e) {
     EXPECT_EQ(e.GetErrorType(), Err::ERR_NONE);
