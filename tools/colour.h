@@ -1,0 +1,16 @@
+// Whether to colour what the tool writes: never, always, or only when the stream is a terminal
+// (and neither NO_COLOR is set nor TERM is "dumb").
+#ifndef CEXPR_TOOLS_COLOUR_H
+#define CEXPR_TOOLS_COLOUR_H
+
+#include <cstdio>
+
+namespace cexpr_tool {
+
+enum class ColourMode { Never, Always, Auto };
+
+bool UseColour(ColourMode mode, std::FILE* stream);
+
+} // namespace cexpr_tool
+
+#endif

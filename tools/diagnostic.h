@@ -1,0 +1,45 @@
+// Writes diagnostics as compilers do, in the form that editors and CI logs understand:
+//
+//   LOCATION: error: MESSAGE
+//   the text
+//          ~~~~^
+//
+// LOCATION is "FILE:LINE:COLUMN" or "<arg N>:COLUMN" (without ":COLUMN" when there is none). The
+// text is shown with control bytes and bytes that are not well-formed UTF-8 as \xNN escapes, and
+// the marker line is aligned with what the terminal shows.
+#ifndef CEXPR_TOOLS_DIAGNOSTIC_H
+#define CEXPR_TOOLS_DIAGNOSTIC_H
+
+#include <cstdio>
+#include <string>
+
+namespace cexpr_tool {
+
+enum class Severity { Error, Warning, Note };
+
+// Under the text: a caret at byte `caret` (which may be the text's length) and tildes under the
+// other bytes of [underlineStart, underlineEnd).
+struct Marker {
+    int caret;
+    int underlineStart;
+    int underlineEnd;
+};
+
+struct Diagnostic {
+    std::string location;
+    Severity severity;
+    std::string message;
+    // The text and marker are shown only when `marked`.
+    bool marked = false;
+    std::string text;
+    Marker marker{0, 0, 0};
+};
+
+void WriteDiagnostic(std::FILE* out, bool colour, const Diagnostic& d);
+
+// The text as the diagnostic shows it, escapes included.
+std::string ShowText(const std::string& text);
+
+} // namespace cexpr_tool
+
+#endif

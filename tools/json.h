@@ -1,0 +1,40 @@
+// Builds the one-line JSON objects that the tool prints with --json.
+//
+// Texts are byte strings, not necessarily UTF-8. A text is written as a JSON string in which
+// well-formed UTF-8 passes through (escaped as JSON requires) and every byte that is not part of
+// well-formed UTF-8 becomes U+FFFD; when that happened, the object also holds the field
+// "<key>_hex" with the exact bytes in lowercase hexadecimal. So the JSON is always valid, and
+// "<key>_hex", when present, gives the bytes back exactly.
+#ifndef CEXPR_TOOLS_JSON_H
+#define CEXPR_TOOLS_JSON_H
+
+#include <string>
+#include <string_view>
+
+namespace cexpr_tool {
+
+class JsonObject {
+public:
+    JsonObject& Text(std::string_view key, std::string_view bytes);
+    JsonObject& Int(std::string_view key, long long value);
+    JsonObject& Bool(std::string_view key, bool value);
+    JsonObject& Null(std::string_view key);
+    // A value already written as JSON (a number, an array, an object).
+    JsonObject& Raw(std::string_view key, std::string_view json);
+    // The object, "{...}", without a line end.
+    std::string Str() const { return m_Body + "}"; }
+
+private:
+    void Key(std::string_view key);
+    std::string m_Body = "{";
+};
+
+// A JSON string for the bytes, with U+FFFD for every byte that is not well-formed UTF-8. Sets
+// *lossy when that happened.
+std::string JsonString(std::string_view bytes, bool* lossy = nullptr);
+
+std::string Hex(std::string_view bytes);
+
+} // namespace cexpr_tool
+
+#endif

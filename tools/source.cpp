@@ -1,0 +1,27 @@
+// Names of the places texts come from.
+#include "source.h"
+
+namespace cexpr_tool {
+
+std::string Source::Location(int column) const {
+    std::string location;
+    if (argument > 0) {
+        location = "<arg " + std::to_string(argument) + ">";
+    } else {
+        location = (file == "-" ? std::string("<stdin>") : file) + ":" + std::to_string(line);
+    }
+    if (column > 0) {
+        location += ":" + std::to_string(column);
+    }
+    return location;
+}
+
+void Source::AddTo(JsonObject& object) const {
+    if (argument > 0) {
+        object.Int("arg", argument);
+    } else {
+        object.Text("file", file).Int("line", line);
+    }
+}
+
+} // namespace cexpr_tool

@@ -1,0 +1,29 @@
+// Where a text came from: the N-th text argument, or a line of a file or of standard input; and
+// how diagnostics and JSON objects name that place.
+#ifndef CEXPR_TOOLS_SOURCE_H
+#define CEXPR_TOOLS_SOURCE_H
+
+#include "json.h"
+
+#include <string>
+
+namespace cexpr_tool {
+
+struct Source {
+    // 0 for a line of a file; otherwise the text is the argument with this number, from 1.
+    int argument = 0;
+    std::string file; // "-" for standard input
+    int line = 0;
+
+    static Source Argument(int n) { return {n, {}, 0}; }
+    static Source Line(const std::string& file, int line) { return {0, file, line}; }
+
+    // "<arg N>", "FILE:LINE" or "<stdin>:LINE", followed by ":COLUMN" when column > 0.
+    std::string Location(int column) const;
+    // Adds "arg": N, or "file" and "line", to a JSON object.
+    void AddTo(JsonObject& object) const;
+};
+
+} // namespace cexpr_tool
+
+#endif

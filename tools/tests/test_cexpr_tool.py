@@ -1,0 +1,416 @@
+#!/usr/bin/env python3
+"""Runs the built cexpr tool as a user runs it and checks what it prints and its exit status.
+
+Usage: test_cexpr_tool.py --tool PATH [TestClass ...]
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+TOOL = None
+
+
+def run(*args, stdin=b"", env=None):
+    """Runs the tool with byte or str arguments; returns (status, stdout, stderr) as bytes."""
+    argv = [TOOL] + [a if isinstance(a, bytes) else a.encode() for a in args]
+    full_env = dict(os.environ)
+    full_env.pop("NO_COLOR", None)
+    if env:
+        full_env.update(env)
+    p = subprocess.run(argv, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       env=full_env, timeout=60)
+    return p.returncode, p.stdout, p.stderr
+
+
+def json_lines(out):
+    # Strict UTF-8: the tool must write valid JSON text whatever bytes the expressions hold.
+    return [json.loads(line) for line in out.decode("utf-8", errors="strict").splitlines()]
+
+
+class ArgumentsTest(unittest.TestCase):
+    def test_version_and_help(self):
+        status, out, _ = run("--version")
+        self.assertEqual(status, 0)
+        self.assertRegex(out.decode(), r"^cexpr \d+\.\d+\.\d+\n$")
+        status, out, _ = run("--help")
+        self.assertEqual(status, 0)
+        for word in (b"check", b"tokens", b"vars", b"eval", b"Exit status", b"_hex"):
+            self.assertIn(word, out)
+        status, out, _ = run("eval", "--help")
+        self.assertEqual(status, 0)
+        self.assertIn(b"--var", out)
+
+    def test_usage_errors_exit_2_with_a_message_on_standard_error(self):
+        cases = [
+            (),
+            ("frobnicate",),
+            ("check",),
+            ("check", "--color=sometimes", "1"),
+            ("check", "--no-such-option", "1"),
+            ("tokens",),
+            ("tokens", "1", "2"),
+            ("vars",),
+            ("eval",),
+            ("eval", "--var", "LVF_x", "1"),
+            ("eval", "--var", "speed=3", "1"),
+            ("eval", "--var", "LVF_x=fast", "1"),
+            ("eval", "--var", "LVF_x=1.5.2", "1"),
+            ("eval", "--var", "LVF_x=nan", "1"),
+        ]
+        for args in cases:
+            with self.subTest(args=args):
+                status, out, err = run(*args)
+                self.assertEqual(status, 2)
+                self.assertEqual(out, b"")
+                self.assertNotEqual(err.strip(), b"")
+
+    def test_options_stand_before_or_after_the_subcommand(self):
+        a = run("--json", "check", "%%OBRA%% 1")
+        b = run("check", "--json", "%%OBRA%% 1")
+        self.assertEqual(a, b)
+        self.assertEqual(a[0], 1)
+        self.assertEqual(json_lines(a[1])[0]["code"], 2)
+
+    def test_a_text_that_begins_with_a_dash_follows_two_dashes(self):
+        status, out, _ = run("check", "--", "-1")
+        self.assertEqual(status, 1)
+        self.assertEqual(out, b"<arg 1>:1: error: a word must begin with the %% delimiter\n"
+                              b"-1\n^~\n")
+
+
+class CheckTest(unittest.TestCase):
+    # Text, exit status, exact standard output.
+    CASES = [
+        (b"%%LVF_speed%% %%GT%% 3", 0, b""),
+        (b"%%OBRA%% %%LVF_speed%% %%ADD%% 2", 1,
+         b"<arg 1>:33: error: a closing bracket %%CBRA%% was expected before the end of the text\n"
+         b"%%OBRA%% %%LVF_speed%% %%ADD%% 2\n"
+         b"                                ^\n"),
+        (b"%%OBRA%% 1 2", 1,
+         b"<arg 1>:13: error: a closing bracket %%CBRA%% was expected\n"
+         b"%%OBRA%% 1 2\n"
+         b"           ~^\n"),
+        (b"1 %%ADD%% %%abc%%", 1,
+         b"<arg 1>:18: error: an operand or operator of the wrong kind for its place (such as a "
+         b"text where a number is needed)\n"
+         b"1 %%ADD%% %%abc%%\n"
+         b"          ~~~~~~~^\n"),
+        (b"1 %%ADD%% %%CBRA%%", 1,
+         b"<arg 1>:19: error: this token can neither start nor continue an operand here\n"
+         b"1 %%ADD%% %%CBRA%%\n"
+         b"          ~~~~~~~~^\n"),
+        (b"3 %%ADD%%", 1,
+         b"<arg 1>:10: error: the text ends where an operand was expected\n"
+         b"3 %%ADD%%\n"
+         b"         ^\n"),
+        (b"3 %%ADD%%  ", 1,
+         b"<arg 1>:12: error: the text ends where an operand was expected\n"
+         b"3 %%ADD%%  \n"
+         b"           ^\n"),
+        (b"", 1, b"<arg 1>:1: error: the text ends where an operand was expected\n\n^\n"),
+        (b"1 abc", 1,
+         b"<arg 1>:3: error: a word must begin with the %% delimiter\n1 abc\n  ^~~\n"),
+        (b" %%ADD", 1,
+         b"<arg 1>:2: error: this word lacks its closing %% delimiter\n %%ADD\n ^~~~~\n"),
+        (b"2 1.2.3 4", 1,
+         b"<arg 1>:3: error: a number may hold only one dot\n2 1.2.3 4\n  ^~~~~\n"),
+        (b"1 2 %%bad", 0,
+         b"<arg 1>:3: warning: the expression is complete before this token; the rest of the "
+         b"text was not checked\n"
+         b"1 2 %%bad\n"
+         b"  ^~~~~~~\n"),
+        # Columns count bytes; the marker lines up with what a terminal shows.
+        ("%%é%% %%MULT%% 2".encode(), 1,
+         "<arg 1>:16: error: an operand or operator of the wrong kind for its place (such as a "
+         "text where a number is needed)\n"
+         "%%é%% %%MULT%% 2\n"
+         "      ~~~~~~~~^\n".encode()),
+        (b"1 %%ADD%% %%\xff%%", 1,
+         b"<arg 1>:16: error: an operand or operator of the wrong kind for its place (such as a "
+         b"text where a number is needed)\n"
+         b"1 %%ADD%% %%\\xFF%%\n"
+         b"          ~~~~~~~~^\n"),
+        (b"1\t2", 1,
+         b"<arg 1>:2: error: a word must begin with the %% delimiter\n1\\x092\n ^~~~~\n"),
+    ]
+
+    def test_each_text_gives_its_diagnostic(self):
+        for text, status, expected in self.CASES:
+            with self.subTest(text=text):
+                got = run("check", text)
+                self.assertEqual(got[0], status, got)
+                self.assertEqual(got[1].decode(errors="replace"),
+                                 expected.decode(errors="replace"))
+                self.assertEqual(got[2], b"")
+
+    def test_texts_are_numbered_and_the_worst_status_wins(self):
+        status, out, _ = run("check", "1", "1 %%ADD%%", "2", "%%x")
+        self.assertEqual(status, 1)
+        lines = out.decode().splitlines()
+        self.assertEqual([l for l in lines if ": error:" in l],
+                         ["<arg 2>:10: error: the text ends where an operand was expected",
+                          "<arg 4>:1: error: this word lacks its closing %% delimiter"])
+
+    def test_verbose_reports_well_formed_texts(self):
+        status, out, _ = run("check", "-v", "1", "1 2")
+        self.assertEqual(status, 0)
+        self.assertTrue(out.startswith(b"<arg 1>: note: well formed\n<arg 2>:3: warning: "))
+
+    def test_strict_makes_the_warning_an_error(self):
+        status, out, _ = run("check", "--strict", "1 2 %%bad", "1")
+        self.assertEqual(status, 1)
+        self.assertTrue(out.startswith(b"<arg 1>:3: error: the expression is complete before"))
+        self.assertEqual(run("check", "--strict", "1 %%ADD%% 2", "%%OBRA%% 1 %%CBRA%%")[0], 0)
+
+    def test_colour_never_always_and_auto_on_a_pipe(self):
+        text = "1 %%ADD%%"
+        _, always, _ = run("check", "--color=always", text)
+        self.assertIn(b"\x1b[1;31merror:", always)
+        self.assertIn(b"\x1b[1;32m", always)
+        for args in (("--color=never",), ("--color=auto",), ()):
+            with self.subTest(args=args):
+                _, out, _ = run("check", *args, text)
+                self.assertNotIn(b"\x1b", out)
+                self.assertEqual(out, run("check", "--color=never", text)[1])
+
+
+class FilesTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def write(self, name, data):
+        path = os.path.join(self.dir.name, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def test_each_line_is_one_expression_and_crlf_lines_check_the_same(self):
+        data = (b"1 %%ADD%% 2\r\n"      # 1: well formed
+                b"%%OBRA%% 1\r\n"       # 2: code 2 at 10, not 11: the CR is not part of it
+                b"\n"                   # 3: empty: code 5 at 0
+                b"1 %%ADD%% %%x\x00y\n" # 4: NUL is an ordinary byte of a word
+                b"%%abc%% %%AND%% 1")   # 5: last line without a line end
+        path = self.write("exprs.txt", data)
+        status, out, err = run("check", "--json", "-f", path)
+        self.assertEqual(status, 1)
+        self.assertEqual(err, b"")
+        records = json_lines(out)
+        self.assertEqual([(r["line"], r["code"], r["position"]) for r in records],
+                         [(1, 0, -1), (2, 2, 10), (3, 5, 0), (4, 6, 10), (5, 4, 15)])
+        self.assertTrue(all(r["file"] == path for r in records))
+        self.assertEqual(records[0]["text"], "1 %%ADD%% 2")
+        self.assertEqual(records[3]["text"], "1 %%ADD%% %%x\x00y")
+
+        status, out, _ = run("check", "-f", path)
+        self.assertIn(("%s:2:11: error:" % path).encode(), out)
+        self.assertIn(("%s:5:16: error:" % path).encode(), out)
+        self.assertNotIn(b"\r", out)
+
+    def test_standard_input_and_several_files(self):
+        a = self.write("a.txt", b"1\n%%OBRA%%\n")
+        status, out, _ = run("check", "-f", a, "-f", "-", "7 %%ADD%%",
+                             stdin=b"2 %%MULT%% 3\n%%x\n")
+        self.assertEqual(status, 1)
+        located = [l.split(": error:")[0] for l in out.decode().splitlines() if ": error:" in l]
+        self.assertEqual(located, ["<arg 1>:10", a + ":2:9", "<stdin>:2:1"])
+
+    def test_an_unreadable_file_is_an_io_error_and_the_rest_is_still_checked(self):
+        missing = os.path.join(self.dir.name, "missing.txt")
+        status, out, err = run("check", "-f", missing, "%%OBRA%% 1")
+        self.assertEqual(status, 2)
+        self.assertIn(missing.encode(), err)
+        self.assertIn(b"<arg 1>:11: error:", out)
+        status, _, err = run("check", "-f", self.dir.name)
+        self.assertEqual(status, 2)
+        self.assertIn(self.dir.name.encode(), err)
+
+    def test_an_empty_file_has_no_lines(self):
+        self.assertEqual(run("check", "-f", self.write("empty.txt", b"")), (0, b"", b""))
+
+
+class JsonTest(unittest.TestCase):
+    def test_records_with_names_columns_and_spans(self):
+        status, out, _ = run("check", "--json", "%%LVF_speed%% %%GT%% 3", "1 %%ADD%% %%abc%%",
+                             "1 2 %%bad", "3 %%ADD%%")
+        self.assertEqual(status, 1)
+        ok, mismatch, early, end = json_lines(out)
+        self.assertEqual(ok, {"arg": 1, "text": "%%LVF_speed%% %%GT%% 3", "code": 0,
+                              "name": "ERR_NONE", "message": "well formed", "position": -1,
+                              "column": None, "status": "ok"})
+        self.assertEqual((mismatch["code"], mismatch["name"], mismatch["position"],
+                          mismatch["column"], mismatch["span"], mismatch["status"]),
+                         (4, "ERR_TYPE_MISMATCH", 17, 18, [10, 17], "error"))
+        self.assertEqual((early["code"], early["ended_at"], early["ended_at_column"],
+                          early["status"]), (0, 2, 3, "warning"))
+        self.assertEqual((end["code"], end["position"], end["span"]), (5, 9, [9, 9]))
+
+    def test_bytes_that_are_not_utf8_come_back_exactly(self):
+        texts = [b"1 %%ADD%% %%\xff\xfe%%", b"%%\xc3\xa9\"\\%% %%MULT%% 2", b"\x80",
+                 b"%%\xed\xa0\x80%% %%AND%% 1", b"%%\x01\x7f%% %%MULT%% 1"]
+        status, out, _ = run("check", "--json", *texts)
+        self.assertEqual(status, 1)
+        for text, record in zip(texts, json_lines(out)):
+            with self.subTest(text=text):
+                if "text_hex" in record:
+                    self.assertEqual(bytes.fromhex(record["text_hex"]), text)
+                    self.assertIn("\ufffd", record["text"])
+                else:
+                    self.assertEqual(record["text"].encode("utf-8"), text)
+        self.assertNotIn("text_hex", json_lines(out)[1])  # well-formed UTF-8 passes through
+
+
+class TokensTest(unittest.TestCase):
+    def test_the_stream_as_an_evaluator_receives_it(self):
+        status, out, err = run("tokens", "%%LVF_speed%% %%GT%% 3")
+        self.assertEqual((status, err), (0, b""))
+        self.assertEqual(out, b'"speed" TOKEN_NUMVAR VARTYPE_LVF\n'
+                              b'"GT" TOKEN_GT VARTYPE_LVF\n'
+                              b'"3" TOKEN_NUMBER VARTYPE_LVF\n'
+                              b"record: code 0 ERR_NONE, position -1: well formed\n")
+
+    def test_json_tokens_then_the_record(self):
+        cases = [
+            # Text, status, [(text, token, var type, span, ends)], (code, position)
+            ("3 %%ADD%% 4", 0,
+             [("3", "TOKEN_NUMBER", "VARTYPE_NONE", [0, 1], False),
+              ("ADD", "TOKEN_ADD", "VARTYPE_NONE", [2, 9], False),
+              ("4", "TOKEN_NUMBER", "VARTYPE_NONE", [10, 11], False)], (0, -1)),
+            ("1 %%LBT_x%% %%bad", 0,
+             [("1", "TOKEN_NUMBER", "VARTYPE_NONE", [0, 1], False),
+              ("x", "TOKEN_TEXTVAR", "VARTYPE_LBT", [2, 11], True)], (0, -1)),
+            ("1 %%ADD%% %%abc%%", 1,
+             [("1", "TOKEN_NUMBER", "VARTYPE_NONE", [0, 1], False),
+              ("ADD", "TOKEN_ADD", "VARTYPE_NONE", [2, 9], False),
+              ("abc", "TOKEN_TEXT", "VARTYPE_LBB", [10, 17], False)], (4, 17)),
+            ("1 abc", 1, [("1", "TOKEN_NUMBER", "VARTYPE_NONE", [0, 1], False)], (6, 2)),
+            ("", 1, [], (5, 0)),
+        ]
+        for text, status, tokens, record in cases:
+            with self.subTest(text=text):
+                got_status, out, _ = run("tokens", "--json", text)
+                self.assertEqual(got_status, status)
+                lines = json_lines(out)
+                self.assertEqual([(t["text"], t["token"], t["var_type"], t["span"],
+                                   t["ends_expression"]) for t in lines[:-1]], tokens)
+                self.assertTrue(all(t["type"] == "token" for t in lines[:-1]))
+                self.assertEqual(lines[-1]["type"], "record")
+                self.assertEqual((lines[-1]["code"], lines[-1]["position"]), record)
+
+    def test_a_token_that_is_not_utf8(self):
+        _, out, _ = run("tokens", "--json", b"%%LBT_\xffa%%")
+        token = json_lines(out)[0]
+        self.assertEqual(bytes.fromhex(token["text_hex"]), b"\xffa")
+        _, out, _ = run("tokens", b"%%LBT_\xffa\"%%")
+        self.assertTrue(out.startswith(b'"\\xFFa\\"" TOKEN_TEXTVAR VARTYPE_LBT\n'))
+
+
+class VarsTest(unittest.TestCase):
+    def test_each_variable_once_in_order_of_first_use(self):
+        status, out, err = run("vars", "%%LVF_speed%% %%GT%% %%GVF_speed%%",
+                               "%%LBT_mode%% %%EQU%% %%auto%% %%ADD%% %%GBT_name%%",
+                               "%%LVF_speed%% %%ADD%% %%LBB_n%% %%ADD%% %%GBB_m%% %%LVF_late%%")
+        self.assertEqual((status, err), (0, b""))
+        self.assertEqual(out, b"LVF_\tnumeric\tspeed\nGVF_\tnumeric\tspeed\n"
+                              b"LBT_\ttext\tmode\nGBT_\ttext\tname\n"
+                              b"LBB_\tnumeric\tn\nGBB_\tnumeric\tm\n")
+
+    def test_a_text_with_an_error_is_reported_and_the_others_listed(self):
+        status, out, err = run("vars", "%%LVF_a%% %%ADD%%", "%%LVF_b%% %%GT%% 1")
+        self.assertEqual(status, 1)
+        self.assertEqual(out, b"LVF_\tnumeric\tb\n")
+        self.assertTrue(err.startswith(b"<arg 1>:18: error: "))
+
+    def test_json(self):
+        status, out, _ = run("vars", "--json", "%%LBT_mode%% %%EQU%% %%GBT_\xff%%".encode("latin-1"),
+                             "%%OBRA%%")
+        self.assertEqual(status, 1)
+        mode, odd, record = json_lines(out)
+        self.assertEqual(mode, {"type": "variable", "variable": "LBT_mode", "prefix": "LBT_",
+                                "kind": "text", "name": "mode", "var_type": "VARTYPE_LBT"})
+        self.assertEqual(bytes.fromhex(odd["name_hex"]), b"\xff")
+        self.assertEqual(bytes.fromhex(odd["variable_hex"]), b"GBT_\xff")
+        self.assertEqual((record["type"], record["arg"], record["code"]), ("record", 2, 5))
+
+
+class EvalTest(unittest.TestCase):
+    VARS = ["--var", "LVF_speed=3", "--var", "GVF_limit=-2.5", "--var", "LBT_mode=auto",
+            "--var", "GBT_pair=a=b"]
+    VALUES = [
+        ("5", "5"),
+        ("10 %%SUB%% 2 %%SUB%% 3", "5"),
+        ("5 %%DIV%% 2", "2.5"),
+        ("0.1 %%ADD%% 0.2", "0.30000000000000004"),
+        ("2 %%ADD%% 3 %%MULT%% 4", "14"),
+        ("7.9 %%IDIV%% 2", "3"),
+        ("1 %%GT%% 2 %%AND%% 3 %%LT%% 4", "false"),
+        ("%%NOT%% 1 %%GT%% 2", "true"),
+        ("%%LVF_speed%% %%MULT%% %%GVF_limit%%", "-7.5"),
+        ("%%LBT_mode%% %%ADD%% %%-%% %%ADD%% %%GBT_pair%%", "auto-a=b"),
+        ("%%LVF_speed%% %%GT%% 2 %%AND%% %%LBT_mode%% %%EQU%% %%auto%%", "true"),
+        ("%%hello world%%", "hello world"),
+    ]
+
+    def test_values(self):
+        for text, value in self.VALUES:
+            with self.subTest(text=text):
+                self.assertEqual(run("eval", *self.VARS, text), (0, (value + "\n").encode(), b""))
+
+    def test_failures_of_the_evaluator(self):
+        cases = [
+            ("%%LVF_missing%% %%GT%% 1", "unknown variable LVF_missing", "unknown_variable",
+             0, [0, 15]),
+            ("1 %%ADD%% 1 %%DIV%% 0", "division by zero in %%DIV%%", "division_by_zero", 3,
+             [12, 19]),
+            ("%%NOT%% %%abc%%", "%%NOT%% needs a truth value, not a text", "wrong_kind", 0,
+             [0, 7]),
+            ("1 2", "the expression is complete before 2; the tokens from there on were not "
+             "evaluated", "leftover_tokens", 1, [2, 3]),
+        ]
+        for text, message, failure, token, span in cases:
+            with self.subTest(text=text):
+                status, out, err = run("eval", text)
+                self.assertEqual((status, out), (1, b""))
+                self.assertTrue(err.startswith(("<arg 1>: error: cannot evaluate: %s\n%s\n"
+                                                % (message, text)).encode()), err)
+                status, out, _ = run("eval", "--json", text)
+                self.assertEqual(status, 1)
+                [record] = json_lines(out)
+                self.assertEqual((record["message"], record["failure"], record["token"],
+                                  record["span"], record["position"]),
+                                 (message, failure, token, span, -1))
+        status, _, err = run("eval", "1 %%DIV%% 0")
+        self.assertIn(b"\n  ^~~~~~~\n", err)
+
+    def test_a_syntax_error_is_the_librarys_record(self):
+        status, out, err = run("eval", "%%OBRA%% 1")
+        self.assertEqual((status, out), (1, b""))
+        self.assertTrue(err.startswith(b"<arg 1>:11: error: a closing bracket"))
+        _, out, _ = run("eval", "--json", "%%OBRA%% 1")
+        self.assertEqual(json_lines(out)[0]["code"], 2)
+
+    def test_json_values_keep_their_kind(self):
+        cases = [("7 %%DIV%% 2", "number", 3.5), ("1 %%LT%% 2", "truth", True),
+                 ("%%a%% %%ADD%% 1", "text", "a1")]
+        for text, kind, value in cases:
+            with self.subTest(text=text):
+                status, out, _ = run("eval", "--json", text)
+                [record] = json_lines(out)
+                self.assertEqual((status, record["code"], record["kind"], record["value"]),
+                                 (0, 0, kind, value))
+        _, out, _ = run("eval", "--json", b"%%\xff%%")
+        self.assertEqual(bytes.fromhex(json_lines(out)[0]["value_hex"]), b"\xff")
+        _, out, _ = run("eval", b"%%\xff%%")
+        self.assertEqual(out, b"\xff\n")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 3 or sys.argv[1] != "--tool":
+        sys.exit(__doc__)
+    TOOL = sys.argv[2]
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=1)
