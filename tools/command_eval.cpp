@@ -45,7 +45,7 @@ bool SetVariables(const std::vector<std::string>& assignments,
         }
         if (*numeric) {
             const std::optional<double> number = cexpr_example::ParseNumber(value);
-            if (!number) {
+            if (!number || !std::isfinite(*number)) {
                 std::fprintf(stderr,
                              "cexpr eval: --var %s: %s is a numeric variable, and '%s' is not a "
                              "finite number\n",

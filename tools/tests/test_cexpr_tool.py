@@ -59,6 +59,7 @@ class ArgumentsTest(unittest.TestCase):
             ("eval", "--var", "LVF_x=fast", "1"),
             ("eval", "--var", "LVF_x=1.5.2", "1"),
             ("eval", "--var", "LVF_x=nan", "1"),
+            ("eval", "--var", "LVF_x=" + "9" * 400, "1"),
         ]
         for args in cases:
             with self.subTest(args=args):
@@ -175,6 +176,33 @@ class CheckTest(unittest.TestCase):
                 _, out, _ = run("check", *args, text)
                 self.assertNotIn(b"\x1b", out)
                 self.assertEqual(out, run("check", "--color=never", text)[1])
+
+
+    def test_auto_colours_a_terminal_unless_no_color_is_set(self):
+        import pty
+        for env, coloured in (({"TERM": "xterm"}, True), ({"TERM": "xterm", "NO_COLOR": "1"}, False),
+                              ({"TERM": "dumb"}, False)):
+            with self.subTest(env=env):
+                leader, follower = pty.openpty()
+                full_env = dict(os.environ)
+                full_env.pop("NO_COLOR", None)
+                full_env.update(env)
+                p = subprocess.run([TOOL, "check", "1 %%ADD%%"], stdout=follower,
+                                   stderr=subprocess.PIPE, env=full_env, timeout=60)
+                os.close(follower)
+                out = b""
+                try:
+                    while True:
+                        chunk = os.read(leader, 4096)
+                        if not chunk:
+                            break
+                        out += chunk
+                except OSError:
+                    pass
+                os.close(leader)
+                self.assertEqual(p.returncode, 1)
+                self.assertIn(b"error:", out)
+                self.assertEqual(b"\x1b[" in out, coloured)
 
 
 class FilesTest(unittest.TestCase):
