@@ -16,7 +16,10 @@
 namespace {
 
 const char* const kFooter =
-    R"(Exit status: 0 every text is well formed (and, for eval, evaluated); 1 some
+    R"(--json and --color=never|always|auto apply to every subcommand and may stand
+before or after it.
+
+Exit status: 0 every text is well formed (and, for eval, evaluated); 1 some
 text has an error; 2 a usage or I/O error, with a message on standard error.
 
 Columns count bytes from 1: the column of an error is the library's position

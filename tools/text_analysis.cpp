@@ -15,6 +15,7 @@
 #include "lexer/lexer.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace cexpr_tool {
 
