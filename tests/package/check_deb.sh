@@ -2,28 +2,17 @@
 # Builds the Debian packages of a configured and built tree with CPack into a temporary directory
 # and checks each one: its control fields, the exact list of files it holds (with the targets of
 # its links), the SONAME of the library inside, and the prefix written into the pkg-config file.
+# Then builds the consumer in consumer/ against the unpacked libcexpr1 and libcexpr-dev alone.
 #
-#   check_deb.sh --build DIR [--config CFG] --prefix CONFIGURED_PREFIX --libdir LIBDIR
-#                --version X.Y.Z --tool 0|1
+#   check_deb.sh --build DIR --source DIR [--config CFG] [--cxx CXX] [--cxxflags FLAGS]
+#                [--exe-ldflags FLAGS] [--shared-ldflags FLAGS] [--generator GEN]
+#                --prefix CONFIGURED_PREFIX --libdir LIBDIR --version X.Y.Z --tool 0|1
 #
 # Exits 0 when every check passes, 77 (skipped) when dpkg-deb is missing, 1 otherwise.
 set -euo pipefail
 
-build="" config="" configured_prefix="" libdir="" version="" tool=0
-while (($#)); do
-    case "$1" in
-    --build) build=$2 ;;
-    --config) config=$2 ;;
-    --prefix) configured_prefix=$2 ;;
-    --libdir) libdir=$2 ;;
-    --version) version=$2 ;;
-    --tool) tool=$2 ;;
-    *) echo "check_deb.sh: unknown argument $1" >&2; exit 2 ;;
-    esac
-    shift 2
-done
-
 . "$(dirname "$0")/common.sh"
+parse_arguments "$@"
 
 require_programs dpkg-deb dpkg readelf cpack
 
@@ -113,5 +102,13 @@ readelf -d "$work/root/$lib/libcexpr.so.$version" | grep -q 'SONAME.*\[libcexpr\
     fail "the packaged library lacks the SONAME libcexpr.so.1"
 grep -qxF "prefix=$configured_prefix" "$work/root/$lib/pkgconfig/cexpr.pc" ||
     fail "the packaged cexpr.pc does not name the prefix $configured_prefix"
+
+step "consumer built against the unpacked packages"
+unpacked=$work/root$configured_prefix
+build_consumer consumer -DCMAKE_PREFIX_PATH="$unpacked"
+check_output "unpacked, shared" "$work/consumer/consumer"
+needs_shared "unpacked, shared" "$work/consumer/consumer" yes
+check_output "unpacked, static" "$work/consumer/consumer_static"
+needs_shared "unpacked, static" "$work/consumer/consumer_static" no
 
 echo "== Debian package checks passed"

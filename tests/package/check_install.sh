@@ -12,28 +12,8 @@
 # Exits 0 when every check passes, 77 (skipped) when the tree cannot be checked here, 1 otherwise.
 set -euo pipefail
 
-build="" source="" config="" cxx="" cxxflags="" exe_ldflags="" shared_ldflags="" generator=""
-configured_prefix="" libdir="" version="" tool=0
-while (($#)); do
-    case "$1" in
-    --build) build=$2 ;;
-    --source) source=$2 ;;
-    --config) config=$2 ;;
-    --cxx) cxx=$2 ;;
-    --cxxflags) cxxflags=$2 ;;
-    --exe-ldflags) exe_ldflags=$2 ;;
-    --shared-ldflags) shared_ldflags=$2 ;;
-    --generator) generator=$2 ;;
-    --prefix) configured_prefix=$2 ;;
-    --libdir) libdir=$2 ;;
-    --version) version=$2 ;;
-    --tool) tool=$2 ;;
-    *) echo "check_install.sh: unknown argument $1" >&2; exit 2 ;;
-    esac
-    shift 2
-done
-
 . "$(dirname "$0")/common.sh"
+parse_arguments "$@"
 
 case "$libdir" in
 /*) skip "CMAKE_INSTALL_LIBDIR is absolute ($libdir): not installed into a temporary prefix" ;;
@@ -42,39 +22,8 @@ require_programs pkg-config make readelf
 
 make_work_directory cexpr-install
 prefix=$work/prefix
-consumer=$source/tests/package/consumer
-
 config_args=()
-[ -n "$config" ] && config_args=(--config "$config")
-cmake_args=(-DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$exe_ldflags"
-            -DCMAKE_SHARED_LINKER_FLAGS="$shared_ldflags")
-[ -n "$cxx" ] && cmake_args+=(-DCMAKE_CXX_COMPILER="$cxx")
-[ -n "$generator" ] && cmake_args+=(-G "$generator")
-[ -n "$config" ] && cmake_args+=(-DCMAKE_BUILD_TYPE="$config")
-
-# What the consumer prints: the header's version, then what its evaluator saw in each text.
-expected_output="cexpr $version
-code 0 at -1, 11 tokens, evaluated yes, variables: speed mode
-code 2 at 10, 2 tokens, evaluated no, variables:
-code 4 at 17, 3 tokens, evaluated no, variables:
-check: code 7 at 2"
-
-check_output() { # name, program, [environment...]
-    local name=$1 program=$2 actual
-    shift 2
-    actual=$(env "$@" "$program") || fail "$name: $program exited with status $?"
-    [ "$actual" = "$expected_output" ] ||
-        fail "$name: output differs"$'\n'"expected:"$'\n'"$expected_output"$'\n'"actual:"$'\n'"$actual"
-}
-needs_shared() { # name, program: linked against libcexpr.so.1 (true) or not at all (false)
-    local dynamic
-    dynamic=$(readelf -d "$2")
-    if [ "$3" = yes ]; then
-        grep -q 'NEEDED.*\[libcexpr\.so\.1\]' <<<"$dynamic" || fail "$1: does not need libcexpr.so.1"
-    elif grep -q 'NEEDED.*libcexpr' <<<"$dynamic"; then
-        fail "$1: needs the shared library although it links the static one"
-    fi
-}
+[ -z "$config" ] || config_args=(--config "$config")
 
 step "install into $prefix"
 cmake --install "$build" --prefix "$prefix" "${config_args[@]}" >"$work/install.log" ||
@@ -123,12 +72,9 @@ if [ "$tool" = 1 ]; then
 fi
 
 step "consumer through find_package(cexpr)"
-cmake -S "$consumer" -B "$work/package" "${cmake_args[@]}" -DCMAKE_PREFIX_PATH="$prefix" \
-    >"$work/package.log" 2>&1 || { cat "$work/package.log"; fail "configure (package)"; }
+build_consumer package -DCMAKE_PREFIX_PATH="$prefix"
 found=$(sed -n 's/^cexpr_DIR:PATH=//p' "$work/package/CMakeCache.txt")
 [ "$found" = "$lib/cmake/cexpr" ] || fail "find_package found cexpr in $found, not in $prefix"
-cmake --build "$work/package" -j 2 >>"$work/package.log" 2>&1 ||
-    { cat "$work/package.log"; fail "build (package)"; }
 check_output "package, shared" "$work/package/consumer"
 needs_shared "package, shared" "$work/package/consumer" yes
 check_output "package, static" "$work/package/consumer_static"
@@ -154,15 +100,11 @@ needs_shared "pkg-config" "$work/pkgconfig/consumer" yes
 
 for way in subdirectory fetchcontent; do
     step "consumer through $way"
-    cmake -S "$consumer" -B "$work/$way" "${cmake_args[@]}" -DCEXPR_CONSUME=$way \
-        -DCEXPR_SOURCE_DIR="$source" >"$work/$way.log" 2>&1 ||
-        { cat "$work/$way.log"; fail "configure ($way)"; }
+    build_consumer $way -DCEXPR_CONSUME=$way -DCEXPR_SOURCE_DIR="$source"
     for option in CEXPR_BUILD_TESTS CEXPR_BUILD_TOOLS CEXPR_INSTALL; do
         grep -qx "$option:BOOL=OFF" "$work/$way/CMakeCache.txt" ||
             fail "$way: $option is not OFF in a parent project"
     done
-    cmake --build "$work/$way" -j 2 >>"$work/$way.log" 2>&1 ||
-        { cat "$work/$way.log"; fail "build ($way)"; }
     check_output "$way, shared" "$work/$way/consumer"
     check_output "$way, static" "$work/$way/consumer_static"
     cmake --install "$work/$way" --prefix "$work/$way-prefix" >>"$work/$way.log" 2>&1 ||

@@ -1,5 +1,41 @@
 # Shared by the package checks (sourced, not run): reporting, skipping, the programs a check
-# needs, and its temporary work directory.
+# needs, its temporary work directory, and the checks of the consumer project in consumer/.
+
+# The options of both checks; each uses those it needs.
+#   --build DIR --source DIR --config CFG --cxx CXX --cxxflags FLAGS --exe-ldflags FLAGS
+#   --shared-ldflags FLAGS --generator GEN --prefix CONFIGURED_PREFIX --libdir LIBDIR
+#   --version X.Y.Z --tool 0|1
+parse_arguments() {
+    build="" source="" config="" cxx="" cxxflags="" exe_ldflags="" shared_ldflags=""
+    generator="" configured_prefix="" libdir="" version="" tool=0
+    while (($#)); do
+        (($# >= 2)) || { echo "$0: $1 needs a value" >&2; exit 2; }
+        case "$1" in
+        --build) build=$2 ;;
+        --source) source=$2 ;;
+        --config) config=$2 ;;
+        --cxx) cxx=$2 ;;
+        --cxxflags) cxxflags=$2 ;;
+        --exe-ldflags) exe_ldflags=$2 ;;
+        --shared-ldflags) shared_ldflags=$2 ;;
+        --generator) generator=$2 ;;
+        --prefix) configured_prefix=$2 ;;
+        --libdir) libdir=$2 ;;
+        --version) version=$2 ;;
+        --tool) tool=$2 ;;
+        *) echo "$0: unknown argument $1" >&2; exit 2 ;;
+        esac
+        shift 2
+    done
+    # What configures a consumer build like the tree under test: compiler, flags (a sanitizer's
+    # among them), generator and build type.
+    cmake_args=(-DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$exe_ldflags"
+                -DCMAKE_SHARED_LINKER_FLAGS="$shared_ldflags")
+    [ -z "$cxx" ] || cmake_args+=(-DCMAKE_CXX_COMPILER="$cxx")
+    [ -z "$generator" ] || cmake_args+=(-G "$generator")
+    [ -z "$config" ] || cmake_args+=(-DCMAKE_BUILD_TYPE="$config")
+    consumer=$source/tests/package/consumer
+}
 
 fail() {
     echo "FAILED: $*" >&2
@@ -25,5 +61,39 @@ make_work_directory() {
         trap 'rm -rf "$work"' EXIT
     else
         echo "work directory: $work"
+    fi
+}
+
+# Configures and builds the consumer in $work/NAME, with more cmake arguments after the name.
+build_consumer() {
+    local name=$1
+    shift
+    cmake -S "$consumer" -B "$work/$name" "${cmake_args[@]}" "$@" >"$work/$name.log" 2>&1 ||
+        { cat "$work/$name.log"; fail "configure ($name)"; }
+    cmake --build "$work/$name" -j 2 >>"$work/$name.log" 2>&1 ||
+        { cat "$work/$name.log"; fail "build ($name)"; }
+}
+# Runs a build of the consumer and compares its output with what it must print: the header's
+# version ($version), then what its evaluator saw in each text.
+check_output() { # name, program, [environment...]
+    local name=$1 program=$2 actual expected
+    shift 2
+    actual=$(env "$@" "$program") || fail "$name: $program exited with status $?"
+    expected="cexpr $version
+code 0 at -1, 11 tokens, evaluated yes, variables: speed mode
+code 2 at 10, 2 tokens, evaluated no, variables:
+code 4 at 17, 3 tokens, evaluated no, variables:
+check: code 7 at 2"
+    [ "$actual" = "$expected" ] ||
+        fail "$name: output differs"$'\n'"expected:"$'\n'"$expected"$'\n'"actual:"$'\n'"$actual"
+}
+# Checks that a program needs libcexpr.so.1 (yes) or no part of the library at all (no).
+needs_shared() { # name, program, yes|no
+    local dynamic
+    dynamic=$(readelf -d "$2")
+    if [ "$3" = yes ]; then
+        grep -q 'NEEDED.*\[libcexpr\.so\.1\]' <<<"$dynamic" || fail "$1: does not need libcexpr.so.1"
+    elif grep -q 'NEEDED.*libcexpr' <<<"$dynamic"; then
+        fail "$1: needs the shared library although it links the static one"
     fi
 }
