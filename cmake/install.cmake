@@ -2,7 +2,8 @@
 # CMake package (find_package(cexpr CONFIG) gives cexpr::cexpr) and a pkg-config file, plus the
 # command-line tool when it is built. Files fall into three components, which the Debian packages
 # follow: "runtime" (the shared library itself), "dev" (what building against it needs) and "tool".
-include(GNUInstallDirs)
+# GNUInstallDirs is included at the top of the project: the targets' include directories name
+# CMAKE_INSTALL_INCLUDEDIR.
 include(CMakePackageConfigHelpers)
 
 set(CEXPR_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/cexpr

@@ -1,6 +1,6 @@
 # Debian packages made by CPack ("cpack -G DEB" in the build tree), one per install component:
 #   libcexpr1     the shared library (component "runtime")
-#   libcexpr-dev  header, SONAME-less link, static library, CMake package, pkg-config file ("dev")
+#   libcexpr-dev  header, libcexpr.so link, static library, CMake package, pkg-config file ("dev")
 #   cexpr         the command-line tool ("tool"), when it is built
 # The packages install under CMAKE_INSTALL_PREFIX, so that the paths written into the CMake and
 # pkg-config files hold: configure with -DCMAKE_INSTALL_PREFIX=/usr for a package of the system.
@@ -12,6 +12,8 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack-options.cmake)
+# "cpack" alone makes the Debian packages; "cpack -G TGZ" and the like still work.
+set(CPACK_GENERATOR DEB)
 
 set(CPACK_COMPONENTS_ALL runtime dev)
 if(TARGET cexpr_tool)

@@ -106,9 +106,9 @@ grep -qxF "prefix=$configured_prefix" "$work/root/$lib/pkgconfig/cexpr.pc" ||
 step "consumer built against the unpacked packages"
 unpacked=$work/root$configured_prefix
 build_consumer consumer -DCMAKE_PREFIX_PATH="$unpacked"
-check_output "unpacked, shared" "$work/consumer/consumer"
-needs_shared "unpacked, shared" "$work/consumer/consumer" yes
-check_output "unpacked, static" "$work/consumer/consumer_static"
-needs_shared "unpacked, static" "$work/consumer/consumer_static" no
+check_output "unpacked, shared" "$(consumer_program consumer consumer)"
+needs_shared "unpacked, shared" "$(consumer_program consumer consumer)" yes
+check_output "unpacked, static" "$(consumer_program consumer consumer_static)"
+needs_shared "unpacked, static" "$(consumer_program consumer consumer_static)" no
 
 echo "== Debian package checks passed"

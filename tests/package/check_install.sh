@@ -22,8 +22,6 @@ require_programs pkg-config make readelf
 
 make_work_directory cexpr-install
 prefix=$work/prefix
-config_args=()
-[ -z "$config" ] || config_args=(--config "$config")
 
 step "install into $prefix"
 cmake --install "$build" --prefix "$prefix" "${config_args[@]}" >"$work/install.log" ||
@@ -75,10 +73,10 @@ step "consumer through find_package(cexpr)"
 build_consumer package -DCMAKE_PREFIX_PATH="$prefix"
 found=$(sed -n 's/^cexpr_DIR:PATH=//p' "$work/package/CMakeCache.txt")
 [ "$found" = "$lib/cmake/cexpr" ] || fail "find_package found cexpr in $found, not in $prefix"
-check_output "package, shared" "$work/package/consumer"
-needs_shared "package, shared" "$work/package/consumer" yes
-check_output "package, static" "$work/package/consumer_static"
-needs_shared "package, static" "$work/package/consumer_static" no
+check_output "package, shared" "$(consumer_program package consumer)"
+needs_shared "package, shared" "$(consumer_program package consumer)" yes
+check_output "package, static" "$(consumer_program package consumer_static)"
+needs_shared "package, static" "$(consumer_program package consumer_static)" no
 
 step "find_package(cexpr 2.0) refuses version $version"
 if cmake -S "$consumer" -B "$work/major" "${cmake_args[@]}" -DCMAKE_PREFIX_PATH="$prefix" \
@@ -105,9 +103,9 @@ for way in subdirectory fetchcontent; do
         grep -qx "$option:BOOL=OFF" "$work/$way/CMakeCache.txt" ||
             fail "$way: $option is not OFF in a parent project"
     done
-    check_output "$way, shared" "$work/$way/consumer"
-    check_output "$way, static" "$work/$way/consumer_static"
-    cmake --install "$work/$way" --prefix "$work/$way-prefix" >>"$work/$way.log" 2>&1 ||
+    check_output "$way, shared" "$(consumer_program $way consumer)"
+    check_output "$way, static" "$(consumer_program $way consumer_static)"
+    cmake --install "$work/$way" --prefix "$work/$way-prefix" "${config_args[@]}" >>"$work/$way.log" 2>&1 ||
         { cat "$work/$way.log"; fail "install ($way)"; }
     installed=$(cd "$work/$way-prefix" && find . \( -type f -o -type l \) | LC_ALL=C sort | tr '\n' ' ')
     [ "$installed" = "./bin/consumer ./bin/consumer_static " ] ||

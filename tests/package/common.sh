@@ -34,6 +34,8 @@ parse_arguments() {
     [ -z "$cxx" ] || cmake_args+=(-DCMAKE_CXX_COMPILER="$cxx")
     [ -z "$generator" ] || cmake_args+=(-G "$generator")
     [ -z "$config" ] || cmake_args+=(-DCMAKE_BUILD_TYPE="$config")
+    config_args=()
+    [ -z "$config" ] || config_args=(--config "$config")
     consumer=$source/tests/package/consumer
 }
 
@@ -70,8 +72,17 @@ build_consumer() {
     shift
     cmake -S "$consumer" -B "$work/$name" "${cmake_args[@]}" "$@" >"$work/$name.log" 2>&1 ||
         { cat "$work/$name.log"; fail "configure ($name)"; }
-    cmake --build "$work/$name" -j 2 >>"$work/$name.log" 2>&1 ||
+    cmake --build "$work/$name" -j 2 "${config_args[@]}" >>"$work/$name.log" 2>&1 ||
         { cat "$work/$name.log"; fail "build ($name)"; }
+}
+# The path of a program of the consumer build NAME: multi-configuration generators put it in a
+# folder named after the configuration.
+consumer_program() { # name, program
+    if [ -n "$config" ] && [ -x "$work/$1/$config/$2" ]; then
+        echo "$work/$1/$config/$2"
+    else
+        echo "$work/$1/$2"
+    fi
 }
 # Runs a build of the consumer and compares its output with what it must print: the header's
 # version ($version), then what its evaluator saw in each text.
