@@ -33,6 +33,8 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/cexpr-config-version.cmak
 install(FILES ${PROJECT_BINARY_DIR}/cexpr-config.cmake
               ${PROJECT_BINARY_DIR}/cexpr-config-version.cmake
         DESTINATION ${CEXPR_INSTALL_CMAKEDIR} COMPONENT dev)
+# The same package in the build tree, for -Dcexpr_DIR=<build> without installing.
+export(EXPORT cexpr-targets NAMESPACE cexpr:: FILE ${PROJECT_BINARY_DIR}/cexpr-targets.cmake)
 
 # The pkg-config file names its directories from ${prefix}, so that
 # "pkg-config --define-variable=prefix=..." follows an install moved elsewhere; a directory given

@@ -2,8 +2,9 @@
 # Installs a built tree into a temporary prefix and checks what a user of the installed copy gets:
 # the exact list of installed files, the SONAME and its links, the pkg-config file, and the
 # consumer project in tests/package/consumer built and run against it through find_package and
-# through pkg-config. Then builds the same consumer against the source folder with add_subdirectory
-# and with FetchContent, and checks that such a parent project installs none of the library.
+# through pkg-config. Then builds the same consumer against the build tree's own package, and
+# against the source folder with add_subdirectory and with FetchContent, and checks that such a
+# parent project installs none of the library.
 #
 #   check_install.sh --build DIR --source DIR [--config CFG] [--cxx CXX] [--cxxflags FLAGS]
 #                    [--exe-ldflags FLAGS] [--shared-ldflags FLAGS] [--generator GEN]
@@ -95,6 +96,11 @@ PKG_CONFIG_PATH="$lib/pkgconfig" PKG_CONFIG_LIBDIR="$lib/pkgconfig" \
     { cat "$work/pkgconfig.log"; fail "build (pkg-config)"; }
 check_output "pkg-config" "$work/pkgconfig/consumer" LD_LIBRARY_PATH="$lib"
 needs_shared "pkg-config" "$work/pkgconfig/consumer" yes
+
+step "consumer through the build tree's package (cexpr_DIR)"
+build_consumer build-tree -Dcexpr_DIR="$build"
+check_output "build tree, shared" "$(consumer_program build-tree consumer)"
+needs_shared "build tree, shared" "$(consumer_program build-tree consumer)" yes
 
 for way in subdirectory fetchcontent; do
     step "consumer through $way"
