@@ -98,6 +98,10 @@ for p in $packages; do
 done
 
 step "contents"
+if [ "$tool" = 1 ] && readelf -d "$work/root/$root/bin/cexpr" | grep -q 'NEEDED.*\[libcexpr\.so\.1\]'; then
+    grep -qF "libcexpr1 (= $release)" <<<"$(dpkg-deb -f "$work/out/cexpr_${release}_$arch.deb" Depends)" ||
+        fail "the packaged tool needs libcexpr.so.1, but the cexpr package does not depend on libcexpr1"
+fi
 readelf -d "$work/root/$lib/libcexpr.so.$version" | grep -q 'SONAME.*\[libcexpr\.so\.1\]' ||
     fail "the packaged library lacks the SONAME libcexpr.so.1"
 grep -qxF "prefix=$configured_prefix" "$work/root/$lib/pkgconfig/cexpr.pc" ||
