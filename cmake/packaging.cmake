@@ -33,9 +33,8 @@ endif()
 # libcexpr1 carries a shlibs file, so that programs packaged against it depend on it.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-# Package dependencies between the components: the -dev package needs the exact library, and the
-# tool needs it when it links the shared library. dpkg-shlibdeps finds the library in the build
-# tree (it is not installed yet) and leaves that dependency to the line above.
+# Dependencies between the packages: the -dev package needs the library of the same version, and
+# so does the tool when it links the shared library.
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_COMPONENT_DEV_DEPENDS runtime)
 # Whether a target links the shared library, directly or through the libraries it links.
@@ -75,6 +74,8 @@ if(TARGET cexpr_tool)
         set(CPACK_COMPONENT_TOOL_DEPENDS runtime)
     endif()
 endif()
+# dpkg-shlibdeps, reading the tool, looks for libcexpr.so.1 in the build tree, since it is not
+# installed yet; the dependency on it is the one set above.
 get_target_property(cexpr_library_dir cexpr LIBRARY_OUTPUT_DIRECTORY)
 if(NOT cexpr_library_dir)
     set(cexpr_library_dir ${PROJECT_BINARY_DIR})

@@ -4,9 +4,10 @@
 # its links), the SONAME of the library inside, and the prefix written into the pkg-config file.
 # Then builds the consumer in consumer/ against the unpacked libcexpr1 and libcexpr-dev alone.
 #
-#   check_deb.sh --build DIR --source DIR [--config CFG] [--cxx CXX] [--cxxflags FLAGS]
-#                [--exe-ldflags FLAGS] [--shared-ldflags FLAGS] [--generator GEN]
-#                --prefix CONFIGURED_PREFIX --libdir LIBDIR --version X.Y.Z --tool 0|1
+#   check_deb.sh --build=DIR --source=DIR [--config=CFG] [--cxx=CXX] [--cxxflags=FLAGS]
+#                [--exe-ldflags=FLAGS] [--shared-ldflags=FLAGS] [--generator=GEN]
+#                --prefix=CONFIGURED_PREFIX --libdir=LIBDIR [--includedir=INCLUDEDIR]
+#                --version=X.Y.Z --tool=0|1
 #
 # Exits 0 when every check passes, 77 (skipped) when dpkg-deb is missing, 1 otherwise.
 set -euo pipefail
@@ -25,10 +26,14 @@ cpack "${cpack_args[@]}" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fai
 
 # Paths inside the packages, as dpkg-deb -c lists them.
 root=.${configured_prefix%/}
-case "$libdir" in
-/*) lib=.$libdir ;;
-*) lib=$root/$libdir ;;
-esac
+in_package() { # an install directory, relative to the prefix or absolute
+    case "$1" in
+    /*) echo ".$1" ;;
+    *) echo "$root/$1" ;;
+    esac
+}
+lib=$(in_package "$libdir")
+include=$(in_package "$includedir")
 arch=$(dpkg --print-architecture)
 release=$version-1
 
@@ -41,7 +46,7 @@ expected_files_of() {
         printf '%s\n' "$lib/libcexpr.so.1 -> libcexpr.so.$version" "$lib/libcexpr.so.$version"
         ;;
     libcexpr-dev)
-        printf '%s\n' "$root/include/cexpr.h" \
+        printf '%s\n' "$include/cexpr.h" \
             "$lib/cmake/cexpr/cexpr-config-version.cmake" "$lib/cmake/cexpr/cexpr-config.cmake" \
             "$lib/cmake/cexpr/cexpr-targets-$(tr '[:upper:]' '[:lower:]' <<<"${config:-noconfig}").cmake" \
             "$lib/cmake/cexpr/cexpr-targets.cmake" "$lib/libcexpr.a" \

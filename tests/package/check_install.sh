@@ -6,9 +6,10 @@
 # against the source folder with add_subdirectory and with FetchContent, and checks that such a
 # parent project installs none of the library.
 #
-#   check_install.sh --build DIR --source DIR [--config CFG] [--cxx CXX] [--cxxflags FLAGS]
-#                    [--exe-ldflags FLAGS] [--shared-ldflags FLAGS] [--generator GEN]
-#                    --prefix CONFIGURED_PREFIX --libdir LIBDIR --version X.Y.Z --tool 0|1
+#   check_install.sh --build=DIR --source=DIR [--config=CFG] [--cxx=CXX] [--cxxflags=FLAGS]
+#                    [--exe-ldflags=FLAGS] [--shared-ldflags=FLAGS] [--generator=GEN]
+#                    --prefix=CONFIGURED_PREFIX --libdir=LIBDIR [--includedir=INCLUDEDIR]
+#                    --version=X.Y.Z --tool=0|1
 #
 # Exits 0 when every check passes, 77 (skipped) when the tree cannot be checked here, 1 otherwise.
 set -euo pipefail
@@ -16,9 +17,11 @@ set -euo pipefail
 . "$(dirname "$0")/common.sh"
 parse_arguments "$@"
 
-case "$libdir" in
-/*) skip "CMAKE_INSTALL_LIBDIR is absolute ($libdir): not installed into a temporary prefix" ;;
-esac
+for dir in "$libdir" "$includedir"; do
+    case "$dir" in
+    /*) skip "the absolute install directory $dir lies outside a temporary prefix" ;;
+    esac
+done
 require_programs pkg-config make readelf
 
 make_work_directory cexpr-install
@@ -30,7 +33,7 @@ cmake --install "$build" --prefix "$prefix" "${config_args[@]}" >"$work/install.
 
 step "installed files"
 config_lower=$(tr '[:upper:]' '[:lower:]' <<<"${config:-noconfig}")
-expected_files="include/cexpr.h
+expected_files="$includedir/cexpr.h
 $libdir/cmake/cexpr/cexpr-config-version.cmake
 $libdir/cmake/cexpr/cexpr-config.cmake
 $libdir/cmake/cexpr/cexpr-targets-$config_lower.cmake
@@ -62,7 +65,7 @@ pkg=(env PKG_CONFIG_PATH="$lib/pkgconfig" PKG_CONFIG_LIBDIR="$lib/pkgconfig"
      pkg-config --define-variable=prefix="$prefix")
 [ "$("${pkg[@]}" --modversion cexpr)" = "$version" ] || fail "pkg-config --modversion"
 flags=$("${pkg[@]}" --cflags --libs cexpr | xargs)
-[ "$flags" = "-I$prefix/include -L$lib -lcexpr" ] || fail "pkg-config --cflags --libs: $flags"
+[ "$flags" = "-I$prefix/$includedir -L$lib -lcexpr" ] || fail "pkg-config --cflags --libs: $flags"
 
 if [ "$tool" = 1 ]; then
     step "installed tool"

@@ -1,31 +1,31 @@
 # Shared by the package checks (sourced, not run): reporting, skipping, the programs a check
 # needs, its temporary work directory, and the checks of the consumer project in consumer/.
 
-# The options of both checks; each uses those it needs.
-#   --build DIR --source DIR --config CFG --cxx CXX --cxxflags FLAGS --exe-ldflags FLAGS
-#   --shared-ldflags FLAGS --generator GEN --prefix CONFIGURED_PREFIX --libdir LIBDIR
-#   --version X.Y.Z --tool 0|1
+# The options of both checks, each written --name=value; each check uses those it needs.
+#   --build=DIR --source=DIR --config=CFG --cxx=CXX --cxxflags=FLAGS --exe-ldflags=FLAGS
+#   --shared-ldflags=FLAGS --generator=GEN --prefix=CONFIGURED_PREFIX --libdir=LIBDIR
+#   --includedir=INCLUDEDIR --version=X.Y.Z --tool=0|1
 parse_arguments() {
     build="" source="" config="" cxx="" cxxflags="" exe_ldflags="" shared_ldflags=""
-    generator="" configured_prefix="" libdir="" version="" tool=0
-    while (($#)); do
-        (($# >= 2)) || { echo "$0: $1 needs a value" >&2; exit 2; }
-        case "$1" in
-        --build) build=$2 ;;
-        --source) source=$2 ;;
-        --config) config=$2 ;;
-        --cxx) cxx=$2 ;;
-        --cxxflags) cxxflags=$2 ;;
-        --exe-ldflags) exe_ldflags=$2 ;;
-        --shared-ldflags) shared_ldflags=$2 ;;
-        --generator) generator=$2 ;;
-        --prefix) configured_prefix=$2 ;;
-        --libdir) libdir=$2 ;;
-        --version) version=$2 ;;
-        --tool) tool=$2 ;;
-        *) echo "$0: unknown argument $1" >&2; exit 2 ;;
+    generator="" configured_prefix="" libdir="" includedir=include version="" tool=0
+    local argument
+    for argument in "$@"; do
+        case "$argument" in
+        --build=*) build=${argument#*=} ;;
+        --source=*) source=${argument#*=} ;;
+        --config=*) config=${argument#*=} ;;
+        --cxx=*) cxx=${argument#*=} ;;
+        --cxxflags=*) cxxflags=${argument#*=} ;;
+        --exe-ldflags=*) exe_ldflags=${argument#*=} ;;
+        --shared-ldflags=*) shared_ldflags=${argument#*=} ;;
+        --generator=*) generator=${argument#*=} ;;
+        --prefix=*) configured_prefix=${argument#*=} ;;
+        --libdir=*) libdir=${argument#*=} ;;
+        --includedir=*) includedir=${argument#*=} ;;
+        --version=*) version=${argument#*=} ;;
+        --tool=*) tool=${argument#*=} ;;
+        *) echo "$0: unknown argument $argument" >&2; exit 2 ;;
         esac
-        shift 2
     done
     # What configures a consumer build like the tree under test: compiler, flags (a sanitizer's
     # among them), generator and build type.
