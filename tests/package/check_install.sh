@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Installs a built tree into a temporary prefix and checks what a user of the installed copy gets:
+# the exact list of installed files, the SONAME and its links, the pkg-config file, and the
+# consumer project in tests/package/consumer built and run against it through find_package and
+# through pkg-config. Then builds the same consumer against the build tree's own package, and
+# against the source folder with add_subdirectory and with FetchContent, and checks that such a
+# parent project installs none of the library.
+#
+#   check_install.sh --build=DIR --source=DIR [--config=CFG] [--cxx=CXX] [--cxxflags=FLAGS]
+#                    [--exe-ldflags=FLAGS] [--shared-ldflags=FLAGS] [--generator=GEN]
+#                    --prefix=CONFIGURED_PREFIX --libdir=LIBDIR [--includedir=INCLUDEDIR]
+#                    --version=X.Y.Z --tool=0|1
+#
+# Exits 0 when every check passes, 77 (skipped) when the tree cannot be checked here, 1 otherwise.
+set -euo pipefail
+
+. "$(dirname "$0")/common.sh"
+parse_arguments "$@"
+
+for dir in "$libdir" "$includedir"; do
+    case "$dir" in
+    /*) skip "the absolute install directory $dir lies outside a temporary prefix" ;;
+    esac
+done
+require_programs pkg-config make readelf
+
+make_work_directory cexpr-install
+prefix=$work/prefix
+
+step "install into $prefix"
+cmake --install "$build" --prefix "$prefix" "${config_args[@]}" >"$work/install.log" ||
+    { cat "$work/install.log"; fail "cmake --install"; }
+
+step "installed files"
+config_lower=$(tr '[:upper:]' '[:lower:]' <<<"${config:-noconfig}")
+expected_files="$includedir/cexpr.h
+$libdir/cmake/cexpr/cexpr-config-version.cmake
+$libdir/cmake/cexpr/cexpr-config.cmake
+$libdir/cmake/cexpr/cexpr-targets-$config_lower.cmake
+$libdir/cmake/cexpr/cexpr-targets.cmake
+$libdir/libcexpr.a
+$libdir/libcexpr.so
+$libdir/libcexpr.so.1
+$libdir/libcexpr.so.$version
+$libdir/pkgconfig/cexpr.pc"
+[ "$tool" = 1 ] && expected_files+=$'\n'"bin/cexpr"
+expected_files=$(LC_ALL=C sort <<<"$expected_files")
+actual_files=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
+[ "$actual_files" = "$expected_files" ] ||
+    fail "installed files differ:"$'\n'"$(diff <(echo "$expected_files") <(echo "$actual_files") || true)"
+
+step "SONAME and its links"
+lib=$prefix/$libdir
+[ -f "$lib/libcexpr.so.$version" ] && [ ! -L "$lib/libcexpr.so.$version" ] ||
+    fail "libcexpr.so.$version is not a regular file"
+[ "$(readlink "$lib/libcexpr.so.1")" = "libcexpr.so.$version" ] || fail "libcexpr.so.1 link"
+[ "$(readlink "$lib/libcexpr.so")" = "libcexpr.so.1" ] || fail "libcexpr.so link"
+readelf -d "$lib/libcexpr.so.$version" | grep -q 'SONAME.*\[libcexpr\.so\.1\]' ||
+    fail "installed library lacks the SONAME libcexpr.so.1"
+
+step "pkg-config file"
+pc=$lib/pkgconfig/cexpr.pc
+grep -qxF "prefix=$configured_prefix" "$pc" || fail "cexpr.pc: prefix is not $configured_prefix"
+pkg=(env PKG_CONFIG_PATH="$lib/pkgconfig" PKG_CONFIG_LIBDIR="$lib/pkgconfig"
+     pkg-config --define-variable=prefix="$prefix")
+[ "$("${pkg[@]}" --modversion cexpr)" = "$version" ] || fail "pkg-config --modversion"
+flags=$("${pkg[@]}" --cflags --libs cexpr | xargs)
+[ "$flags" = "-I$prefix/$includedir -L$lib -lcexpr" ] || fail "pkg-config --cflags --libs: $flags"
+
+if [ "$tool" = 1 ]; then
+    step "installed tool"
+    out=$(LD_LIBRARY_PATH="$lib" "$prefix/bin/cexpr" --version) || fail "cexpr --version"
+    grep -qF "$version" <<<"$out" || fail "cexpr --version does not name $version: $out"
+fi
+
+step "consumer through find_package(cexpr)"
+build_consumer package -DCMAKE_PREFIX_PATH="$prefix"
+found=$(sed -n 's/^cexpr_DIR:PATH=//p' "$work/package/CMakeCache.txt")
+[ "$found" = "$lib/cmake/cexpr" ] || fail "find_package found cexpr in $found, not in $prefix"
+check_output "package, shared" "$(consumer_program package consumer)"
+needs_shared "package, shared" "$(consumer_program package consumer)" yes
+check_output "package, static" "$(consumer_program package consumer_static)"
+needs_shared "package, static" "$(consumer_program package consumer_static)" no
+
+step "find_package(cexpr 2.0) refuses version $version"
+if cmake -S "$consumer" -B "$work/major" "${cmake_args[@]}" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCEXPR_REQUEST_VERSION=2.0 >"$work/major.log" 2>&1; then
+    fail "find_package(cexpr 2.0) accepted version $version"
+fi
+grep -q "cexpr/cexpr-config.cmake, version: $version" "$work/major.log" ||
+    { cat "$work/major.log"; fail "find_package(cexpr 2.0) failed for another reason"; }
+
+step "consumer through pkg-config"
+mkdir -p "$work/pkgconfig"
+PKG_CONFIG_PATH="$lib/pkgconfig" PKG_CONFIG_LIBDIR="$lib/pkgconfig" \
+    make -s -C "$consumer" OUT="$work/pkgconfig/consumer" CXX="${cxx:-c++}" CXXFLAGS="$cxxflags" \
+    LDFLAGS="$exe_ldflags" PKG_CONFIG_FLAGS="--define-variable=prefix=$prefix" \
+    >"$work/pkgconfig.log" 2>&1 ||
+    { cat "$work/pkgconfig.log"; fail "build (pkg-config)"; }
+check_output "pkg-config" "$work/pkgconfig/consumer" LD_LIBRARY_PATH="$lib"
+needs_shared "pkg-config" "$work/pkgconfig/consumer" yes
+
+step "consumer through the build tree's package (cexpr_DIR)"
+build_consumer build-tree -Dcexpr_DIR="$build"
+check_output "build tree, shared" "$(consumer_program build-tree consumer)"
+needs_shared "build tree, shared" "$(consumer_program build-tree consumer)" yes
+
+for way in subdirectory fetchcontent; do
+    step "consumer through $way"
+    build_consumer $way -DCEXPR_CONSUME=$way -DCEXPR_SOURCE_DIR="$source"
+    for option in CEXPR_BUILD_TESTS CEXPR_BUILD_TOOLS CEXPR_INSTALL; do
+        grep -qx "$option:BOOL=OFF" "$work/$way/CMakeCache.txt" ||
+            fail "$way: $option is not OFF in a parent project"
+    done
+    check_output "$way, shared" "$(consumer_program $way consumer)"
+    check_output "$way, static" "$(consumer_program $way consumer_static)"
+    cmake --install "$work/$way" --prefix "$work/$way-prefix" "${config_args[@]}" >>"$work/$way.log" 2>&1 ||
+        { cat "$work/$way.log"; fail "install ($way)"; }
+    installed=$(cd "$work/$way-prefix" && find . \( -type f -o -type l \) | LC_ALL=C sort | tr '\n' ' ')
+    [ "$installed" = "./bin/consumer ./bin/consumer_static " ] ||
+        fail "$way: the parent project installed more than its programs: $installed"
+done
+
+step "pkg-config file with absolute directories"
+cmake -S "$source" -B "$work/absolute" "${cmake_args[@]}" -DCEXPR_BUILD_TESTS=OFF \
+    -DCEXPR_BUILD_TOOLS=OFF -DCMAKE_INSTALL_PREFIX=/opt/cexpr \
+    -DCMAKE_INSTALL_LIBDIR=/opt/cexpr-libraries -DCMAKE_INSTALL_INCLUDEDIR=/opt/cexpr-headers \
+    >"$work/absolute.log" 2>&1 || { cat "$work/absolute.log"; fail "configure (absolute)"; }
+for line in prefix=/opt/cexpr libdir=/opt/cexpr-libraries includedir=/opt/cexpr-headers; do
+    grep -qxF "$line" "$work/absolute/cexpr.pc" ||
+        fail "cexpr.pc with absolute directories lacks $line:"$'\n'"$(cat "$work/absolute/cexpr.pc")"
+done
+
+echo "== install checks passed"

@@ -1,0 +1,110 @@
+# Shared by the package checks (sourced, not run): reporting, skipping, the programs a check
+# needs, its temporary work directory, and the checks of the consumer project in consumer/.
+
+# The options of both checks, each written --name=value; each check uses those it needs.
+#   --build=DIR --source=DIR --config=CFG --cxx=CXX --cxxflags=FLAGS --exe-ldflags=FLAGS
+#   --shared-ldflags=FLAGS --generator=GEN --prefix=CONFIGURED_PREFIX --libdir=LIBDIR
+#   --includedir=INCLUDEDIR --version=X.Y.Z --tool=0|1
+parse_arguments() {
+    build="" source="" config="" cxx="" cxxflags="" exe_ldflags="" shared_ldflags=""
+    generator="" configured_prefix="" libdir="" includedir=include version="" tool=0
+    local argument
+    for argument in "$@"; do
+        case "$argument" in
+        --build=*) build=${argument#*=} ;;
+        --source=*) source=${argument#*=} ;;
+        --config=*) config=${argument#*=} ;;
+        --cxx=*) cxx=${argument#*=} ;;
+        --cxxflags=*) cxxflags=${argument#*=} ;;
+        --exe-ldflags=*) exe_ldflags=${argument#*=} ;;
+        --shared-ldflags=*) shared_ldflags=${argument#*=} ;;
+        --generator=*) generator=${argument#*=} ;;
+        --prefix=*) configured_prefix=${argument#*=} ;;
+        --libdir=*) libdir=${argument#*=} ;;
+        --includedir=*) includedir=${argument#*=} ;;
+        --version=*) version=${argument#*=} ;;
+        --tool=*) tool=${argument#*=} ;;
+        *) echo "$0: unknown argument $argument" >&2; exit 2 ;;
+        esac
+    done
+    # What configures a consumer build like the tree under test: compiler, flags (a sanitizer's
+    # among them), generator and build type.
+    cmake_args=(-DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$exe_ldflags"
+                -DCMAKE_SHARED_LINKER_FLAGS="$shared_ldflags")
+    [ -z "$cxx" ] || cmake_args+=(-DCMAKE_CXX_COMPILER="$cxx")
+    [ -z "$generator" ] || cmake_args+=(-G "$generator")
+    [ -z "$config" ] || cmake_args+=(-DCMAKE_BUILD_TYPE="$config")
+    config_args=()
+    [ -z "$config" ] || config_args=(--config "$config")
+    consumer=$source/tests/package/consumer
+}
+
+fail() {
+    echo "FAILED: $*" >&2
+    exit 1
+}
+step() { echo "== $*"; }
+# CI sets CEXPR_PACKAGE_CHECKS_REQUIRED so that a missing program fails the run instead of skipping.
+skip() {
+    [ -n "${CEXPR_PACKAGE_CHECKS_REQUIRED:-}" ] && fail "$*"
+    echo "skipped: $*"
+    exit 77
+}
+require_programs() {
+    local program
+    for program in "$@"; do
+        command -v "$program" >/dev/null || skip "$program not found"
+    done
+}
+# Sets work to a new directory, removed on exit unless CEXPR_KEEP_WORK is set.
+make_work_directory() {
+    work=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
+    if [ -z "${CEXPR_KEEP_WORK:-}" ]; then
+        trap 'rm -rf "$work"' EXIT
+    else
+        echo "work directory: $work"
+    fi
+}
+
+# Configures and builds the consumer in $work/NAME, with more cmake arguments after the name.
+build_consumer() {
+    local name=$1
+    shift
+    cmake -S "$consumer" -B "$work/$name" "${cmake_args[@]}" "$@" >"$work/$name.log" 2>&1 ||
+        { cat "$work/$name.log"; fail "configure ($name)"; }
+    cmake --build "$work/$name" -j 2 "${config_args[@]}" >>"$work/$name.log" 2>&1 ||
+        { cat "$work/$name.log"; fail "build ($name)"; }
+}
+# The path of a program of the consumer build NAME: multi-configuration generators put it in a
+# folder named after the configuration.
+consumer_program() { # name, program
+    if [ -n "$config" ] && [ -x "$work/$1/$config/$2" ]; then
+        echo "$work/$1/$config/$2"
+    else
+        echo "$work/$1/$2"
+    fi
+}
+# Runs a build of the consumer and compares its output with what it must print: the header's
+# version ($version), then what its evaluator saw in each text.
+check_output() { # name, program, [environment...]
+    local name=$1 program=$2 actual expected
+    shift 2
+    actual=$(env "$@" "$program") || fail "$name: $program exited with status $?"
+    expected="cexpr $version
+code 0 at -1, 11 tokens, evaluated yes, variables: speed mode
+code 2 at 10, 2 tokens, evaluated no, variables:
+code 4 at 17, 3 tokens, evaluated no, variables:
+check: code 7 at 2"
+    [ "$actual" = "$expected" ] ||
+        fail "$name: output differs"$'\n'"expected:"$'\n'"$expected"$'\n'"actual:"$'\n'"$actual"
+}
+# Checks that a program needs libcexpr.so.1 (yes) or no part of the library at all (no).
+needs_shared() { # name, program, yes|no
+    local dynamic
+    dynamic=$(readelf -d "$2")
+    if [ "$3" = yes ]; then
+        grep -q 'NEEDED.*\[libcexpr\.so\.1\]' <<<"$dynamic" || fail "$1: does not need libcexpr.so.1"
+    elif grep -q 'NEEDED.*libcexpr' <<<"$dynamic"; then
+        fail "$1: needs the shared library although it links the static one"
+    fi
+}
