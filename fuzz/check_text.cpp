@@ -1,10 +1,10 @@
 // The checks shared by the fuzz targets. Each text goes through:
 //  - CheckSyntax on an interpreter without evaluator, the record every other run is held to;
 //  - Evaluate without evaluator, and C_Expr_ExpressionCheck when the text holds no NUL: the same;
-//  - Evaluate with a recording evaluator whose verdict is the default record, twice on the same
-//    interpreter: the same record both times, the same calls both times, Initialise first and
-//    once, Evaluate last and only after a clean parse, only real tokens, found in the text in
-//    order;
+//  - Evaluate with a recording evaluator whose verdict is the default record, twice on an
+//    interpreter that has run another text before: the same record both times, the same calls both
+//    times, Initialise first and once, Evaluate last and only after a clean parse, only real
+//    tokens, found in the text in order;
 //  - Evaluate with an evaluator whose verdict is an error: that verdict exactly when the parse is
 //    clean;
 //  - the reference parser, for texts short enough for its recursion: the same code, position and
@@ -149,8 +149,12 @@ void CheckText(const std::string& text) {
         SameRecord(text, "C_Expr_ExpressionCheck", described, checked);
     }
 
+    // The evaluating interpreter has just run another text, which left a variable kind, a long
+    // token text, open brackets and an error behind: none of it may show in the runs that follow.
     auto* recorder = new RecordingSemanter;
     C_Expr_Interpreter evaluating(recorder);
+    evaluating.Evaluate("%%OBRA%% %%LBT_" + std::string(40, 'p') + "%% %%ADD%% %%OBRA%% %%x");
+    recorder->calls.clear();
     const C_Expr_Error first = evaluating.Evaluate(text);
     WellFormedRecord(text, "Evaluate", first);
     SameRecord(text, "Evaluate with the default verdict", first, checked);
