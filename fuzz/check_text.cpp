@@ -27,13 +27,18 @@ namespace {
 using cexpr_test::RecordingSemanter;
 using cexpr_test::Token;
 
+// The text as the body of a C++ string literal, ready to be kept as a regression case. Octal
+// escapes always take three digits, so that no following character joins them.
 std::string Escape(const std::string& text) {
     std::string out;
     for (const char c : text) {
         const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b >= 0x7F || c == '"' || c == '\\') {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (b < 0x20 || b >= 0x7F) {
             char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned>(b));
+            std::snprintf(buf, sizeof buf, "\\%03o", static_cast<unsigned>(b));
             out += buf;
         } else {
             out += c;
