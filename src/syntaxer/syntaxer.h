@@ -11,11 +11,11 @@
 
 #include "cexpr.h"
 
+#include "lexer/lexer.h"
+#include "syntaxer/frame_stack.h"
+
 #include <cstdint>
 #include <string>
-#include <vector>
-
-class C_Expr_Lexer;
 
 // The kind of the sub-expression parsed last (held in m_Kind), and the context of the place
 // being parsed (the argument of ParseExpression and ParseOperator).
@@ -59,28 +59,38 @@ private:
         RULE_TEXT,
         RULE_TEXT_TAIL
     };
-    // One pending rule call: the rule, the step at which it resumes when the rule it called
-    // returns (0 on entry), and its argument (a C_Expr_Kind context, or bAllowNumeric).
-    struct C_Expr_Frame {
-        C_Expr_Rule rule;
-        std::uint8_t step;
-        std::uint8_t arg;
-    };
+    using C_Expr_Frame = C_Expr_ParseFrame;
 
+    // Reading, the rules and the stack come in two forms: one that delivers every token read to
+    // the owner, and one that delivers nothing (a check, or a syntaxer without owner), so that the
+    // inner loop does not test for delivery at every token.
+    template <bool Deliver>
     void NextToken();
+    template <bool Deliver>
     void Expect(C_Expr_Tokens expected, C_Expr_Error::C_Expr_ErrorType code);
     void Reject(C_Expr_Error::C_Expr_ErrorType code);
+    void TakeLexerError();
+    void DeliverToken();
     C_Expr_Error Run(const std::string& text);
 
     // The grammar (grammar.cpp). Each rule runs one step of its frame, the top of the stack.
+    template <bool Deliver>
     void Parse();
+    template <bool Deliver>
     void ParseExpression(C_Expr_Kind context, std::uint8_t step);
+    template <bool Deliver>
     void ParseOperator(C_Expr_Kind context, std::uint8_t step);
+    template <bool Deliver>
     void ParseNumeric(std::uint8_t step);
+    template <bool Deliver>
     void ParseNumericOperand();
+    template <bool Deliver>
     void ParseNumericTail();
+    template <bool Deliver>
     void ParseText(bool bAllowNumeric, std::uint8_t step);
+    template <bool Deliver>
     void ParseTextOperand();
+    template <bool Deliver>
     void ParseTextTail();
 
     // How a rule's step ends: the rule calls another and resumes at `resume` when it returns; it
@@ -99,9 +109,50 @@ private:
     C_Expr_Error m_Error;
     bool m_bCheckOnly;
 
+    // Whether m_Error holds an error, kept beside it so that the rules' tests after every step
+    // need no call into the record.
+    bool m_bFailed;
     bool m_bBusy;
-    std::vector<C_Expr_Frame> m_Stack;
+    C_Expr_FrameStack m_Stack;
 };
+
+// Reads the next token; on a lexical error takes over the lexer's record and leaves the current
+// token as it was. The lexer's record holds no error whenever the syntaxer reads (a run stops at
+// its first error), so a successful read leaves m_Error as it is.
+template <bool Deliver>
+inline void C_Expr_Syntaxer::NextToken() {
+    if (!m_pLexer->Scan()) {
+        TakeLexerError();
+        return;
+    }
+    m_Token = m_pLexer->GetToken();
+    m_VarType = m_pLexer->GetVarType();
+    if (Deliver && m_Token != TOKEN_END) {
+        DeliverToken();
+    }
+}
+
+template <bool Deliver>
+inline void C_Expr_Syntaxer::Expect(C_Expr_Tokens expected, C_Expr_Error::C_Expr_ErrorType code) {
+    if (m_Token != expected) {
+        Reject(code);
+        return;
+    }
+    NextToken<Deliver>();
+}
+
+inline void C_Expr_Syntaxer::Call(std::uint8_t resume, C_Expr_Rule rule, std::uint8_t arg) {
+    m_Stack.Top().step = resume;
+    m_Stack.Push({rule, 0, arg});
+}
+
+inline void C_Expr_Syntaxer::Become(C_Expr_Rule rule, std::uint8_t arg) {
+    m_Stack.Top() = {rule, 0, arg};
+}
+
+inline void C_Expr_Syntaxer::Return() {
+    m_Stack.Pop();
+}
 
 // Marks the syntaxer busy for the length of one interpreter run, and idle again however the run
 // ends, an exception included.
