@@ -108,6 +108,7 @@ constexpr C_Expr_KeywordTable MakeKeywordTable() {
 
 inline constexpr C_Expr_KeywordTable g_KeywordTable = MakeKeywordTable();
 static_assert(g_KeywordTable.distinct, "every keyword needs a slot of its own");
+static_assert(g_KeywordTable.longest <= 8, "keywords are compared in at most eight bytes");
 
 inline constexpr std::size_t g_VarPrefixLength = Length(g_VarPrefixes[0]);
 
@@ -132,6 +133,35 @@ inline bool SameBytes(const char* a, const char* b, std::size_t n) {
     return true;
 }
 
+// Equality of two runs of 2 to 8 bytes, by two overlapping loads from each; for keywords.
+inline bool SameSmallRun(const char* a, const char* b, std::size_t n) {
+    if (n >= 4) {
+        std::uint32_t a0, a1, b0, b1;
+        std::memcpy(&a0, a, 4);
+        std::memcpy(&a1, a + n - 4, 4);
+        std::memcpy(&b0, b, 4);
+        std::memcpy(&b1, b + n - 4, 4);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    std::uint16_t a0, a1, b0, b1;
+    std::memcpy(&a0, a, 2);
+    std::memcpy(&a1, a + n - 2, 2);
+    std::memcpy(&b0, b, 2);
+    std::memcpy(&b1, b + n - 2, 2);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
+
+// Whether the delimiter's bytes after its first follow at p. The delimiter is two bytes long, so
+// that case is tested first, without a loop.
+inline bool RestOfDelimiterAt(const char* p, const char* delimiter, std::size_t d) {
+    return d == 2 ? p[0] == delimiter[1] : SameBytes(p, delimiter + 1, d - 1);
+}
+
+// Whether the whole delimiter stands at p.
+inline bool DelimiterAt(const char* p, const char* delimiter, std::size_t d) {
+    return d == 2 ? p[0] == delimiter[0] && p[1] == delimiter[1] : SameBytes(p, delimiter, d);
+}
+
 // The first place in [from, end) where the delimiter starts, or npos; the text holds at least
 // d - 1 bytes beyond `end`. Eight bytes at a time are searched for the delimiter's first byte
 // without a call (words are mostly short), then memchr takes over for long words.
@@ -152,7 +182,7 @@ inline std::size_t FindDelimiter(const char* text, std::size_t from, std::size_t
         std::uint64_t hits = (x - ones) & ~x & highs;
         while (hits != 0) {
             const std::size_t hit = at + (static_cast<unsigned>(__builtin_ctzll(hits)) >> 3);
-            if (SameBytes(text + hit + 1, delimiter + 1, d - 1)) {
+            if (RestOfDelimiterAt(text + hit + 1, delimiter, d)) {
                 return hit;
             }
             // The bytes up to the hit made non-zero, the lowest set bit is exact again.
@@ -167,7 +197,7 @@ inline std::size_t FindDelimiter(const char* text, std::size_t from, std::size_t
     }
 #endif
     for (; at < end && at < from + 32; ++at) {
-        if (text[at] == first && SameBytes(text + at + 1, delimiter + 1, d - 1)) {
+        if (text[at] == first && RestOfDelimiterAt(text + at + 1, delimiter, d)) {
             return at;
         }
     }
@@ -177,7 +207,7 @@ inline std::size_t FindDelimiter(const char* text, std::size_t from, std::size_t
             break;
         }
         at = static_cast<std::size_t>(static_cast<const char*>(hit) - text);
-        if (SameBytes(text + at + 1, delimiter + 1, d - 1)) {
+        if (RestOfDelimiterAt(text + at + 1, delimiter, d)) {
             return at;
         }
         ++at;
@@ -310,7 +340,7 @@ inline bool C_Expr_Lexer::ScanWord() {
     const std::size_t d = g_Delimiter.size();
     const char* const delimiter = g_Delimiter.data();
 
-    if (length - start < d || !SameBytes(text + start, delimiter, d)) {
+    if (length - start < d || !DelimiterAt(text + start, delimiter, d)) {
         return Fail(C_Expr_Error::ERR_WORD_DELIMITER, start);
     }
     const std::size_t contentStart = start + d;
@@ -341,7 +371,7 @@ inline bool C_Expr_Lexer::MatchOperatorKeyword() {
     const char* const word = m_Expression.data() + m_TextStart;
     const int index = g_KeywordTable.slot[KeywordSlot(size, word[0], word[1])];
     if (index < 0 || g_KeywordTable.length[index] != size ||
-        !SameBytes(word, g_OperatorKeywords[index], size)) {
+        !SameSmallRun(word, g_OperatorKeywords[index], size)) {
         return false;
     }
     m_Token = static_cast<C_Expr_Tokens>(index);

@@ -64,9 +64,9 @@ void C_Expr_Syntaxer::Parse() {
     } trim{m_Stack};
 
     m_Stack.Clear();
-    m_Stack.Push({RULE_EXPRESSION, STEP_START, KIND_ANY});
-    while (!m_Stack.Empty() && !m_bFailed) {
-        const C_Expr_Frame frame = m_Stack.Top();
+    m_Current = {RULE_EXPRESSION, STEP_START, KIND_ANY};
+    while (m_Current.rule != RULE_DONE && !m_bFailed) {
+        const C_Expr_Frame frame = m_Current;
         switch (static_cast<C_Expr_Rule>(frame.rule)) {
         case RULE_EXPRESSION:
             ParseExpression<D>(static_cast<C_Expr_Kind>(frame.arg), frame.step);
@@ -85,6 +85,8 @@ void C_Expr_Syntaxer::Parse() {
             break;
         case RULE_TEXT_TAIL:
             ParseTextTail<D>();
+            break;
+        case RULE_DONE:
             break;
         }
     }
@@ -234,14 +236,26 @@ CEXPR_RULE void C_Expr_Syntaxer::ParseNumeric(std::uint8_t step) {
         return;
     }
     if (IsNumericOperand(m_Token)) {
-        ParseNumericOperand<D>();
-        if (m_bFailed) {
-            return;
-        }
-        if (IsArithmetic(m_Token)) {
-            Become(RULE_NUMERIC_TAIL, 0);
-        } else {
-            Return();
+        // A chain of operands and operators runs here in one step: the tail after each operand,
+        // and the numeric expression after each operator, are calls in last position.
+        for (;;) {
+            ParseNumericOperand<D>();
+            if (m_bFailed) {
+                return;
+            }
+            if (!IsArithmetic(m_Token)) {
+                Return();
+                return;
+            }
+            m_Kind = KIND_NUMERIC;
+            NextToken<D>();
+            if (m_bFailed) {
+                return;
+            }
+            if (!IsNumericOperand(m_Token)) {
+                Become(RULE_NUMERIC, 0);
+                return;
+            }
         }
     } else if (m_Token == TOKEN_OBRA) {
         Expect<D>(TOKEN_OBRA, Err::ERR_OBRA_EXPECTED);
@@ -312,13 +326,34 @@ CEXPR_RULE void C_Expr_Syntaxer::ParseText(bool bAllowNumeric, std::uint8_t step
         Reject(Err::ERR_UNEXPECTED_TOKEN);
         return;
     }
-    if (m_bFailed) {
-        return;
-    }
-    if (m_Token == TOKEN_ADD) {
-        Become(RULE_TEXT_TAIL, 0);
-    } else {
-        Return();
+    // A chain of operands joined by ADD runs here in one step: the tail after each operand, and
+    // the text expression after each ADD, are calls in last position.
+    for (;;) {
+        if (m_bFailed) {
+            return;
+        }
+        if (m_Token != TOKEN_ADD) {
+            Return();
+            return;
+        }
+        m_Kind = KIND_TEXT;
+        NextToken<D>();
+        if (m_bFailed) {
+            return;
+        }
+        if (IsTextOperand(m_Token)) {
+            ParseTextOperand<D>();
+        } else if (IsNumericOperand(m_Token)) {
+            // After ADD in a text chain a number stands as a text operand.
+            m_Kind = KIND_TEXT;
+            NextToken<D>();
+        } else if (m_Token == TOKEN_OBRA) {
+            Become(RULE_TEXT, false);
+            return;
+        } else {
+            Reject(Err::ERR_UNEXPECTED_TOKEN);
+            return;
+        }
     }
 }
 

@@ -6,7 +6,7 @@
 C_Expr_Syntaxer::C_Expr_Syntaxer(C_Expr_Interpreter* owner)
     : m_pLexer(new C_Expr_Lexer), m_pInterpreter(owner), m_Token(TOKEN_END),
       m_VarType(VARTYPE_NONE), m_Kind(KIND_NUMERIC), m_bCheckOnly(false), m_bFailed(false),
-      m_bBusy(false) {}
+      m_bBusy(false), m_Current{RULE_DONE, 0, 0} {}
 
 C_Expr_Syntaxer::~C_Expr_Syntaxer() {
     delete m_pLexer;
@@ -59,6 +59,7 @@ void C_Expr_Syntaxer::TakeLexerError() {
 
 void C_Expr_Syntaxer::DeliverToken() {
     // The evaluator receives the syntaxer's own copy of the text, held in a reused string.
+    // Assigned into the reused string without the generic replace: clear, then append.
     const std::string_view text = m_pLexer->TokenTextView();
     m_TokenText.clear();
     m_TokenText.append(text.data(), text.size());

@@ -57,7 +57,8 @@ private:
         RULE_NUMERIC,
         RULE_NUMERIC_TAIL,
         RULE_TEXT,
-        RULE_TEXT_TAIL
+        RULE_TEXT_TAIL,
+        RULE_DONE // the top rule has returned
     };
     using C_Expr_Frame = C_Expr_ParseFrame;
 
@@ -95,7 +96,7 @@ private:
 
     // How a rule's step ends: the rule calls another and resumes at `resume` when it returns; it
     // goes on as another rule (a call in last position, which needs no frame of its own); or it
-    // returns to its caller.
+    // returns to its caller. The running rule's frame is m_Current, not on the stack.
     void Call(std::uint8_t resume, C_Expr_Rule rule, std::uint8_t arg);
     void Become(C_Expr_Rule rule, std::uint8_t arg);
     void Return();
@@ -113,6 +114,8 @@ private:
     // need no call into the record.
     bool m_bFailed;
     bool m_bBusy;
+    // The frame of the rule that runs; the stack holds the callers waiting for it.
+    C_Expr_Frame m_Current;
     C_Expr_FrameStack m_Stack;
 };
 
@@ -142,15 +145,20 @@ inline void C_Expr_Syntaxer::Expect(C_Expr_Tokens expected, C_Expr_Error::C_Expr
 }
 
 inline void C_Expr_Syntaxer::Call(std::uint8_t resume, C_Expr_Rule rule, std::uint8_t arg) {
-    m_Stack.Top().step = resume;
-    m_Stack.Push({rule, 0, arg});
+    m_Stack.Push({m_Current.rule, resume, m_Current.arg});
+    m_Current = {rule, 0, arg};
 }
 
 inline void C_Expr_Syntaxer::Become(C_Expr_Rule rule, std::uint8_t arg) {
-    m_Stack.Top() = {rule, 0, arg};
+    m_Current = {rule, 0, arg};
 }
 
 inline void C_Expr_Syntaxer::Return() {
+    if (m_Stack.Empty()) {
+        m_Current.rule = RULE_DONE;
+        return;
+    }
+    m_Current = m_Stack.Top();
     m_Stack.Pop();
 }
 
