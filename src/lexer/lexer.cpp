@@ -2,6 +2,8 @@
 // scan itself is inline in lexer.h.
 #include "lexer/lexer.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::uint32_t g_NoText = 0xFFFFFFFFu; // the position of a lexer that has no text yet
@@ -13,8 +15,18 @@ C_Expr_Lexer::C_Expr_Lexer()
       m_TextLength(0) {}
 
 void C_Expr_Lexer::SetExpression(const std::string& text) {
-    if (m_Expression.capacity() > text.size()) {
+    const std::size_t size = text.size();
+    if (m_Expression.capacity() > size) {
         ClearKeepingBoundedCapacity(m_Expression);
+    }
+    if (size > m_Expression.capacity()) {
+        // Grows by doubling up to the kept bound (texts that grow a little from run to run do not
+        // allocate every time), and to the exact size beyond it, so that a long text run again
+        // finds its capacity instead of giving it back.
+        const std::size_t doubled = std::min(2 * m_Expression.capacity(), g_KeptCapacityBytes);
+        std::string grown;
+        grown.reserve(std::max(size, doubled));
+        m_Expression.swap(grown);
     }
     m_Expression = text;
     m_Pos = 0;
