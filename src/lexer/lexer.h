@@ -162,57 +162,59 @@ inline bool DelimiterAt(const char* p, const char* delimiter, std::size_t d) {
     return d == 2 ? p[0] == delimiter[0] && p[1] == delimiter[1] : SameBytes(p, delimiter, d);
 }
 
-// The first place in [from, end) where the delimiter starts, or npos; the text holds at least
-// d - 1 bytes beyond `end`. Eight bytes at a time are searched for the delimiter's first byte
-// without a call (words are mostly short), then memchr takes over for long words.
-inline std::size_t FindDelimiter(const char* text, std::size_t from, std::size_t end,
-                                 const char* delimiter, std::size_t d) {
-    const char first = delimiter[0];
-    std::size_t at = from;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__GNUC__)
+#define CEXPR_LEXER_WORDWISE 1
+// The first place in the eight bytes at `at`, below `end`, where the delimiter starts, or npos.
+// The bytes are searched for the delimiter's first byte all at once; the lowest set bit of `hits`
+// marks the first equal byte exactly (bits above it may be false, and are recomputed).
+inline std::size_t FindDelimiterInEight(const char* text, std::size_t at, std::size_t end,
+                                        const char* delimiter, std::size_t d) {
     constexpr std::uint64_t ones = 0x0101010101010101ull;
     constexpr std::uint64_t highs = 0x8080808080808080ull;
-    const std::uint64_t pattern = ones * static_cast<unsigned char>(first);
-    const std::size_t wordEnd = from + 32 < end ? from + 32 : end;
-    while (at + 8 <= wordEnd) {
-        std::uint64_t bytes;
-        std::memcpy(&bytes, text + at, 8);
-        const std::uint64_t x = bytes ^ pattern;
-        // The lowest set bit marks the first byte equal to `first`; bits above it may be false.
-        std::uint64_t hits = (x - ones) & ~x & highs;
-        while (hits != 0) {
-            const std::size_t hit = at + (static_cast<unsigned>(__builtin_ctzll(hits)) >> 3);
-            if (RestOfDelimiterAt(text + hit + 1, delimiter, d)) {
-                return hit;
-            }
-            // The bytes up to the hit made non-zero, the lowest set bit is exact again.
-            const std::size_t seen = hit - at + 1;
-            if (seen == 8) {
-                break;
-            }
-            const std::uint64_t rest = x | ((std::uint64_t{1} << (seen * 8)) - 1);
-            hits = (rest - ones) & ~rest & highs;
-        }
-        at += 8;
-    }
-#endif
-    for (; at < end && at < from + 32; ++at) {
-        if (text[at] == first && RestOfDelimiterAt(text + at + 1, delimiter, d)) {
-            return at;
-        }
-    }
-    while (at < end) {
-        const void* hit = std::memchr(text + at, first, end - at);
-        if (hit == nullptr) {
+    const std::uint64_t pattern = ones * static_cast<unsigned char>(delimiter[0]);
+    std::uint64_t bytes;
+    std::memcpy(&bytes, text + at, 8);
+    const std::uint64_t x = bytes ^ pattern;
+    std::uint64_t hits = (x - ones) & ~x & highs;
+    while (hits != 0) {
+        const std::size_t hit = at + (static_cast<unsigned>(__builtin_ctzll(hits)) >> 3);
+        if (hit >= end) {
             break;
         }
-        at = static_cast<std::size_t>(static_cast<const char*>(hit) - text);
-        if (RestOfDelimiterAt(text + at + 1, delimiter, d)) {
-            return at;
+        if (RestOfDelimiterAt(text + hit + 1, delimiter, d)) {
+            return hit;
         }
-        ++at;
+        // The bytes up to the hit made non-zero, the lowest set bit is exact again.
+        const std::size_t seen = hit - at + 1;
+        if (seen == 8) {
+            break;
+        }
+        const std::uint64_t rest = x | ((std::uint64_t{1} << (seen * 8)) - 1);
+        hits = (rest - ones) & ~rest & highs;
     }
     return std::string::npos;
+}
+#endif
+
+// The rest of the search below, for words longer than the first eight bytes; out of line.
+std::size_t FindDelimiterFrom(const char* text, std::size_t at, std::size_t end,
+                              const char* delimiter, std::size_t d);
+
+// The first place in [from, end) where the delimiter starts, or npos; the text holds at least
+// d - 1 bytes beyond `end`. Most words are short: their first eight bytes are searched here,
+// inline and without a loop over bytes, and the rest of a longer word out of line.
+inline std::size_t FindDelimiter(const char* text, std::size_t from, std::size_t end,
+                                 const char* delimiter, std::size_t d) {
+#if defined(CEXPR_LEXER_WORDWISE)
+    if (from + 8 <= end + d - 1) {
+        const std::size_t hit = FindDelimiterInEight(text, from, end, delimiter, d);
+        if (hit != std::string::npos || from + 8 >= end) {
+            return hit;
+        }
+        return FindDelimiterFrom(text, from + 8, end, delimiter, d);
+    }
+#endif
+    return FindDelimiterFrom(text, from, end, delimiter, d);
 }
 
 } // namespace cexpr_lexer_detail

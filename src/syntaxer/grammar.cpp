@@ -99,6 +99,7 @@ void C_Expr_Syntaxer::Parse() {
 // closing(ctx)    := operator(ctx), where a comparison may not follow in ctx NUM_COMPARISON
 template <bool D>
 CEXPR_RULE void C_Expr_Syntaxer::ParseExpression(C_Expr_Kind context, std::uint8_t step) {
+    bool afterText = false;
     switch (step) {
     case STEP_START:
         if (m_Token == TOKEN_OBRA) {
@@ -118,7 +119,17 @@ CEXPR_RULE void C_Expr_Syntaxer::ParseExpression(C_Expr_Kind context, std::uint8
                 Reject(Err::ERR_TYPE_MISMATCH);
                 return;
             }
-            Call(EXPR_AFTER_NUMERIC, RULE_NUMERIC, 0);
+            // The numeric expression runs here while it is a chain of operands; only a chain
+            // that goes on into a bracket needs the numeric rule's frame.
+            const C_Expr_ChainEnd end = ParseNumericChain<D>();
+            if (end == CHAIN_FAILED) {
+                return;
+            }
+            if (end == CHAIN_GOES_ON) {
+                Call(EXPR_AFTER_NUMERIC, RULE_NUMERIC, 0);
+                return;
+            }
+            break;
         } else if (IsTextOperand(m_Token)) {
             if (context == KIND_NUM_COMPARISON) {
                 Reject(Err::ERR_TYPE_MISMATCH);
@@ -134,20 +145,22 @@ CEXPR_RULE void C_Expr_Syntaxer::ParseExpression(C_Expr_Kind context, std::uint8
         if (m_bFailed) {
             return;
         }
-        [[fallthrough]];
+        break;
     case EXPR_AFTER_NUMERIC:
-        // The closing step: after a number or a bracket, a comparison cannot follow where the
-        // expression is itself the right side of a numeric comparison.
-        if (context == KIND_NUM_COMPARISON && IsComparison(m_Token)) {
-            Reject(Err::ERR_TYPE_MISMATCH);
-            return;
-        }
-        Become(RULE_OPERATOR, context);
-        return;
+        break;
     case EXPR_AFTER_TEXT:
-        Become(RULE_OPERATOR, context);
+        afterText = true;
+        break;
+    }
+    // The closing step: after a number or a bracket, a comparison cannot follow where the
+    // expression is itself the right side of a numeric comparison.
+    if (!afterText && context == KIND_NUM_COMPARISON && IsComparison(m_Token)) {
+        Reject(Err::ERR_TYPE_MISMATCH);
         return;
     }
+    // The operator rule, a call in last position, runs at once instead of from the loop.
+    Become(RULE_OPERATOR, context);
+    ParseOperator<D>(context, STEP_START);
 }
 
 // operator(ctx) := (arithmetic | ADD) expression(ctx)
@@ -236,26 +249,11 @@ CEXPR_RULE void C_Expr_Syntaxer::ParseNumeric(std::uint8_t step) {
         return;
     }
     if (IsNumericOperand(m_Token)) {
-        // A chain of operands and operators runs here in one step: the tail after each operand,
-        // and the numeric expression after each operator, are calls in last position.
-        for (;;) {
-            ParseNumericOperand<D>();
-            if (m_bFailed) {
-                return;
-            }
-            if (!IsArithmetic(m_Token)) {
-                Return();
-                return;
-            }
-            m_Kind = KIND_NUMERIC;
-            NextToken<D>();
-            if (m_bFailed) {
-                return;
-            }
-            if (!IsNumericOperand(m_Token)) {
-                Become(RULE_NUMERIC, 0);
-                return;
-            }
+        const C_Expr_ChainEnd end = ParseNumericChain<D>();
+        if (end == CHAIN_DONE) {
+            Return();
+        } else if (end == CHAIN_GOES_ON) {
+            Become(RULE_NUMERIC, 0);
         }
     } else if (m_Token == TOKEN_OBRA) {
         Expect<D>(TOKEN_OBRA, Err::ERR_OBRA_EXPECTED);
@@ -267,6 +265,31 @@ CEXPR_RULE void C_Expr_Syntaxer::ParseNumeric(std::uint8_t step) {
         Reject(Err::ERR_TYPE_MISMATCH);
     } else {
         Reject(Err::ERR_UNEXPECTED_TOKEN);
+    }
+}
+
+// A numeric expression that begins with an operand, as far as it is a chain of operands and
+// arithmetic operators: the tail after each operand, and the numeric expression after each
+// operator, are calls in last position, so the whole chain runs here. It ends complete, or at a
+// token after an operator that is not an operand (from where the numeric rule goes on), or failed.
+template <bool D>
+CEXPR_RULE C_Expr_Syntaxer::C_Expr_ChainEnd C_Expr_Syntaxer::ParseNumericChain() {
+    for (;;) {
+        ParseNumericOperand<D>();
+        if (m_bFailed) {
+            return CHAIN_FAILED;
+        }
+        if (!IsArithmetic(m_Token)) {
+            return CHAIN_DONE;
+        }
+        m_Kind = KIND_NUMERIC;
+        NextToken<D>();
+        if (m_bFailed) {
+            return CHAIN_FAILED;
+        }
+        if (!IsNumericOperand(m_Token)) {
+            return CHAIN_GOES_ON;
+        }
     }
 }
 

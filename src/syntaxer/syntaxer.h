@@ -83,6 +83,9 @@ private:
     void ParseOperator(C_Expr_Kind context, std::uint8_t step);
     template <bool Deliver>
     void ParseNumeric(std::uint8_t step);
+    enum C_Expr_ChainEnd : std::uint8_t { CHAIN_FAILED, CHAIN_DONE, CHAIN_GOES_ON };
+    template <bool Deliver>
+    C_Expr_ChainEnd ParseNumericChain();
     template <bool Deliver>
     void ParseNumericOperand();
     template <bool Deliver>
