@@ -103,11 +103,15 @@ CEXPR_RULE void C_Expr_Syntaxer::ParseExpression(C_Expr_Kind context, std::uint8
     switch (step) {
     case STEP_START:
         if (m_Token == TOKEN_OBRA) {
-            Expect<D>(TOKEN_OBRA, Err::ERR_OBRA_EXPECTED);
-            if (m_bFailed) {
-                return;
-            }
-            Call(EXPR_AFTER_BRACKET, RULE_EXPRESSION, context);
+            // Each opening bracket calls this rule again in the same context: a run of them
+            // pushes one frame each here, without a trip through the loop.
+            do {
+                Expect<D>(TOKEN_OBRA, Err::ERR_OBRA_EXPECTED);
+                if (m_bFailed) {
+                    return;
+                }
+                Call(EXPR_AFTER_BRACKET, RULE_EXPRESSION, context);
+            } while (m_Token == TOKEN_OBRA);
         } else if (m_Token == TOKEN_NOT) {
             Expect<D>(TOKEN_NOT, Err::ERR_NOT_EXPECTED);
             if (m_bFailed) {
