@@ -34,10 +34,12 @@ inline const char* const g_AllocationsPerToken = "allocs/token";
 inline const char* const g_PeakBytes = "peak_bytes";
 
 // The floor and the library's three modes on every class. Each text is checked first: it must
-// parse without error, and Evaluate must deliver every token that the floor finds.
-void RegisterLibraryBenchmarks(const std::vector<TextClass>& corpus);
-// The peer parser on the classes that it can express; defined only when it is installed.
-void RegisterPeerBenchmarks(const std::vector<TextClass>& corpus);
+// parse without error, and Evaluate must deliver every token that the floor finds (unless
+// `verify` is false).
+void RegisterLibraryBenchmarks(const std::vector<TextClass>& corpus, bool verify);
+// The peer parser on the classes that it can express (each infix text checked to parse unless
+// `verify` is false); defined only when it is installed.
+void RegisterPeerBenchmarks(const std::vector<TextClass>& corpus, bool verify);
 // Time and memory for texts of growing length, in the shapes that could cost more than linear.
 void RegisterGrowthBenchmarks();
 

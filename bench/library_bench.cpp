@@ -94,9 +94,11 @@ void Verify(const TextClass& c) {
 
 } // namespace
 
-void RegisterLibraryBenchmarks(const std::vector<TextClass>& corpus) {
+void RegisterLibraryBenchmarks(const std::vector<TextClass>& corpus, bool verify) {
     for (const TextClass& c : corpus) {
-        Verify(c);
+        if (verify) {
+            Verify(c);
+        }
         const std::string suffix = "/" + c.name;
         benchmark::RegisterBenchmark((g_FloorMode + suffix).c_str(), Floor, c);
         benchmark::RegisterBenchmark((g_CheckMode + suffix).c_str(), ExpressionCheck, c);

@@ -50,13 +50,13 @@ bool Parses(const std::string& infix) {
 
 } // namespace
 
-void RegisterPeerBenchmarks(const std::vector<TextClass>& corpus) {
+void RegisterPeerBenchmarks(const std::vector<TextClass>& corpus, bool verify) {
     for (const TextClass& c : corpus) {
         if (c.infix.empty()) {
             continue;
         }
         for (const std::string& infix : c.infix) {
-            if (!Parses(infix)) {
+            if (verify && !Parses(infix)) {
                 std::exit(2);
             }
         }
