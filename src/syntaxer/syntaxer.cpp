@@ -57,15 +57,6 @@ void C_Expr_Syntaxer::TakeLexerError() {
     m_bFailed = true;
 }
 
-void C_Expr_Syntaxer::DeliverToken() {
-    // The evaluator receives the syntaxer's own copy of the text, held in a reused string.
-    // Assigned into the reused string without the generic replace: clear, then append.
-    const std::string_view text = m_pLexer->TokenTextView();
-    m_TokenText.clear();
-    m_TokenText.append(text.data(), text.size());
-    m_pInterpreter->AddToken(m_TokenText, m_Token, m_VarType);
-}
-
 void C_Expr_Syntaxer::Reject(C_Expr_Error::C_Expr_ErrorType code) {
     // The lexer is never ahead of the current token, so its position lies just past it.
     m_Error.SetErrorType(code);

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The kind of the sub-expression parsed last (held in m_Kind), and the context of the place
 // being parsed (the argument of ParseExpression and ParseOperator).
@@ -179,5 +180,23 @@ public:
 private:
     C_Expr_Syntaxer& m_Syntaxer;
 };
+
+inline void C_Expr_Syntaxer::DeliverToken() {
+    // The evaluator receives the syntaxer's own copy of the text, held in a reused string.
+    // Assigned into the reused string without the generic replace: clear, then append.
+    const std::string_view text = m_pLexer->TokenTextView();
+    if (text.size() <= m_TokenText.size()) {
+        // Shrinking keeps the buffer: the bytes are copied in place, then the length is cut.
+        char* const out = &m_TokenText[0];
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            out[i] = text[i];
+        }
+        m_TokenText.resize(text.size());
+    } else {
+        m_TokenText.clear();
+        m_TokenText.append(text.data(), text.size());
+    }
+    m_pInterpreter->AddToken(m_TokenText, m_Token, m_VarType);
+}
 
 #endif
