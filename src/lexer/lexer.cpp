@@ -2,8 +2,6 @@
 // scan itself is inline in lexer.h.
 #include "lexer/lexer.h"
 
-#include <algorithm>
-
 namespace {
 
 constexpr std::uint32_t g_NoText = 0xFFFFFFFFu; // the position of a lexer that has no text yet
@@ -15,26 +13,15 @@ C_Expr_Lexer::C_Expr_Lexer()
       m_TextLength(0) {}
 
 void C_Expr_Lexer::SetExpression(const std::string& text) {
-    const std::size_t size = text.size();
-    if (m_Expression.capacity() > size) {
-        ClearKeepingBoundedCapacity(m_Expression);
-    }
-    if (size > m_Expression.capacity()) {
-        // Grows by doubling up to the kept bound (texts that grow a little from run to run do not
-        // allocate every time), and to the exact size beyond it, so that a long text run again
-        // finds its capacity instead of giving it back.
-        const std::size_t doubled = std::min(2 * m_Expression.capacity(), g_KeptCapacityBytes);
-        std::string grown;
-        grown.reserve(std::max(size, doubled));
-        m_Expression.swap(grown);
-    }
-    m_Expression = text;
+    // The state of a fresh text first: if the copy fails to allocate, the lexer holds no token
+    // that points into a copy that has gone.
     m_Pos = 0;
     m_Token = TOKEN_NONE;
     m_VarType = VARTYPE_NONE;
     m_TextStart = 0;
     m_TextLength = 0;
     m_Error = C_Expr_Error();
+    m_Expression.Assign(text.data(), text.size());
 }
 
 std::size_t cexpr_lexer_detail::FindDelimiterFrom(const char* text, std::size_t at, std::size_t end,

@@ -14,6 +14,7 @@
 
 #include "cexpr.h"
 
+#include "lexer/text_copy.h"
 #include "lexer/vocabulary.h"
 
 #include <cstddef>
@@ -249,7 +250,7 @@ public:
         const std::size_t prefix = m_Token == TOKEN_NUMVAR || m_Token == TOKEN_TEXTVAR
                                        ? cexpr_lexer_detail::g_VarPrefixLength
                                        : 0;
-        return std::string_view(m_Expression.data() + m_TextStart + prefix, m_TextLength - prefix);
+        return std::string_view(m_Expression.Data() + m_TextStart + prefix, m_TextLength - prefix);
     }
 
 private:
@@ -270,27 +271,27 @@ private:
     // dots, or a word's content with a variable's prefix still in front.
     std::uint32_t m_TextStart;
     std::uint32_t m_TextLength;
-    std::string m_Expression;
+    C_Expr_TextCopy m_Expression;
     C_Expr_Error m_Error;
 };
 
 inline bool C_Expr_Lexer::Scan() {
     SkipBlanks();
     // A lexer that was never given a text has its position past any length, and ends at once.
-    if (m_Pos >= m_Expression.size()) {
+    if (m_Pos >= m_Expression.Size()) {
         m_Token = TOKEN_END;
         m_TextLength = 0;
         return true;
     }
-    if (cexpr_lexer_detail::ClassOf(m_Expression[m_Pos]) == cexpr_lexer_detail::BYTE_DIGIT) {
+    if (cexpr_lexer_detail::ClassOf(m_Expression.Data()[m_Pos]) == cexpr_lexer_detail::BYTE_DIGIT) {
         return ScanNumber();
     }
     return ScanWordToken();
 }
 
 inline void C_Expr_Lexer::SkipBlanks() {
-    const std::size_t length = m_Expression.size();
-    const char* const text = m_Expression.data();
+    const std::size_t length = m_Expression.Size();
+    const char* const text = m_Expression.Data();
     std::uint32_t pos = m_Pos;
     while (pos < length && text[pos] == ' ') {
         ++pos;
@@ -301,8 +302,8 @@ inline void C_Expr_Lexer::SkipBlanks() {
 inline bool C_Expr_Lexer::ScanNumber() {
     using namespace cexpr_lexer_detail;
     const std::uint32_t start = m_Pos;
-    const std::size_t length = m_Expression.size();
-    const char* const text = m_Expression.data();
+    const std::size_t length = m_Expression.Size();
+    const char* const text = m_Expression.Data();
     std::size_t pos = start;
     unsigned dots = 0;
     for (; pos < length; ++pos) {
@@ -337,8 +338,8 @@ inline bool C_Expr_Lexer::ScanWordToken() {
 inline bool C_Expr_Lexer::ScanWord() {
     using namespace cexpr_lexer_detail;
     const std::uint32_t start = m_Pos;
-    const std::size_t length = m_Expression.size();
-    const char* const text = m_Expression.data();
+    const std::size_t length = m_Expression.Size();
+    const char* const text = m_Expression.Data();
     const std::size_t d = g_Delimiter.size();
     const char* const delimiter = g_Delimiter.data();
 
@@ -370,7 +371,7 @@ inline bool C_Expr_Lexer::MatchOperatorKeyword() {
     if (size < 2 || size > g_KeywordTable.longest) {
         return false;
     }
-    const char* const word = m_Expression.data() + m_TextStart;
+    const char* const word = m_Expression.Data() + m_TextStart;
     const int index = g_KeywordTable.slot[KeywordSlot(size, word[0], word[1])];
     if (index < 0 || g_KeywordTable.length[index] != size ||
         !SameSmallRun(word, g_OperatorKeywords[index], size)) {
@@ -386,7 +387,7 @@ inline bool C_Expr_Lexer::MatchVarPrefix() {
     if (m_TextLength < size) {
         return false;
     }
-    const char* const word = m_Expression.data() + m_TextStart;
+    const char* const word = m_Expression.Data() + m_TextStart;
     for (std::size_t i = 0; i < g_VarPrefixCount; ++i) {
         // A comparison of a constant number of bytes, which compilers do in one load.
         if (std::memcmp(word, g_VarPrefixes[i], size) == 0) {
