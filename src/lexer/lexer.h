@@ -202,7 +202,7 @@ std::size_t FindDelimiterFrom(const char* text, std::size_t at, std::size_t end,
                               const char* delimiter, std::size_t d);
 
 // The first place in [from, end) where the delimiter starts, or npos; the text holds at least
-// d - 1 bytes beyond `end`. Most words are short: their first eight bytes are searched here,
+// d - 1 bytes beyond `end`. Most words are short: their first sixteen bytes are searched here,
 // inline and without a loop over bytes, and the rest of a longer word out of line.
 inline std::size_t FindDelimiter(const char* text, std::size_t from, std::size_t end,
                                  const char* delimiter, std::size_t d) {
@@ -211,6 +211,14 @@ inline std::size_t FindDelimiter(const char* text, std::size_t from, std::size_t
         const std::size_t hit = FindDelimiterInEight(text, from, end, delimiter, d);
         if (hit != std::string::npos || from + 8 >= end) {
             return hit;
+        }
+        // Variable names often take a second block.
+        if (from + 16 <= end + d - 1) {
+            const std::size_t second = FindDelimiterInEight(text, from + 8, end, delimiter, d);
+            if (second != std::string::npos || from + 16 >= end) {
+                return second;
+            }
+            return FindDelimiterFrom(text, from + 16, end, delimiter, d);
         }
         return FindDelimiterFrom(text, from + 8, end, delimiter, d);
     }

@@ -14,9 +14,8 @@ void C_Expr_FrameStack::Grow() {
     m_Capacity = capacity;
 }
 
-void C_Expr_FrameStack::Clear() {
-    m_Size = 0;
-    if (m_Heap != nullptr && m_Capacity * sizeof(C_Expr_ParseFrame) > g_KeptCapacityBytes) {
+void C_Expr_FrameStack::ReleaseBeyondBound() {
+    if (m_Capacity * sizeof(C_Expr_ParseFrame) > g_KeptCapacityBytes) {
         m_Heap.reset();
         m_pBase = m_Inline;
         m_Capacity = g_InlineFrames;

@@ -34,12 +34,18 @@ public:
     }
     void Pop() { --m_Size; }
     // Empties the stack, giving back a heap block beyond the kept bound.
-    void Clear();
+    void Clear() {
+        m_Size = 0;
+        if (m_Heap != nullptr) {
+            ReleaseBeyondBound();
+        }
+    }
 
 private:
     static constexpr std::size_t g_InlineFrames = 64;
 
     void Grow();
+    void ReleaseBeyondBound();
 
     C_Expr_ParseFrame* m_pBase;
     std::size_t m_Size;

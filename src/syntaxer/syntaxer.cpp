@@ -12,28 +12,6 @@ C_Expr_Syntaxer::~C_Expr_Syntaxer() {
     delete m_pLexer;
 }
 
-void C_Expr_Syntaxer::Reset() {
-    ClearKeepingBoundedCapacity(m_TokenText);
-    m_Kind = KIND_NUMERIC;
-    m_Token = TOKEN_END;
-    m_VarType = VARTYPE_NONE;
-    m_Error = C_Expr_Error();
-    m_bFailed = false;
-    m_bCheckOnly = false;
-}
-
-C_Expr_Error C_Expr_Syntaxer::Evaluate(const std::string& text) {
-    return Run(text);
-}
-
-C_Expr_Error C_Expr_Syntaxer::CheckSyntax(const std::string& text) {
-    // Left set if the run ends in an exception; the next Reset clears it.
-    m_bCheckOnly = true;
-    C_Expr_Error result = Run(text);
-    m_bCheckOnly = false;
-    return result;
-}
-
 C_Expr_Error C_Expr_Syntaxer::Run(const std::string& text) {
     m_pLexer->SetExpression(text);
     // Nothing is delivered during a check, without an owner, or when the owner has no evaluator

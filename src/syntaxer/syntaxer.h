@@ -123,6 +123,30 @@ private:
     C_Expr_FrameStack m_Stack;
 };
 
+// The reset and the two entries of a run, inline in the interpreter's calls; the run itself is
+// Run (syntaxer.cpp).
+inline void C_Expr_Syntaxer::Reset() {
+    ClearKeepingBoundedCapacity(m_TokenText);
+    m_Kind = KIND_NUMERIC;
+    m_Token = TOKEN_END;
+    m_VarType = VARTYPE_NONE;
+    m_Error = C_Expr_Error();
+    m_bFailed = false;
+    m_bCheckOnly = false;
+}
+
+inline C_Expr_Error C_Expr_Syntaxer::Evaluate(const std::string& text) {
+    return Run(text);
+}
+
+inline C_Expr_Error C_Expr_Syntaxer::CheckSyntax(const std::string& text) {
+    // Left set if the run ends in an exception; the next Reset clears it.
+    m_bCheckOnly = true;
+    C_Expr_Error result = Run(text);
+    m_bCheckOnly = false;
+    return result;
+}
+
 // Reads the next token; on a lexical error takes over the lexer's record and leaves the current
 // token as it was. The lexer's record holds no error whenever the syntaxer reads (a run stops at
 // its first error), so a successful read leaves m_Error as it is.
