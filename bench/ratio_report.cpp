@@ -65,7 +65,7 @@ const RatioReporter::Measurement* RatioReporter::Find(const std::string& name) c
 
 void RatioReporter::PrintClasses(std::ostream& out) const {
     out << "\nCPU time per text as a ratio to the floor (copy the text, find every token "
-           "boundary), medians of one run\n\n";
+           "boundary), measured in this run (medians when repeated)\n\n";
     out << Cell("class", 11) << Cell("tok/text", 8) << Cell("floor ns", 10) << Cell("ExprCheck", 9)
         << Cell("CheckSyn", 9) << Cell("Evaluate", 9) << Cell("muparser", 9) << Cell("mu/Check", 9)
         << Cell("alloc/text C,S,E", 17) << "\n";
