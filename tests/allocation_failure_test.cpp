@@ -21,11 +21,14 @@ namespace {
 
 // Allocations left before the failing one; negative when failure injection is off.
 long g_AllocationsUntilFailure = -1;
+// Allocations made so far, failed ones not counted.
+long g_Allocations = 0;
 
 void* Allocate(std::size_t size) {
     if (g_AllocationsUntilFailure == 0) {
         throw std::bad_alloc();
     }
+    ++g_Allocations;
     if (g_AllocationsUntilFailure > 0) {
         --g_AllocationsUntilFailure;
     }
@@ -156,6 +159,20 @@ TEST(AllocationFailure, RunsKeepThePreviousRecordAndRecover) {
         const C_Expr_Error expected = reference.CheckSyntax(text);
 
         for (const bool evaluate : {false, true}) {
+            // Whether an undisturbed run allocates at all: short texts fit in the buffers that
+            // an interpreter holds from its construction, and then there is nothing to fail.
+            bool allocates = false;
+            {
+                C_Expr_Interpreter fresh(new RecordingSemanter);
+                fresh.CheckSyntax("1.2.3");
+                const long before = g_Allocations;
+                if (evaluate) {
+                    fresh.Evaluate(text);
+                } else {
+                    fresh.CheckSyntax(text);
+                }
+                allocates = g_Allocations != before;
+            }
             long n = 1;
             for (; n < g_MaxInjections; ++n) {
                 // A fresh interpreter has no capacity kept from earlier runs, so that every
@@ -182,8 +199,9 @@ TEST(AllocationFailure, RunsKeepThePreviousRecordAndRecover) {
                 EXPECT_EQ(again.GetErrorType(), expected.GetErrorType()) << "n = " << n;
                 EXPECT_EQ(again.GetErrorPos(), expected.GetErrorPos()) << "n = " << n;
             }
-            // Some allocation failed on the way (the injection works), and a run completed.
-            EXPECT_GT(n, 1);
+            // Where the run allocates, some allocation failed on the way (the injection works);
+            // and a run completed.
+            EXPECT_EQ(n > 1, allocates);
             EXPECT_LT(n, g_MaxInjections);
         }
     }

@@ -370,4 +370,50 @@ TEST(Lexer, OnlyVariablesLoseTheirPrefix) {
     }
 }
 
+// The closing delimiter is the first "%%" after the opening one, wherever it falls: at every
+// length of content up to well past the lengths searched in place, with single "%" bytes at
+// every place where the content may hold them, and without a closing delimiter at all.
+TEST(Lexer, ClosingDelimiterIsFoundAtEveryLengthAndOffset) {
+    for (std::size_t length = 0; length <= 80; ++length) {
+        // No "%" at the content's last byte: a "%" there would join the closing delimiter.
+        for (std::size_t percent = 0; percent <= length; ++percent) {
+            if (percent + 1 == length) {
+                continue;
+            }
+            std::string content(length, 'a');
+            if (percent < length) {
+                content[percent] = '%';
+            }
+            SCOPED_TRACE("content " + Show(content));
+            for (const std::string& lead : {""s, "3 "s, "    "s}) {
+                C_Expr_Lexer lexer;
+                const std::string word = "%%" + content + "%%";
+                lexer.SetExpression(lead + word + "%%CBRA%%");
+                if (!lead.empty() && lead[0] == '3') {
+                    ExpectNoError(lexer.NextToken());
+                }
+                ExpectNoError(lexer.NextToken());
+                EXPECT_EQ(lexer.GetToken(), TOKEN_TEXT);
+                EXPECT_EQ(lexer.GetTokenText(), content);
+                EXPECT_EQ(lexer.GetPos(), lead.size() + word.size());
+                ExpectNoError(lexer.NextToken());
+                EXPECT_EQ(lexer.GetToken(), TOKEN_CBRA);
+
+                // The same word left open at the end of the text.
+                const std::string open = lead + "%%" + content;
+                lexer.SetExpression(open);
+                if (!lead.empty() && lead[0] == '3') {
+                    ExpectNoError(lexer.NextToken());
+                }
+                const C_Expr_Error& e = lexer.NextToken();
+                EXPECT_EQ(e.GetErrorType(), kWord);
+                EXPECT_EQ(e.GetErrorPos(), static_cast<int>(lead.size()));
+                const std::size_t stop =
+                    open.size() - 2 > lead.size() + 2 ? open.size() - 2 : lead.size() + 2;
+                EXPECT_EQ(lexer.GetPos(), stop);
+            }
+        }
+    }
+}
+
 } // namespace

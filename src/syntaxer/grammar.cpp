@@ -15,6 +15,14 @@
 
 #include <cstddef>
 
+// The rules run inside the loop of Parse, one token or so per step: inlined there, a step costs no
+// call of its own.
+#if defined(__GNUC__)
+#define CEXPR_RULE __attribute__((always_inline)) inline
+#else
+#define CEXPR_RULE inline
+#endif
+
 namespace {
 
 using Err = C_Expr_Error;
@@ -46,54 +54,39 @@ enum : std::uint8_t { CHAIN_AFTER_BRACKET = 1 };
 
 } // namespace
 
-void C_Expr_Syntaxer::Call(std::uint8_t resume, C_Expr_Rule rule, std::uint8_t arg) {
-    m_Stack.back().step = resume;
-    m_Stack.push_back({rule, STEP_START, arg});
-}
-
-void C_Expr_Syntaxer::Become(C_Expr_Rule rule, std::uint8_t arg) {
-    m_Stack.back() = {rule, STEP_START, arg};
-}
-
-void C_Expr_Syntaxer::Return() {
-    m_Stack.pop_back();
-}
-
 // whole text := expression(ANY)
+template <bool D>
 void C_Expr_Syntaxer::Parse() {
     // However the parse ends, the stack is left empty, with at most the bounded capacity.
     struct Trim {
-        std::vector<C_Expr_Frame>& stack;
-        ~Trim() {
-            stack.clear();
-            if (stack.capacity() * sizeof(C_Expr_Frame) > g_KeptCapacityBytes) {
-                std::vector<C_Expr_Frame>().swap(stack);
-            }
-        }
+        C_Expr_FrameStack& stack;
+        ~Trim() { stack.Clear(); }
     } trim{m_Stack};
 
-    m_Stack.clear();
-    m_Stack.push_back({RULE_EXPRESSION, STEP_START, KIND_ANY});
-    while (!m_Stack.empty() && !m_Error.Error()) {
-        const C_Expr_Frame frame = m_Stack.back();
-        switch (frame.rule) {
+    m_Stack.Clear();
+    m_Current = {RULE_EXPRESSION, STEP_START, KIND_ANY};
+    while (m_Current.rule != RULE_DONE && !m_bFailed) {
+        const C_Expr_Frame frame = m_Current;
+        switch (static_cast<C_Expr_Rule>(frame.rule)) {
         case RULE_EXPRESSION:
-            ParseExpression(static_cast<C_Expr_Kind>(frame.arg), frame.step);
+            ParseExpression<D>(static_cast<C_Expr_Kind>(frame.arg), frame.step);
             break;
         case RULE_OPERATOR:
-            ParseOperator(static_cast<C_Expr_Kind>(frame.arg), frame.step);
+            ParseOperator<D>(static_cast<C_Expr_Kind>(frame.arg), frame.step);
             break;
         case RULE_NUMERIC:
-            ParseNumeric(frame.step);
+            ParseNumeric<D>(frame.step);
             break;
         case RULE_NUMERIC_TAIL:
-            ParseNumericTail();
+            ParseNumericTail<D>();
             break;
         case RULE_TEXT:
-            ParseText(frame.arg != 0, frame.step);
+            ParseText<D>(frame.arg != 0, frame.step);
             break;
         case RULE_TEXT_TAIL:
-            ParseTextTail();
+            ParseTextTail<D>();
+            break;
+        case RULE_DONE:
             break;
         }
     }
@@ -104,18 +97,24 @@ void C_Expr_Syntaxer::Parse() {
 //                  | numeric closing(ctx)
 //                  | text operator(ctx)
 // closing(ctx)    := operator(ctx), where a comparison may not follow in ctx NUM_COMPARISON
-void C_Expr_Syntaxer::ParseExpression(C_Expr_Kind context, std::uint8_t step) {
+template <bool D>
+CEXPR_RULE void C_Expr_Syntaxer::ParseExpression(C_Expr_Kind context, std::uint8_t step) {
+    bool afterText = false;
     switch (step) {
     case STEP_START:
         if (m_Token == TOKEN_OBRA) {
-            Expect(TOKEN_OBRA, Err::ERR_OBRA_EXPECTED);
-            if (m_Error.Error()) {
-                return;
-            }
-            Call(EXPR_AFTER_BRACKET, RULE_EXPRESSION, context);
+            // Each opening bracket calls this rule again in the same context: a run of them
+            // pushes one frame each here, without a trip through the loop.
+            do {
+                Expect<D>(TOKEN_OBRA, Err::ERR_OBRA_EXPECTED);
+                if (m_bFailed) {
+                    return;
+                }
+                Call(EXPR_AFTER_BRACKET, RULE_EXPRESSION, context);
+            } while (m_Token == TOKEN_OBRA);
         } else if (m_Token == TOKEN_NOT) {
-            Expect(TOKEN_NOT, Err::ERR_NOT_EXPECTED);
-            if (m_Error.Error()) {
+            Expect<D>(TOKEN_NOT, Err::ERR_NOT_EXPECTED);
+            if (m_bFailed) {
                 return;
             }
             Become(RULE_EXPRESSION, KIND_ANY);
@@ -124,7 +123,17 @@ void C_Expr_Syntaxer::ParseExpression(C_Expr_Kind context, std::uint8_t step) {
                 Reject(Err::ERR_TYPE_MISMATCH);
                 return;
             }
-            Call(EXPR_AFTER_NUMERIC, RULE_NUMERIC, 0);
+            // The numeric expression runs here while it is a chain of operands; only a chain
+            // that goes on into a bracket needs the numeric rule's frame.
+            const C_Expr_ChainEnd end = ParseNumericChain<D>();
+            if (end == CHAIN_FAILED) {
+                return;
+            }
+            if (end == CHAIN_GOES_ON) {
+                Call(EXPR_AFTER_NUMERIC, RULE_NUMERIC, 0);
+                return;
+            }
+            break;
         } else if (IsTextOperand(m_Token)) {
             if (context == KIND_NUM_COMPARISON) {
                 Reject(Err::ERR_TYPE_MISMATCH);
@@ -136,31 +145,34 @@ void C_Expr_Syntaxer::ParseExpression(C_Expr_Kind context, std::uint8_t step) {
         }
         return;
     case EXPR_AFTER_BRACKET:
-        Expect(TOKEN_CBRA, Err::ERR_CBRA_EXPECTED);
-        if (m_Error.Error()) {
+        Expect<D>(TOKEN_CBRA, Err::ERR_CBRA_EXPECTED);
+        if (m_bFailed) {
             return;
         }
-        [[fallthrough]];
+        break;
     case EXPR_AFTER_NUMERIC:
-        // The closing step: after a number or a bracket, a comparison cannot follow where the
-        // expression is itself the right side of a numeric comparison.
-        if (context == KIND_NUM_COMPARISON && IsComparison(m_Token)) {
-            Reject(Err::ERR_TYPE_MISMATCH);
-            return;
-        }
-        Become(RULE_OPERATOR, context);
-        return;
+        break;
     case EXPR_AFTER_TEXT:
-        Become(RULE_OPERATOR, context);
+        afterText = true;
+        break;
+    }
+    // The closing step: after a number or a bracket, a comparison cannot follow where the
+    // expression is itself the right side of a numeric comparison.
+    if (!afterText && context == KIND_NUM_COMPARISON && IsComparison(m_Token)) {
+        Reject(Err::ERR_TYPE_MISMATCH);
         return;
     }
+    // The operator rule, a call in last position, runs at once instead of from the loop.
+    Become(RULE_OPERATOR, context);
+    ParseOperator<D>(context, STEP_START);
 }
 
 // operator(ctx) := (arithmetic | ADD) expression(ctx)
 //                | comparison expression(NUM_COMPARISON or TEXT_COMPARISON)
 //                | logical expression(LOGICAL)
 //                | nothing, before any token that is not an operator
-void C_Expr_Syntaxer::ParseOperator(C_Expr_Kind context, std::uint8_t step) {
+template <bool D>
+CEXPR_RULE void C_Expr_Syntaxer::ParseOperator(C_Expr_Kind context, std::uint8_t step) {
     switch (step) {
     case STEP_START:
         break;
@@ -189,8 +201,8 @@ void C_Expr_Syntaxer::ParseOperator(C_Expr_Kind context, std::uint8_t step) {
             Reject(Err::ERR_TYPE_MISMATCH);
             return;
         }
-        NextToken();
-        if (m_Error.Error()) {
+        NextToken<D>();
+        if (m_bFailed) {
             return;
         }
         Become(RULE_EXPRESSION, context);
@@ -202,8 +214,8 @@ void C_Expr_Syntaxer::ParseOperator(C_Expr_Kind context, std::uint8_t step) {
             return;
         }
         const bool numeric = m_Kind == KIND_NUMERIC;
-        NextToken();
-        if (m_Error.Error()) {
+        NextToken<D>();
+        if (m_bFailed) {
             return;
         }
         if (numeric) {
@@ -221,8 +233,8 @@ void C_Expr_Syntaxer::ParseOperator(C_Expr_Kind context, std::uint8_t step) {
         Reject(Err::ERR_TYPE_MISMATCH);
         return;
     }
-    NextToken();
-    if (m_Error.Error()) {
+    NextToken<D>();
+    if (m_bFailed) {
         return;
     }
     Call(OP_AFTER_LOGICAL, RULE_EXPRESSION, KIND_LOGICAL);
@@ -230,28 +242,26 @@ void C_Expr_Syntaxer::ParseOperator(C_Expr_Kind context, std::uint8_t step) {
 
 // numeric := numeric-operand [numeric-tail]
 //          | OBRA numeric CBRA numeric-tail
-void C_Expr_Syntaxer::ParseNumeric(std::uint8_t step) {
+template <bool D>
+CEXPR_RULE void C_Expr_Syntaxer::ParseNumeric(std::uint8_t step) {
     if (step == CHAIN_AFTER_BRACKET) {
-        Expect(TOKEN_CBRA, Err::ERR_CBRA_EXPECTED);
-        if (m_Error.Error()) {
+        Expect<D>(TOKEN_CBRA, Err::ERR_CBRA_EXPECTED);
+        if (m_bFailed) {
             return;
         }
         Become(RULE_NUMERIC_TAIL, 0);
         return;
     }
     if (IsNumericOperand(m_Token)) {
-        ParseNumericOperand();
-        if (m_Error.Error()) {
-            return;
-        }
-        if (IsArithmetic(m_Token)) {
-            Become(RULE_NUMERIC_TAIL, 0);
-        } else {
+        const C_Expr_ChainEnd end = ParseNumericChain<D>();
+        if (end == CHAIN_DONE) {
             Return();
+        } else if (end == CHAIN_GOES_ON) {
+            Become(RULE_NUMERIC, 0);
         }
     } else if (m_Token == TOKEN_OBRA) {
-        Expect(TOKEN_OBRA, Err::ERR_OBRA_EXPECTED);
-        if (m_Error.Error()) {
+        Expect<D>(TOKEN_OBRA, Err::ERR_OBRA_EXPECTED);
+        if (m_bFailed) {
             return;
         }
         Call(CHAIN_AFTER_BRACKET, RULE_NUMERIC, 0);
@@ -262,21 +272,48 @@ void C_Expr_Syntaxer::ParseNumeric(std::uint8_t step) {
     }
 }
 
+// A numeric expression that begins with an operand, as far as it is a chain of operands and
+// arithmetic operators: the tail after each operand, and the numeric expression after each
+// operator, are calls in last position, so the whole chain runs here. It ends complete, or at a
+// token after an operator that is not an operand (from where the numeric rule goes on), or failed.
+template <bool D>
+CEXPR_RULE C_Expr_Syntaxer::C_Expr_ChainEnd C_Expr_Syntaxer::ParseNumericChain() {
+    for (;;) {
+        ParseNumericOperand<D>();
+        if (m_bFailed) {
+            return CHAIN_FAILED;
+        }
+        if (!IsArithmetic(m_Token)) {
+            return CHAIN_DONE;
+        }
+        m_Kind = KIND_NUMERIC;
+        NextToken<D>();
+        if (m_bFailed) {
+            return CHAIN_FAILED;
+        }
+        if (!IsNumericOperand(m_Token)) {
+            return CHAIN_GOES_ON;
+        }
+    }
+}
+
 // numeric-operand := NUMBER | NUMVAR
-void C_Expr_Syntaxer::ParseNumericOperand() {
+template <bool D>
+CEXPR_RULE void C_Expr_Syntaxer::ParseNumericOperand() {
     m_Kind = KIND_NUMERIC;
-    NextToken();
+    NextToken<D>();
 }
 
 // numeric-tail := arithmetic numeric | nothing
-void C_Expr_Syntaxer::ParseNumericTail() {
+template <bool D>
+CEXPR_RULE void C_Expr_Syntaxer::ParseNumericTail() {
     if (!IsArithmetic(m_Token)) {
         Return();
         return;
     }
     m_Kind = KIND_NUMERIC;
-    NextToken();
-    if (m_Error.Error()) {
+    NextToken<D>();
+    if (m_bFailed) {
         return;
     }
     Become(RULE_NUMERIC, 0);
@@ -285,20 +322,21 @@ void C_Expr_Syntaxer::ParseNumericTail() {
 // text(allowNumeric) := text-operand [text-tail]
 //                     | OBRA text(false) CBRA text-tail
 //                     | numeric-operand [text-tail], when allowNumeric
-void C_Expr_Syntaxer::ParseText(bool bAllowNumeric, std::uint8_t step) {
+template <bool D>
+CEXPR_RULE void C_Expr_Syntaxer::ParseText(bool bAllowNumeric, std::uint8_t step) {
     if (step == CHAIN_AFTER_BRACKET) {
-        Expect(TOKEN_CBRA, Err::ERR_CBRA_EXPECTED);
-        if (m_Error.Error()) {
+        Expect<D>(TOKEN_CBRA, Err::ERR_CBRA_EXPECTED);
+        if (m_bFailed) {
             return;
         }
         Become(RULE_TEXT_TAIL, 0);
         return;
     }
     if (IsTextOperand(m_Token)) {
-        ParseTextOperand();
+        ParseTextOperand<D>();
     } else if (m_Token == TOKEN_OBRA) {
-        Expect(TOKEN_OBRA, Err::ERR_OBRA_EXPECTED);
-        if (m_Error.Error()) {
+        Expect<D>(TOKEN_OBRA, Err::ERR_OBRA_EXPECTED);
+        if (m_bFailed) {
             return;
         }
         Call(CHAIN_AFTER_BRACKET, RULE_TEXT, false);
@@ -310,36 +348,59 @@ void C_Expr_Syntaxer::ParseText(bool bAllowNumeric, std::uint8_t step) {
         }
         // After ADD in a text chain a number stands as a text operand.
         m_Kind = KIND_TEXT;
-        NextToken();
+        NextToken<D>();
     } else {
         Reject(Err::ERR_UNEXPECTED_TOKEN);
         return;
     }
-    if (m_Error.Error()) {
-        return;
-    }
-    if (m_Token == TOKEN_ADD) {
-        Become(RULE_TEXT_TAIL, 0);
-    } else {
-        Return();
+    // A chain of operands joined by ADD runs here in one step: the tail after each operand, and
+    // the text expression after each ADD, are calls in last position.
+    for (;;) {
+        if (m_bFailed) {
+            return;
+        }
+        if (m_Token != TOKEN_ADD) {
+            Return();
+            return;
+        }
+        m_Kind = KIND_TEXT;
+        NextToken<D>();
+        if (m_bFailed) {
+            return;
+        }
+        if (IsTextOperand(m_Token)) {
+            ParseTextOperand<D>();
+        } else if (IsNumericOperand(m_Token)) {
+            // After ADD in a text chain a number stands as a text operand.
+            m_Kind = KIND_TEXT;
+            NextToken<D>();
+        } else if (m_Token == TOKEN_OBRA) {
+            Become(RULE_TEXT, false);
+            return;
+        } else {
+            Reject(Err::ERR_UNEXPECTED_TOKEN);
+            return;
+        }
     }
 }
 
 // text-operand := TEXT | TEXTVAR
-void C_Expr_Syntaxer::ParseTextOperand() {
+template <bool D>
+CEXPR_RULE void C_Expr_Syntaxer::ParseTextOperand() {
     m_Kind = KIND_TEXT;
-    NextToken();
+    NextToken<D>();
 }
 
 // text-tail := ADD text(allowNumeric: the next token is a numeric operand) | nothing
-void C_Expr_Syntaxer::ParseTextTail() {
+template <bool D>
+CEXPR_RULE void C_Expr_Syntaxer::ParseTextTail() {
     if (m_Token != TOKEN_ADD) {
         Return();
         return;
     }
     m_Kind = KIND_TEXT;
-    NextToken();
-    if (m_Error.Error()) {
+    NextToken<D>();
+    if (m_bFailed) {
         return;
     }
     if (m_Token == TOKEN_OBRA || IsTextOperand(m_Token)) {
@@ -350,3 +411,6 @@ void C_Expr_Syntaxer::ParseTextTail() {
         Reject(Err::ERR_UNEXPECTED_TOKEN);
     }
 }
+
+template void C_Expr_Syntaxer::Parse<true>();
+template void C_Expr_Syntaxer::Parse<false>();

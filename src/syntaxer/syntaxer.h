@@ -11,11 +11,12 @@
 
 #include "cexpr.h"
 
+#include "lexer/lexer.h"
+#include "syntaxer/frame_stack.h"
+
 #include <cstdint>
 #include <string>
-#include <vector>
-
-class C_Expr_Lexer;
+#include <string_view>
 
 // The kind of the sub-expression parsed last (held in m_Kind), and the context of the place
 // being parsed (the argument of ParseExpression and ParseOperator).
@@ -57,35 +58,49 @@ private:
         RULE_NUMERIC,
         RULE_NUMERIC_TAIL,
         RULE_TEXT,
-        RULE_TEXT_TAIL
+        RULE_TEXT_TAIL,
+        RULE_DONE // the top rule has returned
     };
-    // One pending rule call: the rule, the step at which it resumes when the rule it called
-    // returns (0 on entry), and its argument (a C_Expr_Kind context, or bAllowNumeric).
-    struct C_Expr_Frame {
-        C_Expr_Rule rule;
-        std::uint8_t step;
-        std::uint8_t arg;
-    };
+    using C_Expr_Frame = C_Expr_ParseFrame;
 
+    // Reading, the rules and the stack come in two forms: one that delivers every token read to
+    // the owner, and one that delivers nothing (a check, or a syntaxer without owner), so that the
+    // inner loop does not test for delivery at every token.
+    template <bool Deliver>
     void NextToken();
+    template <bool Deliver>
     void Expect(C_Expr_Tokens expected, C_Expr_Error::C_Expr_ErrorType code);
     void Reject(C_Expr_Error::C_Expr_ErrorType code);
+    void TakeLexerError();
+    void DeliverToken();
     C_Expr_Error Run(const std::string& text);
 
     // The grammar (grammar.cpp). Each rule runs one step of its frame, the top of the stack.
+    template <bool Deliver>
     void Parse();
+    template <bool Deliver>
     void ParseExpression(C_Expr_Kind context, std::uint8_t step);
+    template <bool Deliver>
     void ParseOperator(C_Expr_Kind context, std::uint8_t step);
+    template <bool Deliver>
     void ParseNumeric(std::uint8_t step);
+    enum C_Expr_ChainEnd : std::uint8_t { CHAIN_FAILED, CHAIN_DONE, CHAIN_GOES_ON };
+    template <bool Deliver>
+    C_Expr_ChainEnd ParseNumericChain();
+    template <bool Deliver>
     void ParseNumericOperand();
+    template <bool Deliver>
     void ParseNumericTail();
+    template <bool Deliver>
     void ParseText(bool bAllowNumeric, std::uint8_t step);
+    template <bool Deliver>
     void ParseTextOperand();
+    template <bool Deliver>
     void ParseTextTail();
 
     // How a rule's step ends: the rule calls another and resumes at `resume` when it returns; it
     // goes on as another rule (a call in last position, which needs no frame of its own); or it
-    // returns to its caller.
+    // returns to its caller. The running rule's frame is m_Current, not on the stack.
     void Call(std::uint8_t resume, C_Expr_Rule rule, std::uint8_t arg);
     void Become(C_Expr_Rule rule, std::uint8_t arg);
     void Return();
@@ -99,9 +114,81 @@ private:
     C_Expr_Error m_Error;
     bool m_bCheckOnly;
 
+    // Whether m_Error holds an error, kept beside it so that the rules' tests after every step
+    // need no call into the record.
+    bool m_bFailed;
     bool m_bBusy;
-    std::vector<C_Expr_Frame> m_Stack;
+    // The frame of the rule that runs; the stack holds the callers waiting for it.
+    C_Expr_Frame m_Current;
+    C_Expr_FrameStack m_Stack;
 };
+
+// The reset and the two entries of a run, inline in the interpreter's calls; the run itself is
+// Run (syntaxer.cpp).
+inline void C_Expr_Syntaxer::Reset() {
+    ClearKeepingBoundedCapacity(m_TokenText);
+    m_Kind = KIND_NUMERIC;
+    m_Token = TOKEN_END;
+    m_VarType = VARTYPE_NONE;
+    m_Error = C_Expr_Error();
+    m_bFailed = false;
+    m_bCheckOnly = false;
+}
+
+inline C_Expr_Error C_Expr_Syntaxer::Evaluate(const std::string& text) {
+    return Run(text);
+}
+
+inline C_Expr_Error C_Expr_Syntaxer::CheckSyntax(const std::string& text) {
+    // Left set if the run ends in an exception; the next Reset clears it.
+    m_bCheckOnly = true;
+    C_Expr_Error result = Run(text);
+    m_bCheckOnly = false;
+    return result;
+}
+
+// Reads the next token; on a lexical error takes over the lexer's record and leaves the current
+// token as it was. The lexer's record holds no error whenever the syntaxer reads (a run stops at
+// its first error), so a successful read leaves m_Error as it is.
+template <bool Deliver>
+inline void C_Expr_Syntaxer::NextToken() {
+    if (!m_pLexer->Scan()) {
+        TakeLexerError();
+        return;
+    }
+    m_Token = m_pLexer->GetToken();
+    m_VarType = m_pLexer->GetVarType();
+    if (Deliver && m_Token != TOKEN_END) {
+        DeliverToken();
+    }
+}
+
+template <bool Deliver>
+inline void C_Expr_Syntaxer::Expect(C_Expr_Tokens expected, C_Expr_Error::C_Expr_ErrorType code) {
+    if (m_Token != expected) {
+        Reject(code);
+        return;
+    }
+    NextToken<Deliver>();
+}
+
+inline void C_Expr_Syntaxer::Call(std::uint8_t resume, C_Expr_Rule rule, std::uint8_t arg) {
+    m_Stack.Push({m_Current.rule, resume, m_Current.arg});
+    m_Current = {rule, 0, arg};
+}
+
+inline void C_Expr_Syntaxer::Become(C_Expr_Rule rule, std::uint8_t arg) {
+    m_Current = {rule, 0, arg};
+}
+
+inline void C_Expr_Syntaxer::Return() {
+    if (m_Stack.Empty()) {
+        m_Current.rule = RULE_DONE;
+        return;
+    }
+    m_Current = m_Stack.Top();
+    m_Stack.Pop();
+}
 
 // Marks the syntaxer busy for the length of one interpreter run, and idle again however the run
 // ends, an exception included.
@@ -117,5 +204,23 @@ public:
 private:
     C_Expr_Syntaxer& m_Syntaxer;
 };
+
+inline void C_Expr_Syntaxer::DeliverToken() {
+    // The evaluator receives the syntaxer's own copy of the text, held in a reused string.
+    // Assigned into the reused string without the generic replace: clear, then append.
+    const std::string_view text = m_pLexer->TokenTextView();
+    if (text.size() <= m_TokenText.size()) {
+        // Shrinking keeps the buffer: the bytes are copied in place, then the length is cut.
+        char* const out = &m_TokenText[0];
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            out[i] = text[i];
+        }
+        m_TokenText.resize(text.size());
+    } else {
+        m_TokenText.clear();
+        m_TokenText.append(text.data(), text.size());
+    }
+    m_pInterpreter->AddToken(m_TokenText, m_Token, m_VarType);
+}
 
 #endif

@@ -1,0 +1,110 @@
+// The floor and the library's modes on every class of the corpus: C_Expr_ExpressionCheck, which
+// builds and frees an interpreter per call; CheckSyntax on a reused interpreter; and Evaluate on a
+// reused interpreter with an evaluator that only counts. One iteration handles one text, cycling
+// through the class, so the time per iteration is the time per text.
+#include "benchmarks.h"
+#include "counting_new.h"
+#include "floor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace cexpr_bench {
+namespace {
+
+// Runs `handle` on each text in turn and reports bytes, tokens and allocations.
+template <class Handle>
+void Loop(benchmark::State& state, const TextClass& c, Handle handle) {
+    const std::size_t n = c.texts.size();
+    std::size_t i = 0;
+    std::size_t bytes = 0;
+    std::size_t tokens = 0;
+    const std::size_t before = CurrentAllocations().allocations;
+    for (auto _ : state) {
+        handle(c.texts[i]);
+        bytes += c.texts[i].size();
+        tokens += c.textTokens[i];
+        if (++i == n) {
+            i = 0;
+        }
+    }
+    const double allocations = static_cast<double>(CurrentAllocations().allocations - before);
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    state.counters["tokens/s"] =
+        benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kIsRate);
+    state.counters[g_AllocationsPerText] =
+        benchmark::Counter(allocations, benchmark::Counter::kAvgIterations);
+    state.counters[g_AllocationsPerToken] =
+        benchmark::Counter(tokens == 0 ? 0.0 : allocations / static_cast<double>(tokens));
+}
+
+void Floor(benchmark::State& state, const TextClass& c) {
+    std::string copy;
+    Loop(state, c, [&](const std::string& text) {
+        benchmark::DoNotOptimize(CopyAndFindBoundaries(text, copy));
+    });
+}
+
+void ExpressionCheck(benchmark::State& state, const TextClass& c) {
+    Loop(state, c, [](const std::string& text) {
+        benchmark::DoNotOptimize(C_Expr_ExpressionCheck(text.c_str()).ErrorPos);
+    });
+}
+
+void CheckSyntax(benchmark::State& state, const TextClass& c) {
+    C_Expr_Interpreter interpreter(nullptr);
+    Loop(state, c, [&](const std::string& text) {
+        benchmark::DoNotOptimize(interpreter.CheckSyntax(text).GetErrorPos());
+    });
+}
+
+void Evaluate(benchmark::State& state, const TextClass& c) {
+    C_Expr_Interpreter interpreter(new CountingSemanter);
+    Loop(state, c, [&](const std::string& text) {
+        benchmark::DoNotOptimize(interpreter.Evaluate(text).GetErrorPos());
+    });
+}
+
+[[noreturn]] void Fail(const TextClass& c, std::size_t i, const char* what) {
+    std::fprintf(stderr, "corpus class %s, text %zu: %s\n%s\n", c.name.c_str(), i, what,
+                 c.texts[i].c_str());
+    std::exit(2);
+}
+
+// Every text parses without error to its end: Evaluate delivers every token the floor finds.
+void Verify(const TextClass& c) {
+    auto counter = std::make_unique<CountingSemanter>();
+    CountingSemanter* semanter = counter.get();
+    C_Expr_Interpreter interpreter(counter.release());
+    std::string copy;
+    for (std::size_t i = 0; i < c.texts.size(); ++i) {
+        const C_Expr_Error& result = interpreter.Evaluate(c.texts[i]);
+        if (result.GetErrorType() != C_Expr_Error::ERR_NONE) {
+            Fail(c, i, "does not parse");
+        }
+        if (semanter->tokens != c.textTokens[i] ||
+            CopyAndFindBoundaries(c.texts[i], copy) != c.textTokens[i]) {
+            Fail(c, i, "the parse stops before the end");
+        }
+    }
+}
+
+} // namespace
+
+void RegisterLibraryBenchmarks(const std::vector<TextClass>& corpus, bool verify) {
+    for (const TextClass& c : corpus) {
+        if (verify) {
+            Verify(c);
+        }
+        const std::string suffix = "/" + c.name;
+        benchmark::RegisterBenchmark((g_FloorMode + suffix).c_str(), Floor, c);
+        benchmark::RegisterBenchmark((g_CheckMode + suffix).c_str(), ExpressionCheck, c);
+        benchmark::RegisterBenchmark((g_CheckSyntaxMode + suffix).c_str(), CheckSyntax, c);
+        benchmark::RegisterBenchmark((g_EvaluateMode + suffix).c_str(), Evaluate, c);
+    }
+}
+
+} // namespace cexpr_bench

@@ -1,0 +1,67 @@
+// The peer: muparser parsing the infix equivalent of each text, timed as SetExpr followed by
+// GetUsedVar, which runs its whole parse without evaluating. Built only when muparser is found.
+#include "benchmarks.h"
+#include "counting_new.h"
+
+#include <benchmark/benchmark.h>
+#include <muParser.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace cexpr_bench {
+namespace {
+
+void Peer(benchmark::State& state, const TextClass& c) {
+    mu::Parser parser;
+    const std::size_t n = c.infix.size();
+    std::size_t i = 0;
+    std::size_t bytes = 0;
+    std::size_t tokens = 0;
+    const std::size_t before = CurrentAllocations().allocations;
+    for (auto _ : state) {
+        parser.SetExpr(c.infix[i]);
+        benchmark::DoNotOptimize(parser.GetUsedVar().size());
+        bytes += c.texts[i].size();
+        tokens += c.textTokens[i];
+        if (++i == n) {
+            i = 0;
+        }
+    }
+    const double allocations = static_cast<double>(CurrentAllocations().allocations - before);
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    state.counters["tokens/s"] =
+        benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kIsRate);
+    state.counters[g_AllocationsPerText] =
+        benchmark::Counter(allocations, benchmark::Counter::kAvgIterations);
+}
+
+bool Parses(const std::string& infix) {
+    try {
+        mu::Parser parser;
+        parser.SetExpr(infix);
+        parser.GetUsedVar();
+        return true;
+    } catch (const mu::Parser::exception_type& e) {
+        std::fprintf(stderr, "muparser rejects %s: %s\n", infix.c_str(), e.GetMsg().c_str());
+        return false;
+    }
+}
+
+} // namespace
+
+void RegisterPeerBenchmarks(const std::vector<TextClass>& corpus, bool verify) {
+    for (const TextClass& c : corpus) {
+        if (c.infix.empty()) {
+            continue;
+        }
+        for (const std::string& infix : c.infix) {
+            if (verify && !Parses(infix)) {
+                std::exit(2);
+            }
+        }
+        benchmark::RegisterBenchmark((std::string(g_PeerMode) + "/" + c.name).c_str(), Peer, c);
+    }
+}
+
+} // namespace cexpr_bench

@@ -1,0 +1,34 @@
+// The lexer's own copy of an expression text. Texts up to a small size are held inside the
+// object itself, so that checking a short text needs no heap block for the copy; longer ones in a
+// heap block that grows by doubling up to the capacity kept between runs, and to the exact size
+// beyond it. A block beyond that bound is given back when a shorter text follows, so that memory
+// stays proportional to the current text.
+#ifndef CEXPR_LEXER_TEXT_COPY_H
+#define CEXPR_LEXER_TEXT_COPY_H
+
+#include <cstddef>
+#include <memory>
+
+class C_Expr_TextCopy {
+public:
+    C_Expr_TextCopy() : m_pData(m_Inline), m_Size(0), m_Capacity(g_InlineBytes) {}
+    C_Expr_TextCopy(const C_Expr_TextCopy&) = delete;
+    C_Expr_TextCopy& operator=(const C_Expr_TextCopy&) = delete;
+
+    const char* Data() const { return m_pData; }
+    std::size_t Size() const { return m_Size; }
+    // Replaces the copy with the given bytes. May throw std::bad_alloc; the copy is then empty or
+    // unchanged.
+    void Assign(const char* text, std::size_t size);
+
+private:
+    static constexpr std::size_t g_InlineBytes = 128;
+
+    char* m_pData;
+    std::size_t m_Size;
+    std::size_t m_Capacity;
+    std::unique_ptr<char[]> m_Heap;
+    char m_Inline[g_InlineBytes];
+};
+
+#endif
