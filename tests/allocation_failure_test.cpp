@@ -372,8 +372,7 @@ std::vector<std::string> GrowingTexts() {
 }
 
 TEST(AllocationFailure, EveryEntryOnTextsOfGrowingSize) {
-    // Short enough to leave every buffer in its inline storage, so that each text below, all
-    // longer, allocates.
+    // Short enough to leave every buffer in its inline storage.
     const std::string previous = "1.2.3";
     for (const std::string& text : GrowingTexts()) {
         for (const Entry entry :
@@ -386,6 +385,16 @@ TEST(AllocationFailure, EveryEntryOnTextsOfGrowingSize) {
             const C_Expr_Error expected = undisturbed.Run(text);
             const DigestSemanter* heard = undisturbed.Evaluator();
             const std::uint64_t expectedDigest = heard ? heard->digest : 0;
+            // Whether the run allocates at all: a short text fits the buffers held inside the
+            // lexer and the syntaxer, and then there is nothing to fail.
+            bool allocates = false;
+            {
+                Host probe(entry);
+                probe.Check(previous);
+                const long before = g_Allocations;
+                probe.Run(text);
+                allocates = g_Allocations != before;
+            }
 
             long n = 1;
             for (; n < g_MaxInjections; ++n) {
@@ -412,7 +421,7 @@ TEST(AllocationFailure, EveryEntryOnTextsOfGrowingSize) {
                     ASSERT_EQ(e->digest, expectedDigest) << "n = " << n;
                 }
             }
-            EXPECT_GT(n, 1);
+            EXPECT_EQ(n > 1, allocates);
             EXPECT_LT(n, g_MaxInjections);
         }
     }
