@@ -3,6 +3,7 @@
 // the capacity that the interpreter keeps between runs). This binary replaces the global operator
 // new with one that counts.
 #include "cexpr.h"
+#include "support/replaced_new.h"
 
 #include <gtest/gtest.h>
 
@@ -14,34 +15,15 @@ namespace {
 
 long g_Allocations = 0;
 
-void* Allocate(std::size_t size) {
+} // namespace
+
+void* cexpr_test::Allocate(std::size_t size) {
     ++g_Allocations;
     void* p = std::malloc(size == 0 ? 1 : size);
     if (p == nullptr) {
         throw std::bad_alloc();
     }
     return p;
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 // valgrind --soname-synonyms=somalloc=nouserintercepts --leak-check=full.
 #include "cexpr.h"
 #include "support/recording_semanter.h"
+#include "support/replaced_new.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,9 @@ long g_AllocationsUntilFailure = -1;
 // Allocations made so far, failed ones not counted.
 long g_Allocations = 0;
 
-void* Allocate(std::size_t size) {
+} // namespace
+
+void* cexpr_test::Allocate(std::size_t size) {
     if (g_AllocationsUntilFailure == 0) {
         throw std::bad_alloc();
     }
@@ -39,6 +42,8 @@ void* Allocate(std::size_t size) {
     return p;
 }
 
+namespace {
+
 // Arms the failure at the n-th allocation from here on (n counted from 1), and disarms it when
 // the scope ends.
 class FailAt {
@@ -48,29 +53,6 @@ public:
     FailAt(const FailAt&) = delete;
     FailAt& operator=(const FailAt&) = delete;
 };
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-
-namespace {
 
 using cexpr_test::RecordingSemanter;
 
