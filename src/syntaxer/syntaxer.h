@@ -105,6 +105,7 @@ private:
     void Become(C_Expr_Rule rule, std::uint8_t arg);
     void Return();
 
+    // The lexer, created with the syntaxer as a part of it (no heap block of its own).
     C_Expr_Lexer* m_pLexer;
     C_Expr_Interpreter* m_pInterpreter;
     C_Expr_Tokens m_Token;
@@ -121,6 +122,7 @@ private:
     // The frame of the rule that runs; the stack holds the callers waiting for it.
     C_Expr_Frame m_Current;
     C_Expr_FrameStack m_Stack;
+    C_Expr_Lexer m_Lexer;
 };
 
 // The reset and the two entries of a run, inline in the interpreter's calls; the run itself is
@@ -152,14 +154,19 @@ inline C_Expr_Error C_Expr_Syntaxer::CheckSyntax(const std::string& text) {
 // its first error), so a successful read leaves m_Error as it is.
 template <bool Deliver>
 inline void C_Expr_Syntaxer::NextToken() {
-    if (!m_pLexer->Scan()) {
+    // The scan is inlined here: the new token's kind comes back in a register.
+    const C_Expr_Tokens token = m_Lexer.ScanKind();
+    if (token == TOKEN_NONE) {
         TakeLexerError();
         return;
     }
-    m_Token = m_pLexer->GetToken();
-    m_VarType = m_pLexer->GetVarType();
-    if (Deliver && m_Token != TOKEN_END) {
-        DeliverToken();
+    m_Token = token;
+    // A check reads no variable kind; its run takes the last one over once, at its end.
+    if (Deliver) {
+        m_VarType = m_Lexer.GetVarType();
+        if (token != TOKEN_END) {
+            DeliverToken();
+        }
     }
 }
 
@@ -208,7 +215,7 @@ private:
 inline void C_Expr_Syntaxer::DeliverToken() {
     // The evaluator receives the syntaxer's own copy of the text, held in a reused string.
     // Assigned into the reused string without the generic replace: clear, then append.
-    const std::string_view text = m_pLexer->TokenTextView();
+    const std::string_view text = m_Lexer.TokenTextView();
     if (text.size() <= m_TokenText.size()) {
         // Shrinking keeps the buffer: the bytes are copied in place, then the length is cut.
         char* const out = &m_TokenText[0];
