@@ -231,7 +231,11 @@ CEXPR_LEXER_INLINE C_Expr_Tokens C_Expr_Lexer::ScanWordToken(const char* text, s
     if (d != 2) {
         return ScanWordAnyDelimiter(start);
     }
-    if (length - start < 2 || text[start] != delimiter[0] || text[start + 1] != delimiter[1]) {
+    std::uint16_t opening;
+    std::uint16_t expected;
+    std::memcpy(&opening, text + start, 2);
+    std::memcpy(&expected, delimiter, 2);
+    if (length - start < 2 || opening != expected) {
         return Fail(C_Expr_Error::ERR_WORD_DELIMITER, start, start);
     }
     const std::size_t contentStart = start + 2;

@@ -34,12 +34,6 @@ inline std::uint64_t LoadLittle8(const char* p) {
     return v;
 }
 
-// The key of a word of 2 to 7 bytes: its bytes in the low bytes, its length in the top byte, so
-// that words of different lengths never share a key (a word may hold NUL bytes).
-constexpr std::uint64_t WordKey(std::uint64_t first8, std::size_t length) {
-    return (first8 & ((std::uint64_t{1} << (8 * length)) - 1)) | (std::uint64_t{length} << 56);
-}
-
 constexpr std::uint64_t BytesOf(const char* s) {
     std::uint64_t v = 0;
     for (std::size_t i = 0; s[i] != '\0'; ++i) {
@@ -48,56 +42,86 @@ constexpr std::uint64_t BytesOf(const char* s) {
     return v;
 }
 
-constexpr unsigned KeywordSlot(std::uint64_t key) {
-    // The length and the first two bytes tell the nineteen keywords apart.
-    const unsigned length = static_cast<unsigned>(key >> 56);
-    const unsigned b0 = static_cast<unsigned>(key & 0xFF);
-    const unsigned b1 = static_cast<unsigned>((key >> 8) & 0xFF);
-    return (length * 2u + b0 * 4u + b1) & 31u;
+// Keys of words: the bytes of a word of up to seven bytes in the low bytes and its length in the
+// top byte, so that words of different lengths never share a key (a word may hold NUL bytes).
+// Longer words all get the key 0, which no keyword has, so they need no test of their own.
+struct C_Expr_LengthMasks {
+    std::uint64_t of[8];
+};
+
+constexpr C_Expr_LengthMasks MakeLengthMasks() {
+    C_Expr_LengthMasks masks{};
+    for (std::size_t length = 1; length < 8; ++length) {
+        masks.of[length] = (std::uint64_t{1} << (8 * length)) - 1;
+    }
+    return masks;
 }
 
-struct C_Expr_KeywordEntry {
-    std::uint64_t key; // 0 in an empty slot, which no word's key equals
-    int token;
-};
+inline constexpr C_Expr_LengthMasks g_LengthMasks = MakeLengthMasks();
+
+constexpr std::uint64_t WordKey(std::uint64_t first8, std::size_t length) {
+    const std::size_t keyed = length < 8 ? length : 0;
+    return (first8 & g_LengthMasks.of[keyed]) | (std::uint64_t{keyed} << 56);
+}
+
+constexpr unsigned KeywordSlot(std::uint64_t key, std::uint64_t multiplier) {
+    return static_cast<unsigned>((key * multiplier) >> 58);
+}
+
+// A key that no word has (its length byte would be 255): the key of an empty slot.
+inline constexpr std::uint64_t g_NoKey = ~std::uint64_t{0};
 
 struct C_Expr_KeywordTable {
-    C_Expr_KeywordEntry slot[32];
-    std::size_t shortest;
+    std::uint64_t multiplier; // spreads the nineteen keywords over 64 distinct slots
+    std::uint64_t key[64];
+    signed char token[64];
     std::size_t longest;
-    bool distinct; // no two keywords share a slot
 };
+
+constexpr bool KeywordSlotsDistinct(std::uint64_t multiplier) {
+    bool used[64] = {};
+    for (const char* keyword : g_OperatorKeywords) {
+        const unsigned s = KeywordSlot(WordKey(BytesOf(keyword), Length(keyword)), multiplier);
+        if (used[s]) {
+            return false;
+        }
+        used[s] = true;
+    }
+    return true;
+}
 
 constexpr C_Expr_KeywordTable MakeKeywordTable() {
     C_Expr_KeywordTable table{};
-    table.shortest = 8;
-    table.distinct = true;
+    std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
+    for (int tries = 0; tries < 20000 && !KeywordSlotsDistinct(multiplier); ++tries) {
+        multiplier += 0x100000002ull;
+    }
+    table.multiplier = multiplier;
+    for (std::uint64_t& key : table.key) {
+        key = g_NoKey;
+    }
     for (std::size_t i = 0; i < g_OperatorKeywordCount; ++i) {
         const char* keyword = g_OperatorKeywords[i];
         const std::size_t length = Length(keyword);
-        table.shortest = length < table.shortest ? length : table.shortest;
         table.longest = length > table.longest ? length : table.longest;
         const std::uint64_t key = WordKey(BytesOf(keyword), length);
-        C_Expr_KeywordEntry& entry = table.slot[KeywordSlot(key)];
-        table.distinct = table.distinct && entry.key == 0;
-        entry = {key, static_cast<int>(i)};
+        const unsigned s = KeywordSlot(key, multiplier);
+        table.key[s] = key;
+        table.token[s] = static_cast<signed char>(i);
     }
     return table;
 }
 
 inline constexpr C_Expr_KeywordTable g_KeywordTable = MakeKeywordTable();
-static_assert(g_KeywordTable.distinct, "every keyword needs a slot of its own");
-static_assert(g_KeywordTable.shortest >= 1 && g_KeywordTable.longest <= 7,
-              "keywords are keyed on at most seven bytes");
+static_assert(KeywordSlotsDistinct(g_KeywordTable.multiplier),
+              "every keyword needs a slot of its own");
+static_assert(g_KeywordTable.longest <= 7, "keywords are keyed on at most seven bytes");
 
 // The keyword that the word of this length, beginning with these bytes, equals; or -1.
 inline int FindKeyword(std::uint64_t first8, std::size_t length) {
-    if (length - g_KeywordTable.shortest > g_KeywordTable.longest - g_KeywordTable.shortest) {
-        return -1;
-    }
     const std::uint64_t key = WordKey(first8, length);
-    const C_Expr_KeywordEntry& entry = g_KeywordTable.slot[KeywordSlot(key)];
-    return entry.key == key ? entry.token : -1;
+    const unsigned s = KeywordSlot(key, g_KeywordTable.multiplier);
+    return g_KeywordTable.key[s] == key ? g_KeywordTable.token[s] : -1;
 }
 
 inline constexpr std::size_t g_VarPrefixLength = Length(g_VarPrefixes[0]);

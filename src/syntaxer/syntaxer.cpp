@@ -10,8 +10,8 @@ C_Expr_Syntaxer::C_Expr_Syntaxer(C_Expr_Interpreter* owner)
 
 C_Expr_Syntaxer::~C_Expr_Syntaxer() = default;
 
-C_Expr_Error C_Expr_Syntaxer::Run(const std::string& text) {
-    m_Lexer.SetExpression(text);
+C_Expr_Error C_Expr_Syntaxer::Run(std::string_view text) {
+    m_Lexer.SetExpression(text.data(), text.size());
     // Nothing is delivered during a check, without an owner, or when the owner has no evaluator
     // (its AddToken would do nothing); the rest of the run is the same.
     if (!m_bCheckOnly && m_pInterpreter != nullptr && m_pInterpreter->GetSemanter() != nullptr) {

@@ -40,9 +40,9 @@ public:
     // Prepares a run: no current token, no error, delivery on.
     void Reset();
     // Parses the text, delivering every token read to the owner. Returns the run's record.
-    C_Expr_Error Evaluate(const std::string& text);
+    C_Expr_Error Evaluate(std::string_view text);
     // The same parse without delivering anything.
-    C_Expr_Error CheckSyntax(const std::string& text);
+    C_Expr_Error CheckSyntax(std::string_view text);
 
     // True while the owning interpreter runs; a second run started then (from inside one of the
     // evaluator's calls) would reset this syntaxer and replace the lexer's text mid-run.
@@ -73,7 +73,7 @@ private:
     void Reject(C_Expr_Error::C_Expr_ErrorType code);
     void TakeLexerError();
     void DeliverToken();
-    C_Expr_Error Run(const std::string& text);
+    C_Expr_Error Run(std::string_view text);
 
     // The grammar (grammar.cpp). Each rule runs one step of its frame, the top of the stack.
     template <bool Deliver>
@@ -137,11 +137,11 @@ inline void C_Expr_Syntaxer::Reset() {
     m_bCheckOnly = false;
 }
 
-inline C_Expr_Error C_Expr_Syntaxer::Evaluate(const std::string& text) {
+inline C_Expr_Error C_Expr_Syntaxer::Evaluate(std::string_view text) {
     return Run(text);
 }
 
-inline C_Expr_Error C_Expr_Syntaxer::CheckSyntax(const std::string& text) {
+inline C_Expr_Error C_Expr_Syntaxer::CheckSyntax(std::string_view text) {
     // Left set if the run ends in an exception; the next Reset clears it.
     m_bCheckOnly = true;
     C_Expr_Error result = Run(text);
@@ -153,7 +153,7 @@ inline C_Expr_Error C_Expr_Syntaxer::CheckSyntax(const std::string& text) {
 // token as it was. The lexer's record holds no error whenever the syntaxer reads (a run stops at
 // its first error), so a successful read leaves m_Error as it is.
 template <bool Deliver>
-inline void C_Expr_Syntaxer::NextToken() {
+CEXPR_LEXER_INLINE void C_Expr_Syntaxer::NextToken() {
     // The scan is inlined here: the new token's kind comes back in a register.
     const C_Expr_Tokens token = m_Lexer.ScanKind();
     if (token == TOKEN_NONE) {
