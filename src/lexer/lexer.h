@@ -39,11 +39,12 @@ inline void ClearKeepingBoundedCapacity(std::string& s) {
     }
 }
 
-// The scan's steps are inlined into the scan, and the scan into its callers' loops.
+// Inlined wherever used: the scan's steps into the scan, the scan and the syntaxer's reads into the
+// grammar's loop.
 #if defined(__GNUC__)
-#define CEXPR_LEXER_INLINE __attribute__((always_inline)) inline
+#define CEXPR_ALWAYS_INLINE __attribute__((always_inline)) inline
 #else
-#define CEXPR_LEXER_INLINE inline
+#define CEXPR_ALWAYS_INLINE inline
 #endif
 
 namespace cexpr_lexer_detail {
@@ -177,7 +178,7 @@ private:
 // One token: blanks, then a number or a word. The position, the text and its length stay in
 // locals for the whole scan and are written back once; the copy's zero padding ends the runs of
 // blanks and digits at the end of the text without a bounds test per byte.
-CEXPR_LEXER_INLINE C_Expr_Tokens C_Expr_Lexer::ScanKind() {
+CEXPR_ALWAYS_INLINE C_Expr_Tokens C_Expr_Lexer::ScanKind() {
     const char* const text = m_Expression.Data();
     const std::size_t length = m_Expression.Size();
     std::size_t pos = m_Pos;
@@ -199,7 +200,7 @@ CEXPR_LEXER_INLINE C_Expr_Tokens C_Expr_Lexer::ScanKind() {
     return TOKEN_END;
 }
 
-CEXPR_LEXER_INLINE C_Expr_Tokens C_Expr_Lexer::ScanNumber(const char* text, std::size_t start) {
+CEXPR_ALWAYS_INLINE C_Expr_Tokens C_Expr_Lexer::ScanNumber(const char* text, std::size_t start) {
     std::size_t pos = start + 1;
     std::size_t dots = 0;
     for (;;) {
@@ -223,8 +224,8 @@ CEXPR_LEXER_INLINE C_Expr_Tokens C_Expr_Lexer::ScanNumber(const char* text, std:
     return TOKEN_NUMBER;
 }
 
-CEXPR_LEXER_INLINE C_Expr_Tokens C_Expr_Lexer::ScanWordToken(const char* text, std::size_t length,
-                                                             std::size_t start) {
+CEXPR_ALWAYS_INLINE C_Expr_Tokens C_Expr_Lexer::ScanWordToken(const char* text, std::size_t length,
+                                                              std::size_t start) {
     using namespace cexpr_lexer_detail;
     const std::size_t d = g_Delimiter.size();
     const char* const delimiter = g_Delimiter.data();
@@ -252,8 +253,8 @@ CEXPR_LEXER_INLINE C_Expr_Tokens C_Expr_Lexer::ScanWordToken(const char* text, s
     return ClassifyWord(text, contentStart, at - contentStart);
 }
 
-CEXPR_LEXER_INLINE C_Expr_Tokens C_Expr_Lexer::ClassifyWord(const char* text, std::size_t start,
-                                                            std::size_t size) {
+CEXPR_ALWAYS_INLINE C_Expr_Tokens C_Expr_Lexer::ClassifyWord(const char* text, std::size_t start,
+                                                             std::size_t size) {
     using namespace cexpr_lexer_detail;
     m_TextStart = static_cast<std::uint32_t>(start);
     m_TextLength = static_cast<std::uint32_t>(size);

@@ -14,7 +14,9 @@
 #include "lexer/lexer.h"
 #include "syntaxer/frame_stack.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -153,7 +155,7 @@ inline C_Expr_Error C_Expr_Syntaxer::CheckSyntax(std::string_view text) {
 // token as it was. The lexer's record holds no error whenever the syntaxer reads (a run stops at
 // its first error), so a successful read leaves m_Error as it is.
 template <bool Deliver>
-CEXPR_LEXER_INLINE void C_Expr_Syntaxer::NextToken() {
+CEXPR_ALWAYS_INLINE void C_Expr_Syntaxer::NextToken() {
     // The scan is inlined here: the new token's kind comes back in a register.
     const C_Expr_Tokens token = m_Lexer.ScanKind();
     if (token == TOKEN_NONE) {
@@ -171,7 +173,8 @@ CEXPR_LEXER_INLINE void C_Expr_Syntaxer::NextToken() {
 }
 
 template <bool Deliver>
-inline void C_Expr_Syntaxer::Expect(C_Expr_Tokens expected, C_Expr_Error::C_Expr_ErrorType code) {
+CEXPR_ALWAYS_INLINE void C_Expr_Syntaxer::Expect(C_Expr_Tokens expected,
+                                                 C_Expr_Error::C_Expr_ErrorType code) {
     if (m_Token != expected) {
         Reject(code);
         return;
@@ -212,17 +215,41 @@ private:
     C_Expr_Syntaxer& m_Syntaxer;
 };
 
+// Copies n bytes; runs of up to sixteen, most token texts, by two overlapping loads and stores.
+inline void CopyFew(char* out, const char* in, std::size_t n) {
+    if (n >= 8 && n <= 16) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, in, 8);
+        std::memcpy(&tail, in + n - 8, 8);
+        std::memcpy(out, &head, 8);
+        std::memcpy(out + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, in, 4);
+        std::memcpy(&tail, in + n - 4, 4);
+        std::memcpy(out, &head, 4);
+        std::memcpy(out + n - 4, &tail, 4);
+    } else if (n > 0 && n < 4) {
+        // One, two or three bytes: the first, the middle and the last (which may coincide).
+        const char first = in[0];
+        const char middle = in[n / 2];
+        const char last = in[n - 1];
+        out[0] = first;
+        out[n / 2] = middle;
+        out[n - 1] = last;
+    } else if (n > 16) {
+        std::memcpy(out, in, n);
+    }
+}
+
 inline void C_Expr_Syntaxer::DeliverToken() {
-    // The evaluator receives the syntaxer's own copy of the text, held in a reused string.
-    // Assigned into the reused string without the generic replace: clear, then append.
+    // The evaluator receives the syntaxer's own copy of the text, held in a reused string. A text
+    // that fits in its current length is copied in place and the length cut, inline; a longer one
+    // is appended to the emptied string (one call, within the kept capacity).
     const std::string_view text = m_Lexer.TokenTextView();
     if (text.size() <= m_TokenText.size()) {
-        // Shrinking keeps the buffer: the bytes are copied in place, then the length is cut.
-        char* const out = &m_TokenText[0];
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            out[i] = text[i];
-        }
-        m_TokenText.resize(text.size());
+        CopyFew(&m_TokenText[0], text.data(), text.size());
+        m_TokenText.erase(text.size());
     } else {
         m_TokenText.clear();
         m_TokenText.append(text.data(), text.size());
