@@ -25,6 +25,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Buffers reused from run to run keep their capacity up to this size, so that a reused interpreter
 // does not allocate per run, and give back what is beyond it, so that one huge text does not hold
 // memory for the rest of the interpreter's life.
@@ -38,14 +42,6 @@ inline void ClearKeepingBoundedCapacity(std::string& s) {
         s.clear();
     }
 }
-
-// Inlined wherever used: the scan's steps into the scan, the scan and the syntaxer's reads into the
-// grammar's loop.
-#if defined(__GNUC__)
-#define CEXPR_ALWAYS_INLINE __attribute__((always_inline)) inline
-#else
-#define CEXPR_ALWAYS_INLINE inline
-#endif
 
 namespace cexpr_lexer_detail {
 
@@ -94,14 +90,39 @@ inline unsigned FirstHit(std::uint64_t hits) {
 #endif
 }
 
-// The first place in [from, end) where the two-byte delimiter c0 c1 starts, or npos. The text is
-// followed by the copy's padding, so nine bytes can be loaded at any place below `end`. Most words
-// are short: their first 24 bytes are searched here, eight places at a time, the rest out of line.
-inline std::size_t FindPair(const char* text, std::size_t from, std::size_t end,
-                            const char* delimiter) {
+#if defined(__SSE2__)
+// The places i in [0, 16) where the bytes at p + i and p + i + 1 are the delimiter's two bytes, as
+// the bits of a mask.
+CEXPR_ALWAYS_INLINE unsigned PairMask16(const char* p, __m128i first, __m128i second) {
+    const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(at, first), _mm_cmpeq_epi8(next, second));
+    return static_cast<unsigned>(_mm_movemask_epi8(both));
+}
+#endif
+
+// The first place in [from, end) where the two-byte delimiter starts, or npos. The text is followed
+// by the copy's padding, so seventeen bytes can be loaded at any place below `end`. Most words are
+// short: their first 24 to 32 bytes are searched here, many places at once, the rest out of line.
+CEXPR_ALWAYS_INLINE std::size_t FindPair(const char* text, std::size_t from, std::size_t end,
+                                         const char* delimiter) {
+    std::size_t at = from;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(delimiter[0]);
+    const __m128i second = _mm_set1_epi8(delimiter[1]);
+    for (int block = 0; block < 2; ++block, at += 16) {
+        if (at >= end) {
+            return std::string::npos;
+        }
+        const unsigned hits = PairMask16(text + at, first, second);
+        if (hits != 0) {
+            const std::size_t hit = at + static_cast<unsigned>(__builtin_ctz(hits));
+            return hit < end ? hit : std::string::npos;
+        }
+    }
+#else
     const std::uint64_t pattern0 = g_Ones * static_cast<unsigned char>(delimiter[0]);
     const std::uint64_t pattern1 = g_Ones * static_cast<unsigned char>(delimiter[1]);
-    std::size_t at = from;
     for (int block = 0; block < 3; ++block, at += 8) {
         if (at >= end) {
             return std::string::npos;
@@ -112,6 +133,7 @@ inline std::size_t FindPair(const char* text, std::size_t from, std::size_t end,
             return hit < end ? hit : std::string::npos;
         }
     }
+#endif
     return FindDelimiterFrom(text, at, end, delimiter, 2);
 }
 

@@ -14,6 +14,14 @@
 #include <cstdint>
 #include <cstring>
 
+// Inlined wherever used: the scan's steps into the scan, the scan and the syntaxer's reads into the
+// grammar's loop.
+#if defined(__GNUC__)
+#define CEXPR_ALWAYS_INLINE __attribute__((always_inline)) inline
+#else
+#define CEXPR_ALWAYS_INLINE inline
+#endif
+
 namespace cexpr_lexer_detail {
 
 constexpr std::size_t Length(const char* s) {
@@ -25,7 +33,7 @@ constexpr std::size_t Length(const char* s) {
 }
 
 // The eight bytes at p, the first in the lowest bits whatever the machine's byte order.
-inline std::uint64_t LoadLittle8(const char* p) {
+CEXPR_ALWAYS_INLINE std::uint64_t LoadLittle8(const char* p) {
     std::uint64_t v;
     std::memcpy(&v, p, 8);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
@@ -118,7 +126,7 @@ static_assert(KeywordSlotsDistinct(g_KeywordTable.multiplier),
 static_assert(g_KeywordTable.longest <= 7, "keywords are keyed on at most seven bytes");
 
 // The keyword that the word of this length, beginning with these bytes, equals; or -1.
-inline int FindKeyword(std::uint64_t first8, std::size_t length) {
+CEXPR_ALWAYS_INLINE int FindKeyword(std::uint64_t first8, std::size_t length) {
     const std::uint64_t key = WordKey(first8, length);
     const unsigned s = KeywordSlot(key, g_KeywordTable.multiplier);
     return g_KeywordTable.key[s] == key ? g_KeywordTable.token[s] : -1;
@@ -190,7 +198,7 @@ static_assert(PrefixSlotsDistinct(g_PrefixTable.multiplier),
 
 // The entry of the prefix that a word of at least four bytes, beginning with these bytes, begins
 // with; or null.
-inline const C_Expr_PrefixEntry* FindPrefix(std::uint64_t first8) {
+CEXPR_ALWAYS_INLINE const C_Expr_PrefixEntry* FindPrefix(std::uint64_t first8) {
     const std::uint32_t bytes = static_cast<std::uint32_t>(first8);
     const C_Expr_PrefixEntry& entry =
         g_PrefixTable.slot[PrefixSlot(bytes, g_PrefixTable.multiplier)];

@@ -216,7 +216,7 @@ private:
 };
 
 // Copies n bytes; runs of up to sixteen, most token texts, by two overlapping loads and stores.
-inline void CopyFew(char* out, const char* in, std::size_t n) {
+CEXPR_ALWAYS_INLINE void CopyFew(char* out, const char* in, std::size_t n) {
     if (n >= 8 && n <= 16) {
         std::uint64_t head, tail;
         std::memcpy(&head, in, 8);
@@ -244,12 +244,19 @@ inline void CopyFew(char* out, const char* in, std::size_t n) {
 
 inline void C_Expr_Syntaxer::DeliverToken() {
     // The evaluator receives the syntaxer's own copy of the text, held in a reused string. A text
-    // that fits in its current length is copied in place and the length cut, inline; a longer one
-    // is appended to the emptied string (one call, within the kept capacity).
+    // that fits in its current length is copied in place and the length cut; one a few bytes
+    // longer is copied in place as far as it fits and grown by the rest a byte at a time (inline,
+    // within the kept capacity); a much longer one is appended to the emptied string.
     const std::string_view text = m_Lexer.TokenTextView();
-    if (text.size() <= m_TokenText.size()) {
+    const std::size_t held = m_TokenText.size();
+    if (text.size() <= held) {
         CopyFew(&m_TokenText[0], text.data(), text.size());
         m_TokenText.erase(text.size());
+    } else if (text.size() - held <= 8) {
+        CopyFew(&m_TokenText[0], text.data(), held);
+        for (std::size_t i = held; i < text.size(); ++i) {
+            m_TokenText.push_back(text[i]);
+        }
     } else {
         m_TokenText.clear();
         m_TokenText.append(text.data(), text.size());
