@@ -33,6 +33,7 @@ C_Expr_Error C_Expr_Syntaxer::Run(std::string_view text) {
 void C_Expr_Syntaxer::TakeLexerError() {
     m_Error = m_Lexer.NextTokenRecord();
     m_bFailed = true;
+    m_Current.rule = RULE_DONE;
 }
 
 void C_Expr_Syntaxer::Reject(C_Expr_Error::C_Expr_ErrorType code) {
@@ -40,4 +41,5 @@ void C_Expr_Syntaxer::Reject(C_Expr_Error::C_Expr_ErrorType code) {
     m_Error.SetErrorType(code);
     m_Error.SetErrorPos(static_cast<int>(m_Lexer.GetPos()));
     m_bFailed = true;
+    m_Current.rule = RULE_DONE;
 }
