@@ -5,16 +5,20 @@
 
 C_Expr_Syntaxer::C_Expr_Syntaxer(C_Expr_Interpreter* owner)
     : m_pLexer(&m_Lexer), m_pInterpreter(owner), m_Token(TOKEN_END), m_VarType(VARTYPE_NONE),
-      m_Kind(KIND_NUMERIC), m_bCheckOnly(false), m_bFailed(false),
-      m_bBusy(false), m_Current{RULE_DONE, 0, 0} {}
+      m_Kind(KIND_NUMERIC), m_bCheckOnly(false), m_bFailed(false), m_bBusy(false),
+      m_pEvaluator(nullptr), m_Current{RULE_DONE, 0, 0} {}
 
 C_Expr_Syntaxer::~C_Expr_Syntaxer() = default;
 
 C_Expr_Error C_Expr_Syntaxer::Run(std::string_view text) {
     m_Lexer.SetExpression(text.data(), text.size());
     // Nothing is delivered during a check, without an owner, or when the owner has no evaluator
-    // (its AddToken would do nothing); the rest of the run is the same.
-    if (!m_bCheckOnly && m_pInterpreter != nullptr && m_pInterpreter->GetSemanter() != nullptr) {
+    // (its AddToken would do nothing); the rest of the run is the same. The owner's AddToken only
+    // passes each token on to its evaluator, which it holds for its whole life, so the run hands
+    // the tokens to that evaluator itself, one call a token instead of two.
+    m_pEvaluator =
+        !m_bCheckOnly && m_pInterpreter != nullptr ? m_pInterpreter->GetSemanter() : nullptr;
+    if (m_pEvaluator != nullptr) {
         NextToken<true>();
         if (!m_bFailed) {
             Parse<true>();

@@ -121,6 +121,8 @@ private:
     // need no call into the record.
     bool m_bFailed;
     bool m_bBusy;
+    // The owner's evaluator while a run delivers tokens to it.
+    C_Expr_Semanter* m_pEvaluator;
     // The frame of the rule that runs; the stack holds the callers waiting for it.
     C_Expr_Frame m_Current;
     C_Expr_FrameStack m_Stack;
@@ -261,7 +263,7 @@ inline void C_Expr_Syntaxer::DeliverToken() {
         m_TokenText.clear();
         m_TokenText.append(text.data(), text.size());
     }
-    m_pInterpreter->AddToken(m_TokenText, m_Token, m_VarType);
+    m_pEvaluator->AddToken(m_TokenText, m_Token, m_VarType);
 }
 
 #endif
