@@ -248,7 +248,8 @@ inline void C_Expr_Syntaxer::DeliverToken() {
     // The evaluator receives the syntaxer's own copy of the text, held in a reused string. A text
     // that fits in its current length is copied in place and the length cut; one a few bytes
     // longer is copied in place as far as it fits and grown by the rest a byte at a time (inline,
-    // within the kept capacity); a much longer one is appended to the emptied string.
+    // and within the capacity that the string keeps between tokens and runs); a much longer one
+    // is appended to the emptied string.
     const std::string_view text = m_Lexer.TokenTextView();
     const std::size_t held = m_TokenText.size();
     if (text.size() <= held) {
