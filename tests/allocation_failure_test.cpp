@@ -108,7 +108,8 @@ void ConstructionKeepsTheEvaluatorWithTheCaller() {
         EXPECT_EQ(destroyed, 1);
         break;
     }
-    // The syntaxer and its lexer are allocated: at least two failures before a construction holds.
+    // The holder and its syntaxer (which holds its lexer) are allocated: at least two failures
+    // before a construction holds.
     EXPECT_GT(n, 2);
     EXPECT_LT(n, g_MaxInjections);
 }
@@ -129,7 +130,8 @@ TEST(AllocationFailure, WrapperConstructorFailsCleanly) {
             break;
         }
     }
-    EXPECT_GT(n, 2);
+    // The syntaxer, which holds its lexer, failed once.
+    EXPECT_GT(n, 1);
     EXPECT_LT(n, g_MaxInjections);
 }
 
@@ -217,8 +219,8 @@ TEST(AllocationFailure, ExpressionCheckFailsCleanly) {
                 break;
             }
         }
-        // At least the wrapper's syntaxer and its lexer failed once each.
-        EXPECT_GT(n, 2);
+        // At least the wrapper's syntaxer, which holds its lexer, failed once.
+        EXPECT_GT(n, 1);
         EXPECT_LT(n, g_MaxInjections);
     }
 }

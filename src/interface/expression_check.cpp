@@ -2,14 +2,19 @@
 // the length of the call.
 #include "cexpr.h"
 
+#include "interface/run_entry.h"
+
+#include <cstring>
+#include <string_view>
+
 C_Expr_ErrorDescription C_Expr_ExpressionCheck(const char* text) {
     C_Expr_InterpreterWrapper wrapper(nullptr);
-    C_Expr_Error record;
-    {
-        // A null pointer holds no text: it is checked as the empty text.
-        const std::string expression = text != nullptr ? std::string(text) : std::string();
-        record = wrapper.CheckSyntax(expression);
-    }
+    // A null pointer holds no text: it is checked as the empty text. The text is checked where
+    // it stands, on the wrapper's syntaxer, as the wrapper's CheckSyntax would check a copy; the
+    // wrapper's own record, which nothing reads before the wrapper goes, is not written.
+    const std::string_view expression =
+        text != nullptr ? std::string_view(text, std::strlen(text)) : std::string_view();
+    const C_Expr_Error record = CheckSyntaxOn(*wrapper.GetSyntaxer(), expression);
     C_Expr_ErrorDescription description;
     description.ErrorType = record.GetErrorType();
     description.ErrorPos = record.GetErrorPos();

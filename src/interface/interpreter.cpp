@@ -6,27 +6,19 @@
 // result in place.
 #include "cexpr.h"
 
+#include "interface/run_entry.h"
 #include "syntaxer/syntaxer.h"
 
-#include <climits>
 #include <stdexcept>
 
-namespace {
-
-// Refuses a run that the interpreter cannot carry out faithfully, before anything reaches the
-// evaluator.
-void CheckRunAllowed(const C_Expr_Syntaxer& syntaxer, const std::string& text) {
-    if (syntaxer.IsBusy()) {
-        throw std::logic_error(
-            "C_Expr_Interpreter: a run was started from inside its own evaluator's call");
-    }
-    // Every position from 0 to the length must fit in an int.
-    if (text.size() > static_cast<std::size_t>(INT_MAX)) {
-        throw std::length_error("C_Expr_Interpreter: expression text longer than INT_MAX bytes");
-    }
+void ThrowRunWhileBusy() {
+    throw std::logic_error(
+        "C_Expr_Interpreter: a run was started from inside its own evaluator's call");
 }
 
-} // namespace
+void ThrowTextTooLong() {
+    throw std::length_error("C_Expr_Interpreter: expression text longer than INT_MAX bytes");
+}
 
 C_Expr_Interpreter::C_Expr_Interpreter(C_Expr_Semanter* semanter)
     : m_pSyntaxer(new C_Expr_Syntaxer(this)), m_pSemanter(semanter) {}
@@ -41,7 +33,7 @@ C_Expr_Interpreter& C_Expr_Interpreter::operator=(const C_Expr_Interpreter&) {
 }
 
 const C_Expr_Error& C_Expr_Interpreter::Evaluate(const std::string& text) {
-    CheckRunAllowed(*m_pSyntaxer, text);
+    CheckRunAllowed(*m_pSyntaxer, text.size());
     C_Expr_RunGuard guard(*m_pSyntaxer);
     if (m_pSemanter != nullptr) {
         m_pSemanter->Initialise();
@@ -56,10 +48,7 @@ const C_Expr_Error& C_Expr_Interpreter::Evaluate(const std::string& text) {
 }
 
 const C_Expr_Error& C_Expr_Interpreter::CheckSyntax(const std::string& text) {
-    CheckRunAllowed(*m_pSyntaxer, text);
-    C_Expr_RunGuard guard(*m_pSyntaxer);
-    m_pSyntaxer->Reset();
-    m_Error = m_pSyntaxer->CheckSyntax(text);
+    m_Error = CheckSyntaxOn(*m_pSyntaxer, text);
     return m_Error;
 }
 

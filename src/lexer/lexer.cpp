@@ -1,5 +1,6 @@
-// The lexer's lifetime, its reset for a new text, and the rare path of a malformed token. The
-// scan itself is inline in lexer.h.
+// The lexer's lifetime, its reset for a new text, and the rare paths: words longer than the inline
+// search covers, a delimiter of other than two bytes, and a malformed token. The scan itself is
+// inline in lexer.h.
 #include "lexer/lexer.h"
 
 namespace {
@@ -12,7 +13,7 @@ C_Expr_Lexer::C_Expr_Lexer()
     : m_Pos(g_NoText), m_Token(TOKEN_NONE), m_VarType(VARTYPE_NONE), m_TextStart(0),
       m_TextLength(0) {}
 
-void C_Expr_Lexer::SetExpression(const std::string& text) {
+void C_Expr_Lexer::SetExpression(const char* text, std::size_t size) {
     // The state of a fresh text first: if the copy fails to allocate, the lexer holds no token
     // that points into a copy that has gone.
     m_Pos = 0;
@@ -21,22 +22,12 @@ void C_Expr_Lexer::SetExpression(const std::string& text) {
     m_TextStart = 0;
     m_TextLength = 0;
     m_Error = C_Expr_Error();
-    m_Expression.Assign(text.data(), text.size());
+    m_Expression.Assign(text, size);
 }
 
 std::size_t cexpr_lexer_detail::FindDelimiterFrom(const char* text, std::size_t at, std::size_t end,
                                                   const char* delimiter, std::size_t d) {
     const char first = delimiter[0];
-#if defined(CEXPR_LEXER_WORDWISE)
-    // A few more blocks of eight in place before memchr, whose call costs more than a short scan.
-    const std::size_t wordwiseEnd = at + 24 < end ? at + 24 : end;
-    for (; at + 8 <= wordwiseEnd; at += 8) {
-        const std::size_t hit = FindDelimiterInEight(text, at, end, delimiter, d);
-        if (hit != std::string::npos) {
-            return hit;
-        }
-    }
-#endif
     while (at < end) {
         const void* hit = std::memchr(text + at, first, end - at);
         if (hit == nullptr) {
@@ -51,8 +42,30 @@ std::size_t cexpr_lexer_detail::FindDelimiterFrom(const char* text, std::size_t 
     return std::string::npos;
 }
 
-bool C_Expr_Lexer::Fail(C_Expr_Error::C_Expr_ErrorType code, std::uint32_t pos) {
+C_Expr_Tokens C_Expr_Lexer::ScanWordAnyDelimiter(std::size_t start) {
+    using namespace cexpr_lexer_detail;
+    const std::size_t length = m_Expression.Size();
+    const char* const text = m_Expression.Data();
+    const std::size_t d = g_Delimiter.size();
+    const char* const delimiter = g_Delimiter.data();
+    if (length - start < d || !SameBytes(text + start, delimiter, d)) {
+        return Fail(C_Expr_Error::ERR_WORD_DELIMITER, start, start);
+    }
+    const std::size_t contentStart = start + d;
+    const std::size_t lastStart = length - d;
+    const std::size_t at = FindDelimiterFrom(text, contentStart, lastStart + 1, delimiter, d);
+    if (at == std::string::npos) {
+        return Fail(C_Expr_Error::ERR_WORD_DELIMITER, start,
+                    contentStart > lastStart ? contentStart : lastStart);
+    }
+    m_Pos = static_cast<std::uint32_t>(at + d);
+    return ClassifyWord(text, contentStart, at - contentStart);
+}
+
+C_Expr_Tokens C_Expr_Lexer::Fail(C_Expr_Error::C_Expr_ErrorType code, std::size_t errorPos,
+                                 std::size_t pos) {
+    m_Pos = static_cast<std::uint32_t>(pos);
     m_Error.SetErrorType(code);
-    m_Error.SetErrorPos(static_cast<int>(pos));
-    return false;
+    m_Error.SetErrorPos(static_cast<int>(errorPos));
+    return TOKEN_NONE;
 }

@@ -17,7 +17,7 @@ void C_Expr_TextCopy::Assign(const char* text, std::size_t size) {
         // Doubling up to the kept bound: texts that grow a little from run to run do not
         // allocate every time; beyond it the exact size, which a repeated long text finds again.
         const std::size_t capacity = std::max(size, std::min(2 * m_Capacity, g_KeptCapacityBytes));
-        std::unique_ptr<char[]> block(new char[capacity]);
+        std::unique_ptr<char[]> block(new char[capacity + g_PaddingBytes]);
         m_Heap = std::move(block);
         m_pData = m_Heap.get();
         m_Capacity = capacity;
@@ -25,5 +25,6 @@ void C_Expr_TextCopy::Assign(const char* text, std::size_t size) {
     if (size > 0) {
         std::memcpy(m_pData, text, size);
     }
+    std::memset(m_pData + size, 0, g_PaddingBytes);
     m_Size = size;
 }

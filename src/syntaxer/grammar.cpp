@@ -52,6 +52,11 @@ enum : std::uint8_t { EXPR_AFTER_BRACKET = 1, EXPR_AFTER_NUMERIC, EXPR_AFTER_TEX
 enum : std::uint8_t { OP_AFTER_NUM_COMPARISON = 1, OP_AFTER_TEXT_COMPARISON, OP_AFTER_LOGICAL };
 enum : std::uint8_t { CHAIN_AFTER_BRACKET = 1 };
 
+// A rule and the step at which it resumes, as one value; every rule has at most four steps.
+constexpr unsigned DispatchKey(unsigned rule, unsigned step) {
+    return rule * 4 + step;
+}
+
 } // namespace
 
 // whole text := expression(ANY)
@@ -65,28 +70,57 @@ void C_Expr_Syntaxer::Parse() {
 
     m_Stack.Clear();
     m_Current = {RULE_EXPRESSION, STEP_START, KIND_ANY};
-    while (m_Current.rule != RULE_DONE && !m_bFailed) {
+    // A failure also ends the loop: recording an error makes the running rule RULE_DONE.
+    while (m_Current.rule != RULE_DONE) {
         const C_Expr_Frame frame = m_Current;
-        switch (static_cast<C_Expr_Rule>(frame.rule)) {
-        case RULE_EXPRESSION:
-            ParseExpression<D>(static_cast<C_Expr_Kind>(frame.arg), frame.step);
+        // One dispatch on the rule and its step together; each case runs its rule's step with
+        // the step known, so the rules' own switches on the step fold away.
+        switch (DispatchKey(frame.rule, frame.step)) {
+        case DispatchKey(RULE_EXPRESSION, STEP_START):
+            ParseExpression<D>(static_cast<C_Expr_Kind>(frame.arg), STEP_START);
             break;
-        case RULE_OPERATOR:
-            ParseOperator<D>(static_cast<C_Expr_Kind>(frame.arg), frame.step);
+        case DispatchKey(RULE_EXPRESSION, EXPR_AFTER_BRACKET):
+            ParseExpression<D>(static_cast<C_Expr_Kind>(frame.arg), EXPR_AFTER_BRACKET);
             break;
-        case RULE_NUMERIC:
-            ParseNumeric<D>(frame.step);
+        case DispatchKey(RULE_EXPRESSION, EXPR_AFTER_NUMERIC):
+            ParseExpression<D>(static_cast<C_Expr_Kind>(frame.arg), EXPR_AFTER_NUMERIC);
             break;
-        case RULE_NUMERIC_TAIL:
+        case DispatchKey(RULE_EXPRESSION, EXPR_AFTER_TEXT):
+            ParseExpression<D>(static_cast<C_Expr_Kind>(frame.arg), EXPR_AFTER_TEXT);
+            break;
+        case DispatchKey(RULE_OPERATOR, STEP_START):
+            ParseOperator<D>(static_cast<C_Expr_Kind>(frame.arg), STEP_START);
+            break;
+        case DispatchKey(RULE_OPERATOR, OP_AFTER_NUM_COMPARISON):
+            ParseOperator<D>(static_cast<C_Expr_Kind>(frame.arg), OP_AFTER_NUM_COMPARISON);
+            break;
+        case DispatchKey(RULE_OPERATOR, OP_AFTER_TEXT_COMPARISON):
+            ParseOperator<D>(static_cast<C_Expr_Kind>(frame.arg), OP_AFTER_TEXT_COMPARISON);
+            break;
+        case DispatchKey(RULE_OPERATOR, OP_AFTER_LOGICAL):
+            ParseOperator<D>(static_cast<C_Expr_Kind>(frame.arg), OP_AFTER_LOGICAL);
+            break;
+        case DispatchKey(RULE_NUMERIC, STEP_START):
+            ParseNumeric<D>(STEP_START);
+            break;
+        case DispatchKey(RULE_NUMERIC, CHAIN_AFTER_BRACKET):
+            ParseNumeric<D>(CHAIN_AFTER_BRACKET);
+            break;
+        case DispatchKey(RULE_NUMERIC_TAIL, STEP_START):
             ParseNumericTail<D>();
             break;
-        case RULE_TEXT:
-            ParseText<D>(frame.arg != 0, frame.step);
+        case DispatchKey(RULE_TEXT, STEP_START):
+            ParseText<D>(frame.arg != 0, STEP_START);
             break;
-        case RULE_TEXT_TAIL:
+        case DispatchKey(RULE_TEXT, CHAIN_AFTER_BRACKET):
+            ParseText<D>(frame.arg != 0, CHAIN_AFTER_BRACKET);
+            break;
+        case DispatchKey(RULE_TEXT_TAIL, STEP_START):
             ParseTextTail<D>();
             break;
-        case RULE_DONE:
+        default:
+            // No other pair is ever pushed.
+            m_Current.rule = RULE_DONE;
             break;
         }
     }

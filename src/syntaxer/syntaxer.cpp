@@ -4,19 +4,21 @@
 #include "syntaxer/syntaxer.h"
 
 C_Expr_Syntaxer::C_Expr_Syntaxer(C_Expr_Interpreter* owner)
-    : m_pLexer(new C_Expr_Lexer), m_pInterpreter(owner), m_Token(TOKEN_END),
-      m_VarType(VARTYPE_NONE), m_Kind(KIND_NUMERIC), m_bCheckOnly(false), m_bFailed(false),
-      m_bBusy(false), m_Current{RULE_DONE, 0, 0} {}
+    : m_pLexer(&m_Lexer), m_pInterpreter(owner), m_Token(TOKEN_END), m_VarType(VARTYPE_NONE),
+      m_Kind(KIND_NUMERIC), m_bCheckOnly(false), m_bFailed(false), m_bBusy(false),
+      m_pEvaluator(nullptr), m_Current{RULE_DONE, 0, 0} {}
 
-C_Expr_Syntaxer::~C_Expr_Syntaxer() {
-    delete m_pLexer;
-}
+C_Expr_Syntaxer::~C_Expr_Syntaxer() = default;
 
-C_Expr_Error C_Expr_Syntaxer::Run(const std::string& text) {
-    m_pLexer->SetExpression(text);
+C_Expr_Error C_Expr_Syntaxer::Run(std::string_view text) {
+    m_Lexer.SetExpression(text.data(), text.size());
     // Nothing is delivered during a check, without an owner, or when the owner has no evaluator
-    // (its AddToken would do nothing); the rest of the run is the same.
-    if (!m_bCheckOnly && m_pInterpreter != nullptr && m_pInterpreter->GetSemanter() != nullptr) {
+    // (its AddToken would do nothing); the rest of the run is the same. The owner's AddToken only
+    // passes each token on to its evaluator, which it holds for its whole life, so the run hands
+    // the tokens to that evaluator itself, one call a token instead of two.
+    m_pEvaluator =
+        !m_bCheckOnly && m_pInterpreter != nullptr ? m_pInterpreter->GetSemanter() : nullptr;
+    if (m_pEvaluator != nullptr) {
         NextToken<true>();
         if (!m_bFailed) {
             Parse<true>();
@@ -26,18 +28,22 @@ C_Expr_Error C_Expr_Syntaxer::Run(const std::string& text) {
         if (!m_bFailed) {
             Parse<false>();
         }
+        // The variable kind of the last token read: a failed scan leaves the lexer's as it was.
+        m_VarType = m_Lexer.GetVarType();
     }
     return m_Error;
 }
 
 void C_Expr_Syntaxer::TakeLexerError() {
-    m_Error = m_pLexer->NextTokenRecord();
+    m_Error = m_Lexer.NextTokenRecord();
     m_bFailed = true;
+    m_Current.rule = RULE_DONE;
 }
 
 void C_Expr_Syntaxer::Reject(C_Expr_Error::C_Expr_ErrorType code) {
     // The lexer is never ahead of the current token, so its position lies just past it.
     m_Error.SetErrorType(code);
-    m_Error.SetErrorPos(static_cast<int>(m_pLexer->GetPos()));
+    m_Error.SetErrorPos(static_cast<int>(m_Lexer.GetPos()));
     m_bFailed = true;
+    m_Current.rule = RULE_DONE;
 }

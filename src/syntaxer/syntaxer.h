@@ -14,7 +14,9 @@
 #include "lexer/lexer.h"
 #include "syntaxer/frame_stack.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -40,9 +42,9 @@ public:
     // Prepares a run: no current token, no error, delivery on.
     void Reset();
     // Parses the text, delivering every token read to the owner. Returns the run's record.
-    C_Expr_Error Evaluate(const std::string& text);
+    C_Expr_Error Evaluate(std::string_view text);
     // The same parse without delivering anything.
-    C_Expr_Error CheckSyntax(const std::string& text);
+    C_Expr_Error CheckSyntax(std::string_view text);
 
     // True while the owning interpreter runs; a second run started then (from inside one of the
     // evaluator's calls) would reset this syntaxer and replace the lexer's text mid-run.
@@ -73,7 +75,7 @@ private:
     void Reject(C_Expr_Error::C_Expr_ErrorType code);
     void TakeLexerError();
     void DeliverToken();
-    C_Expr_Error Run(const std::string& text);
+    C_Expr_Error Run(std::string_view text);
 
     // The grammar (grammar.cpp). Each rule runs one step of its frame, the top of the stack.
     template <bool Deliver>
@@ -105,6 +107,7 @@ private:
     void Become(C_Expr_Rule rule, std::uint8_t arg);
     void Return();
 
+    // The lexer, created with the syntaxer as a part of it (no heap block of its own).
     C_Expr_Lexer* m_pLexer;
     C_Expr_Interpreter* m_pInterpreter;
     C_Expr_Tokens m_Token;
@@ -118,9 +121,12 @@ private:
     // need no call into the record.
     bool m_bFailed;
     bool m_bBusy;
+    // The owner's evaluator while a run delivers tokens to it.
+    C_Expr_Semanter* m_pEvaluator;
     // The frame of the rule that runs; the stack holds the callers waiting for it.
     C_Expr_Frame m_Current;
     C_Expr_FrameStack m_Stack;
+    C_Expr_Lexer m_Lexer;
 };
 
 // The reset and the two entries of a run, inline in the interpreter's calls; the run itself is
@@ -135,11 +141,11 @@ inline void C_Expr_Syntaxer::Reset() {
     m_bCheckOnly = false;
 }
 
-inline C_Expr_Error C_Expr_Syntaxer::Evaluate(const std::string& text) {
+inline C_Expr_Error C_Expr_Syntaxer::Evaluate(std::string_view text) {
     return Run(text);
 }
 
-inline C_Expr_Error C_Expr_Syntaxer::CheckSyntax(const std::string& text) {
+inline C_Expr_Error C_Expr_Syntaxer::CheckSyntax(std::string_view text) {
     // Left set if the run ends in an exception; the next Reset clears it.
     m_bCheckOnly = true;
     C_Expr_Error result = Run(text);
@@ -151,20 +157,26 @@ inline C_Expr_Error C_Expr_Syntaxer::CheckSyntax(const std::string& text) {
 // token as it was. The lexer's record holds no error whenever the syntaxer reads (a run stops at
 // its first error), so a successful read leaves m_Error as it is.
 template <bool Deliver>
-inline void C_Expr_Syntaxer::NextToken() {
-    if (!m_pLexer->Scan()) {
+CEXPR_ALWAYS_INLINE void C_Expr_Syntaxer::NextToken() {
+    // The scan is inlined here: the new token's kind comes back in a register.
+    const C_Expr_Tokens token = m_Lexer.ScanKind();
+    if (token == TOKEN_NONE) {
         TakeLexerError();
         return;
     }
-    m_Token = m_pLexer->GetToken();
-    m_VarType = m_pLexer->GetVarType();
-    if (Deliver && m_Token != TOKEN_END) {
-        DeliverToken();
+    m_Token = token;
+    // A check reads no variable kind; its run takes the last one over once, at its end.
+    if (Deliver) {
+        m_VarType = m_Lexer.GetVarType();
+        if (token != TOKEN_END) {
+            DeliverToken();
+        }
     }
 }
 
 template <bool Deliver>
-inline void C_Expr_Syntaxer::Expect(C_Expr_Tokens expected, C_Expr_Error::C_Expr_ErrorType code) {
+CEXPR_ALWAYS_INLINE void C_Expr_Syntaxer::Expect(C_Expr_Tokens expected,
+                                                 C_Expr_Error::C_Expr_ErrorType code) {
     if (m_Token != expected) {
         Reject(code);
         return;
@@ -205,22 +217,54 @@ private:
     C_Expr_Syntaxer& m_Syntaxer;
 };
 
+// Copies n bytes; runs of up to sixteen, most token texts, by two overlapping loads and stores.
+CEXPR_ALWAYS_INLINE void CopyFew(char* out, const char* in, std::size_t n) {
+    if (n >= 8 && n <= 16) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, in, 8);
+        std::memcpy(&tail, in + n - 8, 8);
+        std::memcpy(out, &head, 8);
+        std::memcpy(out + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, in, 4);
+        std::memcpy(&tail, in + n - 4, 4);
+        std::memcpy(out, &head, 4);
+        std::memcpy(out + n - 4, &tail, 4);
+    } else if (n > 0 && n < 4) {
+        // One, two or three bytes: the first, the middle and the last (which may coincide).
+        const char first = in[0];
+        const char middle = in[n / 2];
+        const char last = in[n - 1];
+        out[0] = first;
+        out[n / 2] = middle;
+        out[n - 1] = last;
+    } else if (n > 16) {
+        std::memcpy(out, in, n);
+    }
+}
+
 inline void C_Expr_Syntaxer::DeliverToken() {
-    // The evaluator receives the syntaxer's own copy of the text, held in a reused string.
-    // Assigned into the reused string without the generic replace: clear, then append.
-    const std::string_view text = m_pLexer->TokenTextView();
-    if (text.size() <= m_TokenText.size()) {
-        // Shrinking keeps the buffer: the bytes are copied in place, then the length is cut.
-        char* const out = &m_TokenText[0];
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            out[i] = text[i];
+    // The evaluator receives the syntaxer's own copy of the text, held in a reused string. A text
+    // that fits in its current length is copied in place and the length cut; one a few bytes
+    // longer is copied in place as far as it fits and grown by the rest a byte at a time (inline,
+    // and within the capacity that the string keeps between tokens and runs); a much longer one
+    // is appended to the emptied string.
+    const std::string_view text = m_Lexer.TokenTextView();
+    const std::size_t held = m_TokenText.size();
+    if (text.size() <= held) {
+        CopyFew(&m_TokenText[0], text.data(), text.size());
+        m_TokenText.erase(text.size());
+    } else if (text.size() - held <= 8) {
+        CopyFew(&m_TokenText[0], text.data(), held);
+        for (std::size_t i = held; i < text.size(); ++i) {
+            m_TokenText.push_back(text[i]);
         }
-        m_TokenText.resize(text.size());
     } else {
         m_TokenText.clear();
         m_TokenText.append(text.data(), text.size());
     }
-    m_pInterpreter->AddToken(m_TokenText, m_Token, m_VarType);
+    m_pEvaluator->AddToken(m_TokenText, m_Token, m_VarType);
 }
 
 #endif
