@@ -3,8 +3,8 @@
 // reused interpreter with an evaluator that only counts. One iteration handles one text, cycling
 // through the class, so the time per iteration is the time per text.
 #include "benchmarks.h"
-#include "counting_new.h"
 #include "floor.h"
+#include "text_loop.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,30 +15,10 @@
 namespace cexpr_bench {
 namespace {
 
-// Runs `handle` on each text in turn and reports bytes, tokens and allocations.
+// Runs `handle` on each text of the class in turn.
 template <class Handle>
 void Loop(benchmark::State& state, const TextClass& c, Handle handle) {
-    const std::size_t n = c.texts.size();
-    std::size_t i = 0;
-    std::size_t bytes = 0;
-    std::size_t tokens = 0;
-    const std::size_t before = CurrentAllocations().allocations;
-    for (auto _ : state) {
-        handle(c.texts[i]);
-        bytes += c.texts[i].size();
-        tokens += c.textTokens[i];
-        if (++i == n) {
-            i = 0;
-        }
-    }
-    const double allocations = static_cast<double>(CurrentAllocations().allocations - before);
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-    state.counters["tokens/s"] =
-        benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kIsRate);
-    state.counters[g_AllocationsPerText] =
-        benchmark::Counter(allocations, benchmark::Counter::kAvgIterations);
-    state.counters[g_AllocationsPerToken] =
-        benchmark::Counter(tokens == 0 ? 0.0 : allocations / static_cast<double>(tokens));
+    TextLoop(state, c, [&](std::size_t i) { handle(c.texts[i]); });
 }
 
 void Floor(benchmark::State& state, const TextClass& c) {

@@ -1,7 +1,7 @@
 // The peer: muparser parsing the infix equivalent of each text, timed as SetExpr followed by
 // GetUsedVar, which runs its whole parse without evaluating. Built only when muparser is found.
 #include "benchmarks.h"
-#include "counting_new.h"
+#include "text_loop.h"
 
 #include <benchmark/benchmark.h>
 #include <muParser.h>
@@ -14,26 +14,10 @@ namespace {
 
 void Peer(benchmark::State& state, const TextClass& c) {
     mu::Parser parser;
-    const std::size_t n = c.infix.size();
-    std::size_t i = 0;
-    std::size_t bytes = 0;
-    std::size_t tokens = 0;
-    const std::size_t before = CurrentAllocations().allocations;
-    for (auto _ : state) {
+    TextLoop(state, c, [&](std::size_t i) {
         parser.SetExpr(c.infix[i]);
         benchmark::DoNotOptimize(parser.GetUsedVar().size());
-        bytes += c.texts[i].size();
-        tokens += c.textTokens[i];
-        if (++i == n) {
-            i = 0;
-        }
-    }
-    const double allocations = static_cast<double>(CurrentAllocations().allocations - before);
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-    state.counters["tokens/s"] =
-        benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kIsRate);
-    state.counters[g_AllocationsPerText] =
-        benchmark::Counter(allocations, benchmark::Counter::kAvgIterations);
+    });
 }
 
 bool Parses(const std::string& infix) {
