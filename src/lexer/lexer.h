@@ -15,6 +15,7 @@
 
 #include "cexpr.h"
 
+#include "always_inline.h"
 #include "lexer/text_copy.h"
 #include "lexer/vocabulary.h"
 #include "lexer/word_classes.h"

@@ -8,19 +8,12 @@
 
 #include "cexpr.h"
 
+#include "always_inline.h"
 #include "lexer/vocabulary.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-// Inlined wherever used: the scan's steps into the scan, the scan and the syntaxer's reads into the
-// grammar's loop.
-#if defined(__GNUC__)
-#define CEXPR_ALWAYS_INLINE __attribute__((always_inline)) inline
-#else
-#define CEXPR_ALWAYS_INLINE inline
-#endif
 
 namespace cexpr_lexer_detail {
 

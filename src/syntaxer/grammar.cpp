@@ -15,14 +15,6 @@
 
 #include <cstddef>
 
-// The rules run inside the loop of Parse, one token or so per step: inlined there, a step costs no
-// call of its own.
-#if defined(__GNUC__)
-#define CEXPR_RULE __attribute__((always_inline)) inline
-#else
-#define CEXPR_RULE inline
-#endif
-
 namespace {
 
 using Err = C_Expr_Error;
@@ -132,7 +124,7 @@ void C_Expr_Syntaxer::Parse() {
 //                  | text operator(ctx)
 // closing(ctx)    := operator(ctx), where a comparison may not follow in ctx NUM_COMPARISON
 template <bool D>
-CEXPR_RULE void C_Expr_Syntaxer::ParseExpression(C_Expr_Kind context, std::uint8_t step) {
+CEXPR_ALWAYS_INLINE void C_Expr_Syntaxer::ParseExpression(C_Expr_Kind context, std::uint8_t step) {
     bool afterText = false;
     switch (step) {
     case STEP_START:
@@ -206,7 +198,7 @@ CEXPR_RULE void C_Expr_Syntaxer::ParseExpression(C_Expr_Kind context, std::uint8
 //                | logical expression(LOGICAL)
 //                | nothing, before any token that is not an operator
 template <bool D>
-CEXPR_RULE void C_Expr_Syntaxer::ParseOperator(C_Expr_Kind context, std::uint8_t step) {
+CEXPR_ALWAYS_INLINE void C_Expr_Syntaxer::ParseOperator(C_Expr_Kind context, std::uint8_t step) {
     switch (step) {
     case STEP_START:
         break;
@@ -277,7 +269,7 @@ CEXPR_RULE void C_Expr_Syntaxer::ParseOperator(C_Expr_Kind context, std::uint8_t
 // numeric := numeric-operand [numeric-tail]
 //          | OBRA numeric CBRA numeric-tail
 template <bool D>
-CEXPR_RULE void C_Expr_Syntaxer::ParseNumeric(std::uint8_t step) {
+CEXPR_ALWAYS_INLINE void C_Expr_Syntaxer::ParseNumeric(std::uint8_t step) {
     if (step == CHAIN_AFTER_BRACKET) {
         Expect<D>(TOKEN_CBRA, Err::ERR_CBRA_EXPECTED);
         if (m_bFailed) {
@@ -311,7 +303,7 @@ CEXPR_RULE void C_Expr_Syntaxer::ParseNumeric(std::uint8_t step) {
 // operator, are calls in last position, so the whole chain runs here. It ends complete, or at a
 // token after an operator that is not an operand (from where the numeric rule goes on), or failed.
 template <bool D>
-CEXPR_RULE C_Expr_Syntaxer::C_Expr_ChainEnd C_Expr_Syntaxer::ParseNumericChain() {
+CEXPR_ALWAYS_INLINE C_Expr_Syntaxer::C_Expr_ChainEnd C_Expr_Syntaxer::ParseNumericChain() {
     for (;;) {
         ParseNumericOperand<D>();
         if (m_bFailed) {
@@ -333,14 +325,14 @@ CEXPR_RULE C_Expr_Syntaxer::C_Expr_ChainEnd C_Expr_Syntaxer::ParseNumericChain()
 
 // numeric-operand := NUMBER | NUMVAR
 template <bool D>
-CEXPR_RULE void C_Expr_Syntaxer::ParseNumericOperand() {
+CEXPR_ALWAYS_INLINE void C_Expr_Syntaxer::ParseNumericOperand() {
     m_Kind = KIND_NUMERIC;
     NextToken<D>();
 }
 
 // numeric-tail := arithmetic numeric | nothing
 template <bool D>
-CEXPR_RULE void C_Expr_Syntaxer::ParseNumericTail() {
+CEXPR_ALWAYS_INLINE void C_Expr_Syntaxer::ParseNumericTail() {
     if (!IsArithmetic(m_Token)) {
         Return();
         return;
@@ -357,7 +349,7 @@ CEXPR_RULE void C_Expr_Syntaxer::ParseNumericTail() {
 //                     | OBRA text(false) CBRA text-tail
 //                     | numeric-operand [text-tail], when allowNumeric
 template <bool D>
-CEXPR_RULE void C_Expr_Syntaxer::ParseText(bool bAllowNumeric, std::uint8_t step) {
+CEXPR_ALWAYS_INLINE void C_Expr_Syntaxer::ParseText(bool bAllowNumeric, std::uint8_t step) {
     if (step == CHAIN_AFTER_BRACKET) {
         Expect<D>(TOKEN_CBRA, Err::ERR_CBRA_EXPECTED);
         if (m_bFailed) {
@@ -420,14 +412,14 @@ CEXPR_RULE void C_Expr_Syntaxer::ParseText(bool bAllowNumeric, std::uint8_t step
 
 // text-operand := TEXT | TEXTVAR
 template <bool D>
-CEXPR_RULE void C_Expr_Syntaxer::ParseTextOperand() {
+CEXPR_ALWAYS_INLINE void C_Expr_Syntaxer::ParseTextOperand() {
     m_Kind = KIND_TEXT;
     NextToken<D>();
 }
 
 // text-tail := ADD text(allowNumeric: the next token is a numeric operand) | nothing
 template <bool D>
-CEXPR_RULE void C_Expr_Syntaxer::ParseTextTail() {
+CEXPR_ALWAYS_INLINE void C_Expr_Syntaxer::ParseTextTail() {
     if (m_Token != TOKEN_ADD) {
         Return();
         return;

@@ -11,6 +11,7 @@
 
 #include "cexpr.h"
 
+#include "always_inline.h"
 #include "lexer/lexer.h"
 #include "syntaxer/frame_stack.h"
 
