@@ -1,21 +1,17 @@
-// Names of the library's codes, token kinds and variable kinds as a host developer writes them in
-// code ("ERR_CBRA_EXPECTED", "TOKEN_NUMVAR", "VARTYPE_LVF"), and the messages for people who
-// write expressions.
+// The project's names and messages (src/report/names.h), as the tool's code calls them.
 #ifndef CEXPR_TOOLS_NAMES_H
 #define CEXPR_TOOLS_NAMES_H
 
-#include "cexpr.h"
+#include "report/names.h"
 
 namespace cexpr_tool {
 
-const char* CodeName(C_Expr_Error::C_Expr_ErrorType code);
-const char* TokenName(C_Expr_Tokens token);
-const char* VarTypeName(C_Expr_TokensVarType varType);
-// "LVF_" and so on, or "" for VARTYPE_NONE.
-const char* VarPrefix(C_Expr_TokensVarType varType);
-
-// What the code means, in words; for code 0, "well formed".
-const char* CodeMessage(C_Expr_Error::C_Expr_ErrorType code);
+using cexpr_names::CodeMessage;
+using cexpr_names::CodeName;
+using cexpr_names::IsTextVarType;
+using cexpr_names::TokenName;
+using cexpr_names::VarPrefix;
+using cexpr_names::VarTypeName;
 
 } // namespace cexpr_tool
 

@@ -166,6 +166,18 @@ public:
     std::uint32_t GetPos() const { return m_Pos; }
     C_Expr_Tokens GetToken() const { return m_Token; }
     C_Expr_TokensVarType GetVarType() const { return m_VarType; }
+    // Where the current token stands in the text: its first byte (the opening delimiter of a
+    // word), and the first byte of the text that TokenTextView gives.
+    std::uint32_t TokenStart() const {
+        return m_Token == TOKEN_NUMBER
+                   ? m_TextStart
+                   : m_TextStart - static_cast<std::uint32_t>(g_Delimiter.size());
+    }
+    std::uint32_t TokenTextStart() const {
+        return m_Token == TOKEN_NUMVAR || m_Token == TOKEN_TEXTVAR
+                   ? m_TextStart + static_cast<std::uint32_t>(cexpr_lexer_detail::g_VarPrefixLength)
+                   : m_TextStart;
+    }
     // The current token's text; a variable's text loses its prefix.
     std::string GetTokenText() const { return std::string(TokenTextView()); }
     // The same bytes without a copy, valid until the next scan or SetExpression.

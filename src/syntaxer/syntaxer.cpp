@@ -6,7 +6,7 @@
 C_Expr_Syntaxer::C_Expr_Syntaxer(C_Expr_Interpreter* owner)
     : m_pLexer(&m_Lexer), m_pInterpreter(owner), m_Token(TOKEN_END), m_VarType(VARTYPE_NONE),
       m_Kind(KIND_NUMERIC), m_bCheckOnly(false), m_bFailed(false), m_bBusy(false),
-      m_pEvaluator(nullptr), m_Current{RULE_DONE, 0, 0} {}
+      m_pEvaluator(nullptr), m_pTap(nullptr), m_Current{RULE_DONE, 0, 0} {}
 
 C_Expr_Syntaxer::~C_Expr_Syntaxer() = default;
 
@@ -18,6 +18,9 @@ C_Expr_Error C_Expr_Syntaxer::Run(std::string_view text) {
     // the tokens to that evaluator itself, one call a token instead of two.
     m_pEvaluator =
         !m_bCheckOnly && m_pInterpreter != nullptr ? m_pInterpreter->GetSemanter() : nullptr;
+    if (m_pTap != nullptr) {
+        m_pEvaluator = m_pTap;
+    }
     if (m_pEvaluator != nullptr) {
         NextToken<true>();
         if (!m_bFailed) {

@@ -52,6 +52,16 @@ public:
     bool IsBusy() const { return m_bBusy; }
     void SetBusy(bool busy) { m_bBusy = busy; }
 
+    // A receiver that takes every delivered token in place of the owner's evaluator, for the
+    // parse report (src/report/), which reads the lexer's places of each token as it arrives and
+    // passes the token on. Null for ordinary runs, which pay one test per run for it.
+    void SetTap(C_Expr_Semanter* tap) { m_pTap = tap; }
+    const C_Expr_Lexer& GetLexer() const { return m_Lexer; }
+    // The last run's record, as the parse left it (before any verdict of the evaluator).
+    const C_Expr_Error& GetRecord() const { return m_Error; }
+    // The token the parse stopped at: TOKEN_END when it read the whole text.
+    C_Expr_Tokens GetCurrentToken() const { return m_Token; }
+
 private:
     // Which grammar rule a frame runs. The leaf rules ParseNumericOperand and ParseTextOperand
     // call nothing and read one token, so they run directly and need no frame.
@@ -122,8 +132,9 @@ private:
     // need no call into the record.
     bool m_bFailed;
     bool m_bBusy;
-    // The owner's evaluator while a run delivers tokens to it.
+    // The owner's evaluator (or the tap) while a run delivers tokens to it.
     C_Expr_Semanter* m_pEvaluator;
+    C_Expr_Semanter* m_pTap;
     // The frame of the rule that runs; the stack holds the callers waiting for it.
     C_Expr_Frame m_Current;
     C_Expr_FrameStack m_Stack;

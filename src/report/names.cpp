@@ -1,7 +1,11 @@
 // Tables of names and messages, indexed by the values of the library's enumerations.
-#include "names.h"
+//
+// SPDX-License-Identifier: MIT
+#include "report/names.h"
 
-namespace cexpr_tool {
+#include <cstddef>
+
+namespace cexpr_names {
 
 namespace {
 
@@ -66,4 +70,33 @@ const char* VarPrefix(C_Expr_TokensVarType varType) {
     return Lookup(kPrefixes, varType, "");
 }
 
-} // namespace cexpr_tool
+bool IsTextVarType(C_Expr_TokensVarType varType) {
+    const char* prefix = VarPrefix(varType);
+    return prefix[0] != '\0' && prefix[2] == 'T';
+}
+
+const char* const kEndedEarlyMessage =
+    "the expression is complete before this token; the rest of the text was not checked";
+
+std::string ReportMessage(const C_Expr_ParseReport& report) {
+    switch (report.code) {
+    case C_Expr_Error::ERR_CBRA_EXPECTED:
+        if (report.errorAtEnd) {
+            return "a closing bracket %%CBRA%% was expected before the end of the text";
+        }
+        break;
+    case C_Expr_Error::ERR_UNEXPECTED_TOKEN:
+        if (report.errorAtEnd) {
+            return "the text ends where an operand was expected";
+        }
+        break;
+    case C_Expr_Error::ERR_WORD_DELIMITER:
+        return report.hasOpeningDelimiter ? "this word lacks its closing %% delimiter"
+                                          : "a word must begin with the %% delimiter";
+    default:
+        break;
+    }
+    return CodeMessage(report.code);
+}
+
+} // namespace cexpr_names
