@@ -100,30 +100,29 @@ int RunEval(const std::string& text, const std::vector<std::string>& assignments
     }
     const Source source = Source::Argument(1);
     const bool colour = UseColour(output.colour, stderr);
-    const TextAnalysis a = AnalyseText(text);
-    if (a.code != C_Expr_Error::ERR_NONE) {
+    C_Expr_ParseReport r;
+    const C_Expr_Error& record = C_Expr_ReportEvaluate(interpreter, text, r);
+    if (!r.Ok()) {
         if (output.json) {
             JsonObject o;
             o.Text("text", text);
-            AddRecord(o, a);
+            AddRecord(o, r);
             std::printf("%s\n", o.Str().c_str());
         } else {
-            WriteDiagnostic(stderr, colour, ErrorDiagnostic(source, text, a));
+            WriteDiagnostic(stderr, colour, ErrorDiagnostic(source, text, r));
         }
         return kExitTextError;
     }
-
-    const C_Expr_Error& record = interpreter.Evaluate(text);
     if (record.GetErrorType() == C_Expr_Error::ERR_NONE) {
         WriteValue(evaluator->GetValue(), output);
         return kExitOk;
     }
     // The evaluator's own failure: its record has no position, but it names the token, whose
-    // place the analysis knows.
+    // place the report knows.
     const int index = evaluator->GetFailedToken();
-    Span span{0, 0};
-    if (index >= 0 && static_cast<std::size_t>(index) < a.tokens.size()) {
-        span = a.tokens[static_cast<std::size_t>(index)].span;
+    C_Expr_Span span{0, 0};
+    if (index >= 0 && static_cast<std::size_t>(index) < r.tokens.size()) {
+        span = r.tokens[static_cast<std::size_t>(index)].span;
     }
     if (output.json) {
         JsonObject o;
@@ -131,7 +130,7 @@ int RunEval(const std::string& text, const std::vector<std::string>& assignments
         o.Text("name", CodeName(record.GetErrorType())).Text("message", evaluator->GetMessage());
         o.Int("position", record.GetErrorPos()).Null("column");
         o.Text("failure", kFailureNames[static_cast<int>(evaluator->GetFailure())]);
-        o.Int("token", index).Raw("span", SpanJson(span));
+        o.Int("token", index).Span("span", span);
         std::printf("%s\n", o.Str().c_str());
     } else {
         Diagnostic d;

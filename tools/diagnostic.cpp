@@ -24,7 +24,7 @@ struct Shown {
     std::vector<int> width; // per byte of the original text
 };
 
-Shown Show(const std::string& text) {
+Shown Show(std::string_view text) {
     Shown s;
     s.width.assign(text.size(), 0);
     for (std::size_t i = 0; i < text.size();) {
@@ -38,7 +38,7 @@ Shown Show(const std::string& text) {
             ++i;
             continue;
         }
-        s.text.append(text, i, n);
+        s.text.append(text.substr(i, n));
         s.width[i] = 1;
         i += n;
     }
@@ -76,7 +76,7 @@ std::string MarkerLine(const Shown& s, const Marker& m) {
 
 } // namespace
 
-std::string ShowText(const std::string& text) {
+std::string ShowText(std::string_view text) {
     return Show(text).text;
 }
 

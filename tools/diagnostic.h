@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace cexpr_tool {
 
@@ -31,14 +32,15 @@ struct Diagnostic {
     std::string message;
     // The text and marker are shown only when `marked`.
     bool marked = false;
-    std::string text;
+    // The caller keeps the text alive while the diagnostic is written.
+    std::string_view text;
     Marker marker{0, 0, 0};
 };
 
 void WriteDiagnostic(std::FILE* out, bool colour, const Diagnostic& d);
 
 // The text as the diagnostic shows it, escapes included.
-std::string ShowText(const std::string& text);
+std::string ShowText(std::string_view text);
 
 } // namespace cexpr_tool
 

@@ -95,6 +95,10 @@ JsonObject& JsonObject::Null(std::string_view key) {
     return *this;
 }
 
+JsonObject& JsonObject::Span(std::string_view key, C_Expr_Span span) {
+    return Raw(key, "[" + std::to_string(span.start) + "," + std::to_string(span.end) + "]");
+}
+
 JsonObject& JsonObject::Raw(std::string_view key, std::string_view json) {
     Key(key);
     m_Body += json;

@@ -8,6 +8,8 @@
 #ifndef CEXPR_TOOLS_JSON_H
 #define CEXPR_TOOLS_JSON_H
 
+#include "report/parse_report.h"
+
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,8 @@ public:
     JsonObject& Int(std::string_view key, long long value);
     JsonObject& Bool(std::string_view key, bool value);
     JsonObject& Null(std::string_view key);
+    // [start,end]
+    JsonObject& Span(std::string_view key, C_Expr_Span span);
     // A value already written as JSON (a number, an array, an object).
     JsonObject& Raw(std::string_view key, std::string_view json);
     // The object, "{...}", without a line end.
