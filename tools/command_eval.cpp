@@ -74,7 +74,7 @@ void WriteValue(const cexpr_example::Value& value, const OutputOptions& output) 
         o.Text("kind", "number");
         // JSON has no infinities: those are written as the strings "inf" and "-inf".
         if (std::isfinite(std::get<double>(value))) {
-            o.Raw("value", shown);
+            o.Number("value", std::get<double>(value));
         } else {
             o.Text("value", shown);
         }
