@@ -5,10 +5,15 @@
 //          ~~~~^
 //
 // LOCATION is "FILE:LINE:COLUMN" or "<arg N>:COLUMN" (without ":COLUMN" when there is none). The
-// text is shown with control bytes and bytes that are not well-formed UTF-8 as \xNN escapes, and
-// the marker line is aligned with what the terminal shows.
+// location, the message and the text are shown with control bytes and bytes that are not
+// well-formed UTF-8 as \xNN escapes (terminal_text.h), and the marker line is aligned with the
+// columns the terminal shows.
+//
+// SPDX-License-Identifier: MIT
 #ifndef CEXPR_TOOLS_DIAGNOSTIC_H
 #define CEXPR_TOOLS_DIAGNOSTIC_H
+
+#include "terminal_text.h"
 
 #include <cstdio>
 #include <string>
@@ -38,9 +43,6 @@ struct Diagnostic {
 };
 
 void WriteDiagnostic(std::FILE* out, bool colour, const Diagnostic& d);
-
-// The text as the diagnostic shows it, escapes included.
-std::string ShowText(std::string_view text);
 
 } // namespace cexpr_tool
 
