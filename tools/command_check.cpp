@@ -1,12 +1,12 @@
 // cexpr check: checks each text argument and each line of each file, and prints a diagnostic for
 // every error (and a warning for an expression that ends before its text does).
+//
+// SPDX-License-Identifier: MIT
 #include "commands.h"
 
-#include "line_reader.h"
 #include "names.h"
 #include "report.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace cexpr_tool {
@@ -74,37 +74,15 @@ private:
 } // namespace
 
 int RunCheck(const CheckOptions& options, const OutputOptions& output) {
-    if (options.texts.empty() && options.files.empty()) {
+    if (options.inputs.Empty()) {
         std::fprintf(stderr, "cexpr check: nothing to check: give texts, or -f FILE (- for "
                              "standard input)\n");
         return kExitUsage;
     }
     Checker checker(options, output);
-    int status = kExitOk;
-    for (std::size_t i = 0; i < options.texts.size(); ++i) {
-        status = std::max(
-            status, checker.Check(Source::Argument(static_cast<int>(i) + 1), options.texts[i]));
-    }
-    for (const std::string& file : options.files) {
-        LineReader reader(file);
-        if (!reader.IsOpen()) {
-            std::fprintf(stderr, "cexpr check: cannot open %s: %s\n", file.c_str(),
-                         reader.Error().c_str());
-            status = kExitUsage;
-            continue;
-        }
-        std::string line;
-        for (int number = 1; reader.Next(line); ++number) {
-            status = std::max(status, checker.Check(Source::Line(file, number), line));
-        }
-        if (!reader.Error().empty()) {
-            std::fprintf(stderr, "cexpr check: cannot read %s: %s\n", file.c_str(),
-                         reader.Error().c_str());
-            status = kExitUsage;
-        }
-    }
-    std::fflush(stdout);
-    return status;
+    return ForEachInput("check", options.inputs, [&](const Source& source, std::string_view text) {
+        return checker.Check(source, text);
+    });
 }
 
 } // namespace cexpr_tool

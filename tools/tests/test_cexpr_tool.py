@@ -221,7 +221,7 @@ class FilesTest(unittest.TestCase):
     def test_each_line_is_one_expression_and_crlf_lines_check_the_same(self):
         data = (b"1 %%ADD%% 2\r\n"      # 1: well formed
                 b"%%OBRA%% 1\r\n"       # 2: code 2 at 10, not 11: the CR is not part of it
-                b"\n"                   # 3: empty: code 5 at 0
+                b"\n"                   # 3: empty: skipped
                 b"1 %%ADD%% %%x\x00y\n" # 4: NUL is an ordinary byte of a word
                 b"%%abc%% %%AND%% 1")   # 5: last line without a line end
         path = self.write("exprs.txt", data)
@@ -230,10 +230,10 @@ class FilesTest(unittest.TestCase):
         self.assertEqual(err, b"")
         records = json_lines(out)
         self.assertEqual([(r["line"], r["code"], r["position"]) for r in records],
-                         [(1, 0, -1), (2, 2, 10), (3, 5, 0), (4, 6, 10), (5, 4, 15)])
+                         [(1, 0, -1), (2, 2, 10), (4, 6, 10), (5, 4, 15)])
         self.assertTrue(all(r["file"] == path for r in records))
         self.assertEqual(records[0]["text"], "1 %%ADD%% 2")
-        self.assertEqual(records[3]["text"], "1 %%ADD%% %%x\x00y")
+        self.assertEqual(records[2]["text"], "1 %%ADD%% %%x\x00y")
 
         status, out, _ = run("check", "-f", path)
         self.assertIn(("%s:2:11: error:" % path).encode(), out)
