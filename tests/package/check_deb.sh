@@ -52,7 +52,10 @@ expected_files_of() {
             "$lib/cmake/cexpr/cexpr-targets.cmake" "$lib/libcexpr.a" \
             "$lib/libcexpr.so -> libcexpr.so.1" "$lib/pkgconfig/cexpr.pc"
         ;;
-    cexpr) printf '%s\n' "$root/bin/cexpr" ;;
+    cexpr)
+        printf '%s\n' "$root/bin/cexpr" "$root/share/man/man1/cexpr.1" \
+            "$root/share/bash-completion/completions/cexpr"
+        ;;
     esac
 }
 section_of() {

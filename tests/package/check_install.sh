@@ -43,7 +43,7 @@ $libdir/libcexpr.so
 $libdir/libcexpr.so.1
 $libdir/libcexpr.so.$version
 $libdir/pkgconfig/cexpr.pc"
-[ "$tool" = 1 ] && expected_files+=$'\n'"bin/cexpr"
+[ "$tool" = 1 ] && expected_files+=$'\n'"bin/cexpr"$'\n'"share/man/man1/cexpr.1"$'\n'"share/bash-completion/completions/cexpr"
 expected_files=$(LC_ALL=C sort <<<"$expected_files")
 actual_files=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
 [ "$actual_files" = "$expected_files" ] ||
