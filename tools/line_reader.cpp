@@ -3,6 +3,7 @@
 // SPDX-License-Identifier: MIT
 #include "line_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -81,9 +82,9 @@ LineReader::Result LineReader::Next(std::string& line) {
                 return TooLongLine(line);
             }
             const std::size_t need = line.size() + (stop - m_Begin);
-            if (need > line.capacity() && line.capacity() > m_Limit / 2) {
-                // Doubling once more would overshoot the longest line there can be.
-                line.reserve(m_Limit + 1);
+            if (need > line.capacity()) {
+                // Doubling, but never past the longest line there can be.
+                line.reserve(std::min(std::max(need, 2 * line.capacity()), m_Limit + 1));
             }
             line.append(m_Buffer + m_Begin, stop - m_Begin);
             if (found == nullptr) {

@@ -4,6 +4,7 @@
 // SPDX-License-Identifier: MIT
 #include "commands.h"
 #include "output.h"
+#include "terminal_text.h"
 
 #include "cexpr.h"
 
@@ -112,7 +113,14 @@ int Run(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? kExitOk : kExitUsage;
+        if (e.get_exit_code() == 0) {
+            app.exit(e); // --help or --version
+            return kExitOk;
+        }
+        // The message may quote an argument.
+        std::fprintf(stderr, "%s\nRun with --help for more information.\n",
+                     ShowText(e.what()).c_str());
+        return kExitUsage;
     }
 
     output.colour = colour == "always"  ? ColourMode::Always

@@ -460,6 +460,9 @@ class HostileTest(unittest.TestCase):
          b"^~~~~~~~~~~~~~~~~~~~~~~\n", 1),
         (("check", "-f", b"no\x1b]0;such\x07file"), b"",
          b"cexpr check: cannot open no\\x1B]0;such\\x07file: No such file or directory\n", 2),
+        (("check", b"--\x1b[2J"), b"",
+         b"The following argument was not expected: --\\x1B[2J\n"
+         b"Run with --help for more information.\n", 2),
         (("eval", "--var", b"LVF_\x1b=x", "1"), b"",
          b"cexpr eval: --var LVF_\\x1B=x: LVF_\\x1B is a numeric variable, and 'x' is not a "
          b"finite number\n", 2),
