@@ -27,7 +27,7 @@ std::string MarkerLine(std::string_view text, const Marker& m) {
     const auto underlineEnd = static_cast<std::size_t>(m.underlineEnd);
     std::string line;
     for (std::size_t i = 0; i < size;) {
-        const Glyph g = GlyphAt(text, i);
+        const Glyph g = IsPlainAscii(text[i]) ? Glyph{1, 1, false} : GlyphAt(text, i);
         const std::size_t end = i + g.length;
         const auto columns = static_cast<std::size_t>(g.columns);
         if (caret >= i && caret < end) {

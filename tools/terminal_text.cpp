@@ -89,6 +89,9 @@ bool IsControl(char32_t c) {
 } // namespace
 
 int CodePointColumns(char32_t c) {
+    if (c < kZeroWidth[0].first) {
+        return 1;
+    }
     if (InRanges(kZeroWidth, c)) {
         return 0;
     }
@@ -96,6 +99,9 @@ int CodePointColumns(char32_t c) {
 }
 
 Glyph GlyphAt(std::string_view bytes, std::size_t i) {
+    if (IsPlainAscii(bytes[i])) {
+        return {1, 1, false};
+    }
     const std::size_t n = Utf8SequenceLength(bytes, i);
     if (n == 0) {
         return {1, 4, true};
@@ -124,9 +130,18 @@ std::string ShowText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const Glyph g = GlyphAt(text, i);
-        AppendShown(out, text, i, g);
-        i += g.length;
+        // Printable ASCII, most of any text, goes over in runs.
+        std::size_t plain = i;
+        while (plain < text.size() && IsPlainAscii(text[plain])) {
+            ++plain;
+        }
+        out.append(text.substr(i, plain - i));
+        if (plain == text.size()) {
+            break;
+        }
+        const Glyph g = GlyphAt(text, plain);
+        AppendShown(out, text, plain, g);
+        i = plain + g.length;
     }
     return out;
 }

@@ -21,6 +21,11 @@ struct Glyph {
     bool escaped = false; // shown as \xNN for each of its bytes
 };
 
+// A byte that shows as itself in one column.
+inline bool IsPlainAscii(char c) {
+    return c >= 0x20 && c < 0x7F;
+}
+
 // The character that starts at bytes[i] (i < size).
 Glyph GlyphAt(std::string_view bytes, std::size_t i);
 
