@@ -3,6 +3,8 @@
 // that read back as the same double, in plain decimal notation from 1e-7 up to (not including)
 // 1e21 and in scientific notation outside that range, as JavaScript writes numbers ("100000",
 // "0.000001", "1e-7", "1.5e+21").
+//
+// SPDX-License-Identifier: MIT
 #include "example_value.h"
 
 #include <charconv>

@@ -4,6 +4,8 @@ subcommand every option that subcommand's help lists; it completes --color's val
 names after -f.
 
 Usage: check_completion.py TOOL COMPLETION_SCRIPT
+
+SPDX-License-Identifier: MIT
 """
 import os
 import subprocess

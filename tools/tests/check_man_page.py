@@ -3,6 +3,8 @@
 for the tool itself and for each subcommand.
 
 Usage: check_man_page.py TOOL MAN_PAGE
+
+SPDX-License-Identifier: MIT
 """
 import re
 import subprocess

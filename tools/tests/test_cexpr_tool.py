@@ -2,6 +2,8 @@
 """Runs the built cexpr tool as a user runs it and checks what it prints and its exit status.
 
 Usage: test_cexpr_tool.py --tool PATH [TestClass ...]
+
+SPDX-License-Identifier: MIT
 """
 import json
 import os
