@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Checks that the manual page names every subcommand and every option that the tool's help lists,
-for the tool itself and for each subcommand.
+for the tool itself and for each subcommand, and the version the tool reports.
 
 Usage: check_man_page.py TOOL MAN_PAGE
 
@@ -43,6 +43,10 @@ def main():
     plain = re.sub(r"\\f[BIRP]", "", man).replace("\\-", "-").replace("\\e", "\\")
 
     missing = []
+    version = subprocess.run([tool, "--version"], stdout=subprocess.PIPE, check=True,
+                             timeout=60).stdout.decode().strip()
+    if not re.search(r'^\.TH CEXPR 1 "[^"]*" "%s"' % re.escape(version), man, re.M):
+        missing.append('the version in the .TH line ("%s")' % version)
     top = help_of(tool)
     subcommands = section(top, "Subcommands:")
     if not subcommands:
