@@ -108,3 +108,17 @@ needs_shared() { # name, program, yes|no
         fail "$1: needs the shared library although it links the static one"
     fi
 }
+# Checks a copyright file in Debian's machine-readable format: its header and Files paragraph, and
+# its licence text, which must be the terms of LICENSE word for word.
+check_copyright_file() { # path
+    local file=$1 terms license
+    [ -f "$file" ] || return 1
+    [ "$(head -n 1 "$file")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+        return 1
+    grep -qx "Upstream-Name: cexpr" "$file" && grep -qx "Files: \*" "$file" &&
+        grep -qx "Copyright: the cexpr authors" "$file" && grep -qx "License: Expat" "$file" ||
+        return 1
+    terms=$(sed -n '/^License: Expat$/,$p' "$file" | tail -n +2 | sed 's/^ \.$//; s/^ //')
+    license=$(sed -n '/^Permission is hereby granted/,$p' "$source/LICENSE")
+    [ -n "$terms" ] && [ "$terms" = "$license" ]
+}
