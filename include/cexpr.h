@@ -150,6 +150,21 @@ struct C_Expr_ErrorDescription {
 // The base class accepts every token and reports no error. An evaluator must not start a run on
 // its own interpreter from inside these calls; if it does, that inner call throws
 // std::logic_error and the outer run is left intact.
+//
+// Checklist for writing one:
+//  - Create it with new, never on the stack or as a member: the interpreter deletes it.
+//  - Keep your own pointer to it to read what it computed, or cast GetSemanter() back.
+//  - Reset all of its state in Initialise(): Evaluate() is not called after a syntax error, so
+//    state that only Evaluate() clears would stay from an earlier run.
+//  - Expect the one token read past a complete expression: "1 2 %%bad" delivers "1" and "2",
+//    then Evaluate(); an evaluator that computes values refuses the left-over token itself.
+//  - Tell your own failures from syntax errors: return a record with position -1 (no syntax
+//    error has a negative position), or a code of your own that the library never reports.
+//  - C_Expr_Error::Error() is not const: read the const record that a run returns through
+//    GetErrorType() and GetErrorPos().
+//  - C_Expr_InterpreterWrapper is an interpreter without AddToken, for code that should run whole
+//    texts only; otherwise use C_Expr_Interpreter.
+//  - GetSyntaxer() returns the library's internal parser, which hosts cannot use and never need.
 class CEXPR_API C_Expr_Semanter {
 public:
     C_Expr_Semanter();
