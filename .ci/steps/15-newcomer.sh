@@ -43,7 +43,7 @@ configure_without() { # folder, dependency...
 }
 
 # Every folder and log of this step lies in one folder.
-base=build-newcomer
+base="build-newcomer"
 rm -rf "$base"
 mkdir -p "$base"
 for dependency in GTest CLI11 benchmark; do

@@ -42,7 +42,7 @@ awk '/^```cmake$/ { on = 1; text = ""; next } on && /^```$/ { on = 0; if (text ~
      on { text = text $0 "\n" }' "$source/README.md" >"$work/project/CMakeLists.txt"
 [ -s "$work/project/CMakeLists.txt" ] || fail "no complete CMakeLists.txt in the README"
 cp "$program" "$work/project/app.cpp"
-consumer=$work/project
+consumer=$work/project # the project that build_consumer builds
 build_consumer project-build -Dcexpr_DIR="$build"
 rm -f "$root/app"
 cp "$(consumer_program project-build app)" "$root/app"
