@@ -101,10 +101,10 @@ CEXPR_ALWAYS_INLINE unsigned PairMask16(const char* p, __m128i first, __m128i se
 CEXPR_ALWAYS_INLINE std::size_t FindPair(const char* text, std::size_t from, std::size_t end,
                                          const char* delimiter) {
     std::size_t at = from;
-    // A block is loaded at a place below `end`, so at most at the text's length less two: its
-    // reach beyond that place must end inside the copy's zero padding.
+    // A block is loaded at a place below `end`, so at most the delimiter's length before the end
+    // of the text: its reach beyond that place must end inside the copy's zero padding.
 #if defined(CEXPR_LEXER_SSE2)
-    static_assert(g_PairMask16Reach <= 2 + C_Expr_TextCopy::g_PaddingBytes,
+    static_assert(g_PairMask16Reach <= g_Delimiter.size() + C_Expr_TextCopy::g_PaddingBytes,
                   "the 16-byte pair search reads past the text copy's padding");
     const __m128i first = _mm_set1_epi8(delimiter[0]);
     const __m128i second = _mm_set1_epi8(delimiter[1]);
@@ -119,7 +119,7 @@ CEXPR_ALWAYS_INLINE std::size_t FindPair(const char* text, std::size_t from, std
         }
     }
 #else
-    static_assert(g_PairHitsReach <= 2 + C_Expr_TextCopy::g_PaddingBytes,
+    static_assert(g_PairHitsReach <= g_Delimiter.size() + C_Expr_TextCopy::g_PaddingBytes,
                   "the 8-byte pair search reads past the text copy's padding");
     const std::uint64_t pattern0 = g_Ones * static_cast<unsigned char>(delimiter[0]);
     const std::uint64_t pattern1 = g_Ones * static_cast<unsigned char>(delimiter[1]);
@@ -288,9 +288,9 @@ CEXPR_ALWAYS_INLINE C_Expr_Tokens C_Expr_Lexer::ClassifyWord(const char* text, s
     using namespace cexpr_lexer_detail;
     m_TextStart = static_cast<std::uint32_t>(start);
     m_TextLength = static_cast<std::uint32_t>(size);
-    // A word's content starts at most at the text's length less two (its closing delimiter comes
-    // after it), so eight bytes loaded there end inside the copy's padding.
-    static_assert(8 <= 2 + C_Expr_TextCopy::g_PaddingBytes,
+    // A word's content starts at most the delimiter's length before the end of the text (its
+    // closing delimiter follows it), so eight bytes loaded there end inside the copy's padding.
+    static_assert(8 <= g_Delimiter.size() + C_Expr_TextCopy::g_PaddingBytes,
                   "the word classification reads past the text copy's padding");
     const std::uint64_t first8 = LoadLittle8(text + start);
     const int keyword = FindKeyword(first8, size);
