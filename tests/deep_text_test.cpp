@@ -232,6 +232,54 @@ TEST(DeepText, BracketsInsideATextChain) {
     ExpectOutcome(deep, 0, -1);
 }
 
+TEST(DeepText, TextChainWithNumbersAndBrackets) {
+    // Each bracket of a text chain closes back into the chain, which goes on with ADD.
+    DeepText deep;
+    deep.Text("a");
+    for (int i = 0; i < g_Depth; ++i) {
+        deep.Operator(TOKEN_ADD, "ADD");
+        if (i % 3 == 0) {
+            deep.Number("1");
+        } else if (i % 3 == 1) {
+            deep.Operator(TOKEN_OBRA, "OBRA");
+            deep.Text("b");
+            deep.Operator(TOKEN_CBRA, "CBRA");
+        } else {
+            deep.Text("c");
+        }
+    }
+    ExpectOutcome(deep, 0, -1);
+}
+
+TEST(DeepText, TextComparisonsInARow) {
+    // Every comparison waits for the one on its right to stamp its kind.
+    DeepText deep;
+    deep.Text("a");
+    for (int i = 0; i < g_Depth; ++i) {
+        deep.Operator(TOKEN_EQU, "EQU");
+        deep.Text("b");
+    }
+    ExpectOutcome(deep, 0, -1);
+}
+
+TEST(DeepText, BracketsOnTheRightOfComparisonsAndLogicalOperators) {
+    // Each bracket is closed in the context of the operator it stands after.
+    DeepText deep;
+    for (int i = 0; i < g_Depth; ++i) {
+        deep.Number("1");
+        deep.Operator(TOKEN_GT, "GT");
+        deep.Operator(TOKEN_OBRA, "OBRA");
+        deep.Number("2");
+        deep.Operator(TOKEN_AND, "AND");
+        deep.Operator(TOKEN_OBRA, "OBRA");
+    }
+    deep.Number("3");
+    for (int i = 0; i < 2 * g_Depth; ++i) {
+        deep.Operator(TOKEN_CBRA, "CBRA");
+    }
+    ExpectOutcome(deep, 0, -1);
+}
+
 TEST(DeepText, ErrorAtTheBottomOfDeepBrackets) {
     // The error is found at the innermost level; its position is just past the offending token.
     DeepText deep;

@@ -236,6 +236,25 @@ TEST(GrammarTable, LanguageEdgeCases) {
     });
 }
 
+// A chain goes on after a bracket inside it: the bracket's closing returns to the chain's tail,
+// which takes a further operator, and then needs an operand after it.
+TEST(GrammarTable, ChainsGoOnAfterTheirBrackets) {
+    ExpectRows({
+        {"%%abc%% %%ADD%% %%OBRA%% %%b%% %%CBRA%% %%ADD%%", kUnexpected, 47,
+         "TEXT(abc) ADD OBRA TEXT(b) CBRA ADD"},
+        {"%%abc%% %%ADD%% %%OBRA%% %%b%% %%CBRA%% %%ADD%% 1 %%ADD%% %%OBRA%% %%c%% %%CBRA%%", kNone,
+         -1, "TEXT(abc) ADD OBRA TEXT(b) CBRA ADD NUMBER(1) ADD OBRA TEXT(c) CBRA"},
+        {"%%abc%% %%ADD%% %%OBRA%% %%OBRA%% %%b%% %%CBRA%% %%ADD%% 1 %%CBRA%% %%EQU%% %%c%%", kNone,
+         -1, "TEXT(abc) ADD OBRA OBRA TEXT(b) CBRA ADD NUMBER(1) CBRA EQU TEXT(c)"},
+        {"1 %%ADD%% %%OBRA%% 2 %%CBRA%% %%MULT%%", kUnexpected, 38,
+         "NUMBER(1) ADD OBRA NUMBER(2) CBRA MULT"},
+        {"1 %%ADD%% %%OBRA%% %%OBRA%% 2 %%CBRA%% %%SUB%% 3 %%CBRA%% %%MULT%% 4 %%GT%% 5", kNone, -1,
+         "NUMBER(1) ADD OBRA OBRA NUMBER(2) CBRA SUB NUMBER(3) CBRA MULT NUMBER(4) GT NUMBER(5)"},
+        {"1 %%ADD%% %%OBRA%% 2 %%CBRA%% %%MULT%% %%abc%%", kType, 46,
+         "NUMBER(1) ADD OBRA NUMBER(2) CBRA MULT TEXT(abc)"},
+    });
+}
+
 // The empty text, blanks only and "%%OBRA%% 1 2" are rows of the table above.
 TEST(GrammarTable, TokenStreamEdgeCases) {
     ExpectRows({
