@@ -1,9 +1,12 @@
 // Table-driven tests of the expression language through the exported interface. Each row is a
 // text with the code and position it must give and the tokens an evaluator must receive. Every row
-// is run three ways: C_Expr_Interpreter::Evaluate with a recording evaluator (result, token stream
-// and order of calls), C_Expr_Interpreter::CheckSyntax (same result, no call on the evaluator) and
-// C_Expr_ExpressionCheck (same result, for texts that hold no NUL).
+// is run every way (tests/support/every_way.h): an evaluation with a recording evaluator (result,
+// token stream and order of calls), the checks with and without evaluator (same result, no call on
+// the evaluator) and C_Expr_ExpressionCheck (same result, for texts that hold no NUL).
+//
+// SPDX-License-Identifier: MIT
 #include "cexpr.h"
+#include "support/every_way.h"
 #include "support/recording_semanter.h"
 #include "support/show_bytes.h"
 
@@ -16,7 +19,6 @@ using namespace std::string_literals;
 
 namespace {
 
-using cexpr_test::RecordingSemanter;
 using cexpr_test::Token;
 using Err = C_Expr_Error;
 
@@ -100,40 +102,14 @@ std::vector<Token> ParseTokens(const std::string& written) {
     return out;
 }
 
-using cexpr_test::Show;
-
 void ExpectRow(const GrammarCase& c) {
-    SCOPED_TRACE("text " + Show(c.text));
-    const std::vector<Token> expected = ParseTokens(c.tokens);
-
-    {
-        SCOPED_TRACE("Evaluate");
-        auto* semanter = new RecordingSemanter;
-        C_Expr_Interpreter interpreter(semanter);
-        const C_Expr_Error& result = interpreter.Evaluate(c.text);
-        EXPECT_EQ(result.GetErrorType(), c.code);
-        EXPECT_EQ(result.GetErrorPos(), c.pos);
-        EXPECT_EQ(semanter->Tokens(), expected);
-        // Initialise first, then the tokens as read, and the verdict only after a clean parse.
-        const std::string order =
-            "I" + std::string(expected.size(), 'A') + (c.code == kNone ? "E" : "");
-        EXPECT_EQ(semanter->Order(), order);
-    }
-    {
-        SCOPED_TRACE("CheckSyntax");
-        auto* semanter = new RecordingSemanter;
-        C_Expr_Interpreter interpreter(semanter);
-        const C_Expr_Error& result = interpreter.CheckSyntax(c.text);
-        EXPECT_EQ(result.GetErrorType(), c.code);
-        EXPECT_EQ(result.GetErrorPos(), c.pos);
-        EXPECT_TRUE(semanter->calls.empty());
-    }
-    if (c.text.find('\0') == std::string::npos) {
-        SCOPED_TRACE("C_Expr_ExpressionCheck");
-        const C_Expr_ErrorDescription d = C_Expr_ExpressionCheck(c.text.c_str());
-        EXPECT_EQ(d.ErrorType, c.code);
-        EXPECT_EQ(d.ErrorPos, c.pos);
-    }
+    // A runner of its own for each row, so that a row's failure is its own.
+    cexpr_test::EveryWay runner;
+    EXPECT_EQ(cexpr_test::Disagreements(
+                  runner.Run(c.text),
+                  cexpr_test::Expected::WithTokens(c.code, c.pos, ParseTokens(c.tokens))),
+              "")
+        << "text " << cexpr_test::Show(c.text);
 }
 
 void ExpectRows(const std::vector<GrammarCase>& rows) {
