@@ -39,19 +39,32 @@ using Class = C_Expr_TokenClass;
 
 // The class of each token value, TOKEN_MULT to TOKEN_NONE.
 constexpr Class g_TokenClass[] = {
-    Class::Arithmetic,  Class::Arithmetic,
-    Class::Arithmetic,  Class::Arithmetic,
-    Class::Arithmetic,  Class::Add,
-    Class::Arithmetic,  Class::Comparison,
-    Class::Comparison,  Class::Comparison,
-    Class::Comparison,  Class::Comparison,
-    Class::Comparison,  Class::Logical,
-    Class::Logical,     Class::Logical,
-    Class::Not,         Class::OpenBracket,
-    Class::Other,       Class::NumericOperand,
-    Class::TextOperand, Class::NumericOperand,
-    Class::TextOperand, Class::Other,
-    Class::Other,       Class::Other,
+    Class::Arithmetic,     // TOKEN_MULT
+    Class::Arithmetic,     // TOKEN_DIV
+    Class::Arithmetic,     // TOKEN_IMULT
+    Class::Arithmetic,     // TOKEN_IDIV
+    Class::Arithmetic,     // TOKEN_MOD
+    Class::Add,            // TOKEN_ADD
+    Class::Arithmetic,     // TOKEN_SUB
+    Class::Comparison,     // TOKEN_EQU
+    Class::Comparison,     // TOKEN_DIFF
+    Class::Comparison,     // TOKEN_GT
+    Class::Comparison,     // TOKEN_LT
+    Class::Comparison,     // TOKEN_LE
+    Class::Comparison,     // TOKEN_GE
+    Class::Logical,        // TOKEN_AND
+    Class::Logical,        // TOKEN_OR
+    Class::Logical,        // TOKEN_XOR
+    Class::Not,            // TOKEN_NOT
+    Class::OpenBracket,    // TOKEN_OBRA
+    Class::Other,          // TOKEN_CBRA
+    Class::NumericOperand, // TOKEN_NUMVAR
+    Class::TextOperand,    // TOKEN_TEXTVAR
+    Class::NumericOperand, // TOKEN_NUMBER
+    Class::TextOperand,    // TOKEN_TEXT
+    Class::Other,          // (23: no token)
+    Class::Other,          // TOKEN_END
+    Class::Other,          // TOKEN_NONE
 };
 static_assert(sizeof g_TokenClass / sizeof g_TokenClass[0] == TOKEN_NONE + 1,
               "one class for every token value");
@@ -108,24 +121,27 @@ constexpr const C_Expr_ContextRule& ContextRule(C_Expr_Kind context) {
 
 // What ParseOperator does with an operator after an operand of the kind in m_Kind.
 enum class C_Expr_OnOperator : std::uint8_t {
-    Mismatch,       // reject with ERR_TYPE_MISMATCH
-    SameContext,    // read, then ParseExpression(context)
-    NumComparison,  // read, then ParseExpression(KIND_NUM_COMPARISON), then stamp that kind
-    TextComparison, // read, then ParseExpression(KIND_TEXT_COMPARISON), then stamp that kind
-    Logical,        // read, then ParseExpression(KIND_LOGICAL), then stamp that kind
-    LogicalIfAny,   // Logical where the context takes AND, OR, XOR after any operand; else Mismatch
+    Mismatch,     // reject with ERR_TYPE_MISMATCH
+    Same,         // read, then ParseExpression(context): the context of the place
+    NumCompare,   // read, then ParseExpression(KIND_NUM_COMPARISON), then stamp that kind
+    TextCompare,  // read, then ParseExpression(KIND_TEXT_COMPARISON), then stamp that kind
+    Logical,      // read, then ParseExpression(KIND_LOGICAL), then stamp that kind
+    LogicalIfAny, // Logical where the context takes AND, OR, XOR after any operand; else Mismatch
 };
 using On = C_Expr_OnOperator;
 
-// ParseOperator's table: a row for each class of operator, a column for each kind on its left.
+// ParseOperator's table: a row for each class of operator, in the order of the rule's rows, and a
+// column for each kind on the operator's left (KIND_NUMERIC, KIND_NUM_COMPARISON, KIND_TEXT,
+// KIND_TEXT_COMPARISON, KIND_LOGICAL).
+// clang-format off
 constexpr On g_OnOperator[][KIND_LOGICAL + 1] = {
-    //               NUMERIC            NUM_COMPARISON  TEXT               TEXT_COMPARISON LOGICAL
-    /* arithmetic */ {On::SameContext, On::Mismatch, On::Mismatch, On::Mismatch, On::Mismatch},
-    /* ADD        */ {On::SameContext, On::Mismatch, On::SameContext, On::Mismatch, On::Mismatch},
-    /* comparison */
-    {On::NumComparison, On::Mismatch, On::TextComparison, On::Mismatch, On::Mismatch},
-    /* logical    */ {On::LogicalIfAny, On::Logical, On::LogicalIfAny, On::Logical, On::Logical},
+    //                NUMERIC           NUM_CMP       TEXT              TEXT_CMP      LOGICAL
+    /* arithmetic */ {On::Same,         On::Mismatch, On::Mismatch,     On::Mismatch, On::Mismatch},
+    /* ADD        */ {On::Same,         On::Mismatch, On::Same,         On::Mismatch, On::Mismatch},
+    /* comparison */ {On::NumCompare,   On::Mismatch, On::TextCompare,  On::Mismatch, On::Mismatch},
+    /* logical    */ {On::LogicalIfAny, On::Logical,  On::LogicalIfAny, On::Logical,  On::Logical},
 };
+// clang-format on
 static_assert(static_cast<unsigned>(Class::Arithmetic) == 0 &&
                   static_cast<unsigned>(Class::Add) == 1 &&
                   static_cast<unsigned>(Class::Comparison) == 2 &&
@@ -278,18 +294,18 @@ CEXPR_ALWAYS_INLINE C_Expr_Next C_Expr_Syntaxer::ParseOperator(C_Expr_Kind conte
     switch (g_OnOperator[static_cast<unsigned>(c)][m_Kind]) {
     case On::Mismatch:
         break;
-    case On::SameContext:
+    case On::Same:
         if (!NextToken<D>()) {
             return Stopped();
         }
         return Enter(context);
-    case On::NumComparison:
+    case On::NumCompare:
         if (!NextToken<D>()) {
             return Stopped();
         }
         m_Stack.Push(Frame(C_Expr_Continuation::StampNumComparison, context));
         return Enter(KIND_NUM_COMPARISON);
-    case On::TextComparison:
+    case On::TextCompare:
         if (!NextToken<D>()) {
             return Stopped();
         }
