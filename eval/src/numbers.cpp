@@ -10,7 +10,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <system_error>
 
@@ -70,7 +69,13 @@ void AppendNumber(std::string& out, double number) {
             digits[count++] = written[i];
         }
     }
-    const int exponent = std::atoi(written.data() + e + 1);
+    // std::to_chars writes the exponent with its sign, "+" included, which from_chars refuses.
+    const std::size_t digitsAt = e + 2;
+    int exponent = 0;
+    std::from_chars(written.data() + digitsAt, written.data() + written.size(), exponent);
+    if (written[e + 1] == '-') {
+        exponent = -exponent;
+    }
     // The decimal point stands after `point` digits.
     const int point = exponent + 1;
     if (number < 0) {

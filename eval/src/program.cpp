@@ -252,29 +252,37 @@ Result<Value> Run(const Program::Data& data, Source& source) {
             break;
         }
         case Op::Join: {
-            std::string text;
             // Operands come off their stacks right first; numbers and texts keep their order on
             // their own stacks.
-            const double right = (in.arg & kJoinRightNumber) != 0 ? *--n : 0;
-            const double left = (in.arg & kJoinLeftNumber) != 0 ? *--n : 0;
-            const TextRef rightText = (in.arg & kJoinRightNumber) == 0 ? *--t : TextRef{};
-            const TextRef leftText = (in.arg & kJoinLeftNumber) == 0 ? *--t : TextRef{};
-            for (int side = 0; side < 2; ++side) {
-                const bool number =
-                    (in.arg & (side == 0 ? kJoinLeftNumber : kJoinRightNumber)) != 0;
-                const double value = side == 0 ? left : right;
-                if (number && std::isnan(value)) {
-                    return Failed(data, i, Failure::NotANumber,
-                                  "the result is not a number: %%ADD%% joins NaN to a text");
-                }
-                if (number) {
-                    AppendNumber(text, value);
+            const bool leftNumber = (in.arg & kJoinLeftNumber) != 0;
+            const bool rightNumber = (in.arg & kJoinRightNumber) != 0;
+            const double right = rightNumber ? *--n : 0;
+            const double left = leftNumber ? *--n : 0;
+            const TextRef rightText = rightNumber ? TextRef{} : *--t;
+            const TextRef leftText = leftNumber ? TextRef{} : *--t;
+            if ((leftNumber && std::isnan(left)) || (rightNumber && std::isnan(right))) {
+                return Failed(data, i, Failure::NotANumber,
+                              "the result is not a number: %%ADD%% joins NaN to a text");
+            }
+            // A chain of joins grows the text it joined last in place, so that a long chain
+            // copies each byte once.
+            const bool grow =
+                !leftNumber && !joined.empty() && leftText.data == joined.front().data();
+            if (!grow) {
+                joined.emplace_front();
+                if (leftNumber) {
+                    AppendNumber(joined.front(), left);
                 } else {
-                    text.append((side == 0 ? leftText : rightText).View());
+                    joined.front().append(leftText.data, leftText.size);
                 }
             }
-            joined.push_front(std::move(text));
-            *t++ = RefTo(joined.front());
+            std::string& text = joined.front();
+            if (rightNumber) {
+                AppendNumber(text, right);
+            } else {
+                text.append(rightText.data, rightText.size);
+            }
+            *t++ = RefTo(text);
             break;
         }
         case Op::And:
