@@ -52,6 +52,9 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/cexpr.pc.in ${PROJECT_BINARY_DIR}/cex
 install(FILES ${PROJECT_BINARY_DIR}/cexpr.pc
         DESTINATION ${CEXPR_INSTALL_PKGCONFIGDIR} COMPONENT dev)
 
+# The evaluator component's targets join the same package.
+include(${PROJECT_SOURCE_DIR}/eval/install.cmake)
+
 if(TARGET cexpr_tool)
     install(TARGETS cexpr_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
 endif()

@@ -34,6 +34,7 @@ cmake --install "$build" --prefix "$prefix" "${config_args[@]}" >"$work/install.
 step "installed files"
 config_lower=$(tr '[:upper:]' '[:lower:]' <<<"${config:-noconfig}")
 expected_files="$includedir/cexpr.h
+$includedir/cexpr_eval.h
 $libdir/cmake/cexpr/cexpr-config-version.cmake
 $libdir/cmake/cexpr/cexpr-config.cmake
 $libdir/cmake/cexpr/cexpr-targets-$config_lower.cmake
@@ -42,7 +43,12 @@ $libdir/libcexpr.a
 $libdir/libcexpr.so
 $libdir/libcexpr.so.1
 $libdir/libcexpr.so.$version
-$libdir/pkgconfig/cexpr.pc"
+$libdir/pkgconfig/cexpr.pc
+$libdir/libcexpr_eval.a
+$libdir/libcexpr_eval.so
+$libdir/libcexpr_eval.so.1
+$libdir/libcexpr_eval.so.$version
+$libdir/pkgconfig/cexpr-eval.pc"
 [ "$tool" = 1 ] && expected_files+=$'\n'"bin/cexpr"
 expected_files=$(LC_ALL=C sort <<<"$expected_files")
 actual_files=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
@@ -57,6 +63,9 @@ lib=$prefix/$libdir
 [ "$(readlink "$lib/libcexpr.so")" = "libcexpr.so.1" ] || fail "libcexpr.so link"
 readelf -d "$lib/libcexpr.so.$version" | grep -q 'SONAME.*\[libcexpr\.so\.1\]' ||
     fail "installed library lacks the SONAME libcexpr.so.1"
+[ "$(readlink "$lib/libcexpr_eval.so.1")" = "libcexpr_eval.so.$version" ] || fail "libcexpr_eval.so.1 link"
+readelf -d "$lib/libcexpr_eval.so.$version" | grep -q 'SONAME.*\[libcexpr_eval\.so\.1\]' ||
+    fail "installed evaluator library lacks the SONAME libcexpr_eval.so.1"
 
 step "pkg-config file"
 pc=$lib/pkgconfig/cexpr.pc
@@ -66,6 +75,9 @@ pkg=(env PKG_CONFIG_PATH="$lib/pkgconfig" PKG_CONFIG_LIBDIR="$lib/pkgconfig"
 [ "$("${pkg[@]}" --modversion cexpr)" = "$version" ] || fail "pkg-config --modversion"
 flags=$("${pkg[@]}" --cflags --libs cexpr | xargs)
 [ "$flags" = "-I$prefix/$includedir -L$lib -lcexpr" ] || fail "pkg-config --cflags --libs: $flags"
+flags=$("${pkg[@]}" --cflags --libs cexpr-eval | xargs)
+[ "$flags" = "-I$prefix/$includedir -L$lib -lcexpr_eval" ] ||
+    fail "pkg-config --cflags --libs cexpr-eval: $flags"
 
 if [ "$tool" = 1 ]; then
     step "installed tool"
@@ -81,6 +93,10 @@ check_output "package, shared" "$(consumer_program package consumer)"
 needs_shared "package, shared" "$(consumer_program package consumer)" yes
 check_output "package, static" "$(consumer_program package consumer_static)"
 needs_shared "package, static" "$(consumer_program package consumer_static)" no
+check_eval_output "package, evaluator" "$(consumer_program package eval_consumer)"
+needs_eval_shared "package, evaluator" "$(consumer_program package eval_consumer)" yes
+check_eval_output "package, evaluator static" "$(consumer_program package eval_consumer_static)"
+needs_eval_shared "package, evaluator static" "$(consumer_program package eval_consumer_static)" no
 
 step "find_package(cexpr 2.0) refuses version $version"
 if cmake -S "$consumer" -B "$work/major" "${cmake_args[@]}" -DCMAKE_PREFIX_PATH="$prefix" \
@@ -114,6 +130,7 @@ for way in subdirectory fetchcontent; do
     done
     check_output "$way, shared" "$(consumer_program $way consumer)"
     check_output "$way, static" "$(consumer_program $way consumer_static)"
+    check_eval_output "$way, evaluator" "$(consumer_program $way eval_consumer)"
     cmake --install "$work/$way" --prefix "$work/$way-prefix" "${config_args[@]}" >>"$work/$way.log" 2>&1 ||
         { cat "$work/$way.log"; fail "install ($way)"; }
     installed=$(cd "$work/$way-prefix" && find . \( -type f -o -type l \) | LC_ALL=C sort | tr '\n' ' ')
