@@ -10,6 +10,7 @@
 #include "compiler.h"
 
 #include "numbers.h"
+#include "numeric_ops.h"
 #include "program_data.h"
 
 #include "report/names.h"
@@ -79,8 +80,12 @@ std::string Written(const std::string& text, C_Expr_Tokens token, C_Expr_TokensV
     }
 }
 
-Op NumericOp(C_Expr_Tokens token) {
+Op ArithmeticOp(C_Expr_Tokens token) {
     return static_cast<Op>(static_cast<int>(Op::Mult) + (token - TOKEN_MULT));
+}
+
+Op LogicalOp(C_Expr_Tokens token) {
+    return static_cast<Op>(static_cast<int>(Op::And) + (token - TOKEN_AND));
 }
 
 Op ComparisonOp(C_Expr_Tokens token, bool texts) {
@@ -147,8 +152,9 @@ public:
         m_Data.result = m_Kinds.back();
     }
 
-    // The token index of each instruction, for its span once the parse is over.
-    const std::vector<int>& Tokens() const { return m_InstructionTokens; }
+    // The token indexes of each instruction (its own and its operand's), for their spans once
+    // the parse is over.
+    const std::vector<std::pair<int, int>>& Tokens() const { return m_InstructionTokens; }
 
 private:
     struct Pending {
@@ -156,9 +162,46 @@ private:
         int index;
     };
 
-    void Emit(Op op, std::uint32_t arg, int token) {
+    void Emit(Op op, std::uint32_t arg, int token, int operandToken = -1) {
         m_Data.code.push_back({op, arg});
-        m_InstructionTokens.push_back(token);
+        m_InstructionTokens.push_back({token, operandToken});
+    }
+
+    void DropLast() {
+        m_Data.code.pop_back();
+        m_InstructionTokens.pop_back();
+    }
+
+    void EmitConstant(double number, int token) {
+        Emit(Op::PushNumber, static_cast<std::uint32_t>(m_Data.numbers.size()), token);
+        m_Data.numbers.push_back(number);
+    }
+
+    // An operator on numbers or truth values. Its right operand is the last instruction when
+    // that is a push: a constant or a variable then goes into the operator itself, and when the
+    // left operand is a constant too, the operator is computed here, unless it would fail.
+    void EmitNumeric(Op op, int token) {
+        const std::vector<Instruction>& code = m_Data.code;
+        const std::size_t size = code.size();
+        if (size >= 2 && code[size - 1].op == Op::PushNumber &&
+            code[size - 2].op == Op::PushNumber) {
+            double left = m_Data.numbers[code[size - 2].arg];
+            if (Compute(op, left, m_Data.numbers[code[size - 1].arg])) {
+                DropLast();
+                DropLast();
+                EmitConstant(left, token);
+                return;
+            }
+        }
+        if (size >= 1 && (code.back().op == Op::PushNumber || code.back().op == Op::PushNumVar)) {
+            const Instruction right = code.back();
+            const int operandToken = m_InstructionTokens.back().first;
+            DropLast();
+            Emit(Form(op, right.op == Op::PushNumber ? kConstantForm : kVariableForm), right.arg,
+                 token, operandToken);
+            return;
+        }
+        Emit(op, 0, token);
     }
 
     void Push(Kind kind) {
@@ -192,8 +235,7 @@ private:
                      int index) {
         switch (token) {
         case TOKEN_NUMBER:
-            Emit(Op::PushNumber, static_cast<std::uint32_t>(m_Data.numbers.size()), index);
-            m_Data.numbers.push_back(ReadNumber(text));
+            EmitConstant(ReadNumber(text), index);
             Push(Kind::Number);
             break;
         case TOKEN_TEXT:
@@ -267,7 +309,13 @@ private:
                        op.index);
                 return false;
             }
-            Emit(Op::Not, 0, op.index);
+            if (m_Data.code.back().op == Op::PushNumber) {
+                const double operand = m_Data.numbers[m_Data.code.back().arg];
+                DropLast();
+                EmitConstant(operand == 0, op.index);
+            } else {
+                Emit(Op::Not, 0, op.index);
+            }
             Push(Kind::Truth);
             return true;
         }
@@ -288,7 +336,7 @@ private:
                                   op.token == TOKEN_ADD ? "two numbers or a text" : "two numbers",
                                   left, right);
             }
-            Emit(NumericOp(op.token), 0, op.index);
+            EmitNumeric(ArithmeticOp(op.token), op.index);
             Push(Kind::Number);
             return true;
         }
@@ -296,17 +344,18 @@ private:
             if (left != right || left == Kind::Truth) {
                 return WrongKinds(op, "two numbers or two texts", left, right);
             }
-            Emit(ComparisonOp(op.token, left == Kind::Text), 0, op.index);
+            if (left == Kind::Text) {
+                Emit(ComparisonOp(op.token, true), 0, op.index);
+            } else {
+                EmitNumeric(ComparisonOp(op.token, false), op.index);
+            }
             Push(Kind::Truth);
             return true;
         }
         if (left != Kind::Truth || right != Kind::Truth) {
             return WrongKinds(op, "two truth values", left, right);
         }
-        Emit(op.token == TOKEN_AND  ? Op::And
-             : op.token == TOKEN_OR ? Op::Or
-                                    : Op::Xor,
-             0, op.index);
+        EmitNumeric(LogicalOp(op.token), op.index);
         Push(Kind::Truth);
         return true;
     }
@@ -323,7 +372,7 @@ private:
     std::size_t m_NumberCount = 0;
     std::size_t m_TextCount = 0;
     std::unordered_map<std::string, std::uint32_t> m_VariableIndex;
-    std::vector<int> m_InstructionTokens;
+    std::vector<std::pair<int, int>> m_InstructionTokens;
     bool m_bExpectOperand = true;
     bool m_bDone = false;
     int m_TokenCount = 0;
@@ -368,12 +417,15 @@ Result<std::shared_ptr<const Program::Data>> CompileData(std::string_view text) 
                                    v.token == TOKEN_NUMVAR ? Kind::Number : Kind::Text});
     }
     data->sites.reserve(data->code.size());
-    for (const int token : compiler->Tokens()) {
+    const auto spanOf = [&](int token) {
         const C_Expr_Span span =
             token >= 0 && static_cast<std::size_t>(token) < report.tokens.size()
                 ? report.tokens[static_cast<std::size_t>(token)].span
                 : C_Expr_Span{-1, -1};
-        data->sites.push_back({token, {span.start, span.end}});
+        return Span{span.start, span.end};
+    };
+    for (const auto& [token, operandToken] : compiler->Tokens()) {
+        data->sites.push_back({token, spanOf(token), operandToken, spanOf(operandToken)});
     }
     data->code.shrink_to_fit();
     return std::shared_ptr<const Program::Data>(std::move(data));

@@ -6,6 +6,7 @@
 // SPDX-License-Identifier: MIT
 #include "compiler.h"
 #include "numbers.h"
+#include "numeric_ops.h"
 #include "program_data.h"
 
 #include <cmath>
@@ -97,24 +98,64 @@ private:
     std::forward_list<Value> m_Kept;
 };
 
-Error Failed(const Program::Data& data, std::size_t at, Failure failure, std::string message) {
+// A failure at the instruction, or at its variable operand.
+Error Failed(const Program::Data& data, std::size_t at, Failure failure, std::string message,
+             bool atOperand = false) {
     Error error;
     error.failure = failure;
     error.code = failure == Failure::LeftoverTokens ? C_Expr_Error::ERR_UNEXPECTED_TOKEN
                                                     : C_Expr_Error::ERR_TYPE_MISMATCH;
     error.position = -1;
     error.message = std::move(message);
-    error.token = data.sites[at].token;
-    error.span = data.sites[at].span;
+    const Site& site = data.sites[at];
+    error.token = atOperand ? site.operandToken : site.token;
+    error.span = atOperand ? site.operandSpan : site.span;
     return error;
 }
 
-Error WrongVariable(const Program::Data& data, std::size_t at, const Variable& variable,
-                    const Value& value) {
+// A variable with no value, or with one of the wrong kind.
+Error VariableFailed(const Program::Data& data, std::size_t at, std::uint32_t index,
+                     const Value* value, bool atOperand) {
+    const Variable& variable = data.variables[index];
+    if (value == nullptr) {
+        return Failed(data, at, Failure::UnknownVariable, "unknown variable " + variable.name,
+                      atOperand);
+    }
     return Failed(data, at, Failure::WrongKind,
-                  variable.name + " holds " + describe(value.kind()) +
-                      ", but its prefix names a variable that holds " + describe(variable.kind));
+                  variable.name + " holds " + describe(value->kind()) +
+                      ", but its prefix names a variable that holds " + describe(variable.kind),
+                  atOperand);
 }
+
+// The three forms of an operator on numbers or truth values.
+#define CEXPR_EVAL_NUMERIC_CASES(NAME)                                                             \
+    case Op::NAME:                                                                                 \
+        --n;                                                                                       \
+        if (!Compute(Op::NAME, n[-1], n[0])) {                                                     \
+            return Failed(data, i, Failure::DivisionByZero,                                        \
+                          DivisionByZeroMessage(Op::NAME, n[0]));                                  \
+        }                                                                                          \
+        break;                                                                                     \
+    case Op::NAME##K: {                                                                            \
+        const double right = data.numbers[in.arg];                                                 \
+        if (!Compute(Op::NAME, n[-1], right)) {                                                    \
+            return Failed(data, i, Failure::DivisionByZero,                                        \
+                          DivisionByZeroMessage(Op::NAME, right));                                 \
+        }                                                                                          \
+        break;                                                                                     \
+    }                                                                                              \
+    case Op::NAME##V: {                                                                            \
+        const Value* value = source.Get(data.variables[in.arg], in.arg);                           \
+        if (value == nullptr || !value->is_number()) {                                             \
+            return VariableFailed(data, i, in.arg, value, true);                                   \
+        }                                                                                          \
+        const double right = value->number();                                                      \
+        if (!Compute(Op::NAME, n[-1], right)) {                                                    \
+            return Failed(data, i, Failure::DivisionByZero,                                        \
+                          DivisionByZeroMessage(Op::NAME, right));                                 \
+        }                                                                                          \
+        break;                                                                                     \
+    }
 
 template <class Source>
 Result<Value> Run(const Program::Data& data, Source& source) {
@@ -136,88 +177,36 @@ Result<Value> Run(const Program::Data& data, Source& source) {
             break;
         case Op::PushNumVar:
         case Op::PushTextVar: {
-            const Variable& variable = data.variables[in.arg];
-            const Value* value = source.Get(variable, in.arg);
-            if (value == nullptr) {
-                return Failed(data, i, Failure::UnknownVariable,
-                              "unknown variable " + variable.name);
-            }
+            const Value* value = source.Get(data.variables[in.arg], in.arg);
             if (in.op == Op::PushNumVar) {
-                if (!value->is_number()) {
-                    return WrongVariable(data, i, variable, *value);
+                if (value == nullptr || !value->is_number()) {
+                    return VariableFailed(data, i, in.arg, value, false);
                 }
                 *n++ = value->number();
             } else {
-                if (!value->is_text()) {
-                    return WrongVariable(data, i, variable, *value);
+                if (value == nullptr || !value->is_text()) {
+                    return VariableFailed(data, i, in.arg, value, false);
                 }
                 *t++ = RefTo(value->text());
             }
             break;
         }
-        case Op::Mult:
-            --n;
-            n[-1] *= n[0];
-            break;
-        case Op::Div:
-            --n;
-            if (n[0] == 0) {
-                return Failed(data, i, Failure::DivisionByZero, "division by zero in %%DIV%%");
-            }
-            n[-1] /= n[0];
-            break;
-        case Op::IMult:
-            --n;
-            n[-1] = std::trunc(n[-1]) * std::trunc(n[0]);
-            break;
-        case Op::IDiv:
-            --n;
-            if (std::trunc(n[0]) == 0) {
-                return Failed(data, i, Failure::DivisionByZero,
-                              "division by zero in %%IDIV%% (the divisor " + to_string(n[0]) +
-                                  " is 0 as an integer)");
-            }
-            n[-1] = std::trunc(std::trunc(n[-1]) / std::trunc(n[0]));
-            break;
-        case Op::Mod:
-            --n;
-            if (n[0] == 0) {
-                return Failed(data, i, Failure::DivisionByZero, "division by zero in %%MOD%%");
-            }
-            n[-1] = std::fmod(n[-1], n[0]);
-            break;
-        case Op::Add:
-            --n;
-            n[-1] += n[0];
-            break;
-        case Op::Sub:
-            --n;
-            n[-1] -= n[0];
-            break;
-        case Op::NumEqu:
-            --n;
-            n[-1] = n[-1] == n[0];
-            break;
-        case Op::NumDiff:
-            --n;
-            n[-1] = n[-1] != n[0];
-            break;
-        case Op::NumGt:
-            --n;
-            n[-1] = n[-1] > n[0];
-            break;
-        case Op::NumLt:
-            --n;
-            n[-1] = n[-1] < n[0];
-            break;
-        case Op::NumLe:
-            --n;
-            n[-1] = n[-1] <= n[0];
-            break;
-        case Op::NumGe:
-            --n;
-            n[-1] = n[-1] >= n[0];
-            break;
+            CEXPR_EVAL_NUMERIC_CASES(Mult)
+            CEXPR_EVAL_NUMERIC_CASES(Div)
+            CEXPR_EVAL_NUMERIC_CASES(IMult)
+            CEXPR_EVAL_NUMERIC_CASES(IDiv)
+            CEXPR_EVAL_NUMERIC_CASES(Mod)
+            CEXPR_EVAL_NUMERIC_CASES(Add)
+            CEXPR_EVAL_NUMERIC_CASES(Sub)
+            CEXPR_EVAL_NUMERIC_CASES(NumEqu)
+            CEXPR_EVAL_NUMERIC_CASES(NumDiff)
+            CEXPR_EVAL_NUMERIC_CASES(NumGt)
+            CEXPR_EVAL_NUMERIC_CASES(NumLt)
+            CEXPR_EVAL_NUMERIC_CASES(NumLe)
+            CEXPR_EVAL_NUMERIC_CASES(NumGe)
+            CEXPR_EVAL_NUMERIC_CASES(And)
+            CEXPR_EVAL_NUMERIC_CASES(Or)
+            CEXPR_EVAL_NUMERIC_CASES(Xor)
         case Op::TextEqu:
         case Op::TextDiff:
         case Op::TextGt:
@@ -285,18 +274,6 @@ Result<Value> Run(const Program::Data& data, Source& source) {
             *t++ = RefTo(text);
             break;
         }
-        case Op::And:
-            --n;
-            n[-1] = n[-1] != 0 && n[0] != 0;
-            break;
-        case Op::Or:
-            --n;
-            n[-1] = n[-1] != 0 || n[0] != 0;
-            break;
-        case Op::Xor:
-            --n;
-            n[-1] = (n[-1] != 0) != (n[0] != 0);
-            break;
         case Op::Not:
             n[-1] = n[-1] == 0;
             break;
@@ -319,6 +296,8 @@ Result<Value> Run(const Program::Data& data, Source& source) {
     }
     return Value(n[-1] != 0);
 }
+
+#undef CEXPR_EVAL_NUMERIC_CASES
 
 } // namespace
 

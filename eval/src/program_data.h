@@ -21,6 +21,9 @@ enum class Op : std::uint8_t {
     PushText,    // texts[arg]
     PushNumVar,  // the variable Variables()[arg], which must hold a number
     PushTextVar, // the variable Variables()[arg], which must hold a text
+    // The operators on numbers and truth values, in three forms: the right operand on the stack,
+    // the right operand the constant numbers[arg] ("K"), or the numeric variable
+    // Variables()[arg] ("V"), which saves a dispatch for the commonest shapes.
     Mult,
     Div,
     IMult,
@@ -34,6 +37,41 @@ enum class Op : std::uint8_t {
     NumLt,
     NumLe,
     NumGe,
+    And,
+    Or,
+    Xor,
+    MultK,
+    DivK,
+    IMultK,
+    IDivK,
+    ModK,
+    AddK,
+    SubK,
+    NumEquK,
+    NumDiffK,
+    NumGtK,
+    NumLtK,
+    NumLeK,
+    NumGeK,
+    AndK,
+    OrK,
+    XorK,
+    MultV,
+    DivV,
+    IMultV,
+    IDivV,
+    ModV,
+    AddV,
+    SubV,
+    NumEquV,
+    NumDiffV,
+    NumGtV,
+    NumLtV,
+    NumLeV,
+    NumGeV,
+    AndV,
+    OrV,
+    XorV,
     TextEqu,
     TextDiff,
     TextGt,
@@ -41,12 +79,18 @@ enum class Op : std::uint8_t {
     TextLe,
     TextGe,
     Join, // arg: kJoinLeftNumber and kJoinRightNumber tell which operands are numbers
-    And,
-    Or,
-    Xor,
     Not,
     Fail // failures[arg], known when the code is made
 };
+
+// How far the "K" and "V" forms lie from the stack form.
+constexpr int kNumericOps = 16;
+constexpr int kConstantForm = kNumericOps;
+constexpr int kVariableForm = 2 * kNumericOps;
+
+constexpr Op Form(Op op, int form) {
+    return static_cast<Op>(static_cast<int>(op) + form);
+}
 
 constexpr std::uint32_t kJoinLeftNumber = 1;
 constexpr std::uint32_t kJoinRightNumber = 2;
@@ -56,10 +100,12 @@ struct Instruction {
     std::uint32_t arg;
 };
 
-// Where an instruction comes from.
+// Where an instruction comes from: its own token, and for the "V" forms the variable's token.
 struct Site {
     int token;
     Span span;
+    int operandToken;
+    Span operandSpan;
 };
 
 struct KnownFailure {
