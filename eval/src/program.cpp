@@ -288,13 +288,13 @@ Result<Value> Run(const Program::Data& data, Source& source) {
         if (std::isnan(n[-1])) {
             return Failed(data, size - 1, Failure::NotANumber, "the result is not a number");
         }
-        return Value(n[-1]);
+        return Result<Value>(std::in_place, n[-1]);
     case Kind::Text:
-        return Value(t[-1].View());
+        return Result<Value>(std::in_place, t[-1].View());
     case Kind::Truth:
         break;
     }
-    return Value(n[-1] != 0);
+    return Result<Value>(std::in_place, n[-1] != 0);
 }
 
 #undef CEXPR_EVAL_NUMERIC_CASES
