@@ -152,9 +152,14 @@ public:
         m_Data.result = m_Kinds.back();
     }
 
-    // The token indexes of each instruction (its own and its operand's), for their spans once
+    // The token indexes of each instruction (its own and its operands'), for their spans once
     // the parse is over.
-    const std::vector<std::pair<int, int>>& Tokens() const { return m_InstructionTokens; }
+    struct Tokens {
+        int token;
+        int left;
+        int right;
+    };
+    const std::vector<Tokens>& InstructionTokens() const { return m_InstructionTokens; }
 
 private:
     struct Pending {
@@ -162,9 +167,10 @@ private:
         int index;
     };
 
-    void Emit(Op op, std::uint32_t arg, int token, int operandToken = -1) {
-        m_Data.code.push_back({op, arg});
-        m_InstructionTokens.push_back({token, operandToken});
+    void Emit(Op op, std::uint32_t arg, int token, std::uint32_t arg2 = 0, int leftToken = -1,
+              int rightToken = -1) {
+        m_Data.code.push_back({op, arg, arg2});
+        m_InstructionTokens.push_back({token, leftToken, rightToken});
     }
 
     void DropLast() {
@@ -177,31 +183,40 @@ private:
         m_Data.numbers.push_back(number);
     }
 
-    // An operator on numbers or truth values. Its right operand is the last instruction when
-    // that is a push: a constant or a variable then goes into the operator itself, and when the
-    // left operand is a constant too, the operator is computed here, unless it would fail.
+    // Takes the last instruction into the operator that follows when it pushes a constant or a
+    // numeric variable: it is then the whole of that operand. Gives the operand's form.
+    int TakeOperand(std::uint32_t& arg, int& token) {
+        if (m_Data.code.empty()) {
+            return kStack;
+        }
+        const Instruction last = m_Data.code.back();
+        if (last.op != Op::PushNumber && last.op != Op::PushNumVar) {
+            return kStack;
+        }
+        arg = last.arg;
+        token = m_InstructionTokens.back().token;
+        DropLast();
+        return last.op == Op::PushNumber ? kConstant : kVariable;
+    }
+
+    // An operator on numbers or truth values. Its right operand, and then its left one, go into
+    // the instruction when they are single pushes; when both are constants the operator is
+    // computed here, unless it would fail.
     void EmitNumeric(Op op, int token) {
-        const std::vector<Instruction>& code = m_Data.code;
-        const std::size_t size = code.size();
-        if (size >= 2 && code[size - 1].op == Op::PushNumber &&
-            code[size - 2].op == Op::PushNumber) {
-            double left = m_Data.numbers[code[size - 2].arg];
-            if (Compute(op, left, m_Data.numbers[code[size - 1].arg])) {
-                DropLast();
-                DropLast();
-                EmitConstant(left, token);
+        std::uint32_t right = 0;
+        int rightToken = -1;
+        const int rightForm = TakeOperand(right, rightToken);
+        std::uint32_t left = 0;
+        int leftToken = -1;
+        const int leftForm = rightForm == kStack ? kStack : TakeOperand(left, leftToken);
+        if (leftForm == kConstant && rightForm == kConstant) {
+            double value = m_Data.numbers[left];
+            if (Compute(op, value, m_Data.numbers[right])) {
+                EmitConstant(value, token);
                 return;
             }
         }
-        if (size >= 1 && (code.back().op == Op::PushNumber || code.back().op == Op::PushNumVar)) {
-            const Instruction right = code.back();
-            const int operandToken = m_InstructionTokens.back().first;
-            DropLast();
-            Emit(Form(op, right.op == Op::PushNumber ? kConstantForm : kVariableForm), right.arg,
-                 token, operandToken);
-            return;
-        }
-        Emit(op, 0, token);
+        Emit(NumericForm(op, leftForm, rightForm), left, token, right, leftToken, rightToken);
     }
 
     void Push(Kind kind) {
@@ -372,7 +387,7 @@ private:
     std::size_t m_NumberCount = 0;
     std::size_t m_TextCount = 0;
     std::unordered_map<std::string, std::uint32_t> m_VariableIndex;
-    std::vector<std::pair<int, int>> m_InstructionTokens;
+    std::vector<Tokens> m_InstructionTokens;
     bool m_bExpectOperand = true;
     bool m_bDone = false;
     int m_TokenCount = 0;
@@ -424,8 +439,9 @@ Result<std::shared_ptr<const Program::Data>> CompileData(std::string_view text) 
                 : C_Expr_Span{-1, -1};
         return Span{span.start, span.end};
     };
-    for (const auto& [token, operandToken] : compiler->Tokens()) {
-        data->sites.push_back({token, spanOf(token), operandToken, spanOf(operandToken)});
+    for (const auto& t : compiler->InstructionTokens()) {
+        data->sites.push_back(
+            {t.token, spanOf(t.token), t.left, spanOf(t.left), t.right, spanOf(t.right)});
     }
     data->code.shrink_to_fit();
     return std::shared_ptr<const Program::Data>(std::move(data));

@@ -21,9 +21,9 @@ enum class Op : std::uint8_t {
     PushText,    // texts[arg]
     PushNumVar,  // the variable Variables()[arg], which must hold a number
     PushTextVar, // the variable Variables()[arg], which must hold a text
-    // The operators on numbers and truth values, in three forms: the right operand on the stack,
-    // the right operand the constant numbers[arg] ("K"), or the numeric variable
-    // Variables()[arg] ("V"), which saves a dispatch for the commonest shapes.
+    // The operators on numbers and truth values (truth values held as 0 and 1), each in nine
+    // forms: either operand may be on the stack, a constant or a numeric variable (see
+    // NumericForm), which saves dispatches for the commonest shapes ("%%LVF_a%% %%GT%% 3").
     Mult,
     Div,
     IMult,
@@ -40,39 +40,7 @@ enum class Op : std::uint8_t {
     And,
     Or,
     Xor,
-    MultK,
-    DivK,
-    IMultK,
-    IDivK,
-    ModK,
-    AddK,
-    SubK,
-    NumEquK,
-    NumDiffK,
-    NumGtK,
-    NumLtK,
-    NumLeK,
-    NumGeK,
-    AndK,
-    OrK,
-    XorK,
-    MultV,
-    DivV,
-    IMultV,
-    IDivV,
-    ModV,
-    AddV,
-    SubV,
-    NumEquV,
-    NumDiffV,
-    NumGtV,
-    NumLtV,
-    NumLeV,
-    NumGeV,
-    AndV,
-    OrV,
-    XorV,
-    TextEqu,
+    TextEqu = Mult + 9 * 16,
     TextDiff,
     TextGt,
     TextLt,
@@ -83,13 +51,14 @@ enum class Op : std::uint8_t {
     Fail // failures[arg], known when the code is made
 };
 
-// How far the "K" and "V" forms lie from the stack form.
+// Where an operand of a numeric operator comes from: the stack, numbers[arg] or the variable
+// Variables()[arg] (arg for the left operand, arg2 for the right one).
+enum Operand { kStack = 0, kConstant = 1, kVariable = 2 };
 constexpr int kNumericOps = 16;
-constexpr int kConstantForm = kNumericOps;
-constexpr int kVariableForm = 2 * kNumericOps;
 
-constexpr Op Form(Op op, int form) {
-    return static_cast<Op>(static_cast<int>(op) + form);
+// The form of the operator (given in its stack form, Op::Mult to Op::Xor) for its operands.
+constexpr Op NumericForm(Op op, int left, int right) {
+    return static_cast<Op>(static_cast<int>(op) + (left * 3 + right) * kNumericOps);
 }
 
 constexpr std::uint32_t kJoinLeftNumber = 1;
@@ -98,14 +67,18 @@ constexpr std::uint32_t kJoinRightNumber = 2;
 struct Instruction {
     Op op;
     std::uint32_t arg;
+    std::uint32_t arg2;
 };
 
-// Where an instruction comes from: its own token, and for the "V" forms the variable's token.
+// Where an instruction comes from: its own token, and for a numeric operator whose operand is a
+// variable, that variable's token.
 struct Site {
     int token;
     Span span;
-    int operandToken;
-    Span operandSpan;
+    int leftToken;
+    Span leftSpan;
+    int rightToken;
+    Span rightSpan;
 };
 
 struct KnownFailure {
