@@ -2,8 +2,11 @@
 // evaluation of a program compiled once (ours with its variables as a list in the order of
 // Variables(), and with a map; muparser's Eval after SetExpr, with its variables bound), and
 // compilation (ours: Compile; muparser: SetExpr and the first Eval, which builds its bytecode).
-// Every texts' result is computed once before timing: texts whose evaluation fails (a division
-// by zero in the generated numbers) are counted and printed, since a failure takes another path.
+// Each text is evaluated once before timing and the failures counted (a division by zero or a
+// kind failure among the generated texts, where muparser computes a number): a failure takes
+// another path, so every class is also measured as "<class>-ok", the texts that evaluate.
+//
+// SPDX-License-Identifier: MIT
 #include "corpus.h"
 #include "text_loop.h"
 

@@ -3,6 +3,8 @@
 # each with variables of its own. Its other tests run with the core's in the builds before this
 # step (plain, sanitizers, g++), its package checks with the core's, and its fuzz target in
 # fuzz/run.
+#
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 tsan="-fsanitize=thread -fno-omit-frame-pointer"
 CXX=clang++ cmake -S . -B build-eval-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
