@@ -48,6 +48,10 @@ cexpr_install_pkgconfig(TEMPLATE ${PROJECT_SOURCE_DIR}/cmake/cexpr.pc.in OUTPUT 
 cexpr_install_copyright(PACKAGE ${CEXPR_PACKAGE_runtime} COMPONENT runtime)
 cexpr_install_copyright(PACKAGE ${CEXPR_PACKAGE_dev} COMPONENT dev)
 
+# The evaluator component's targets join the same package.
+include(${PROJECT_SOURCE_DIR}/eval/install.cmake)
+cexpr_install_copyright(PACKAGE libcexpr-eval${PROJECT_VERSION_MAJOR} COMPONENT eval_runtime)
+
 if(TARGET cexpr_tool)
     install(TARGETS cexpr_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
     cexpr_install_copyright(PACKAGE ${CEXPR_PACKAGE_tool} COMPONENT tool)

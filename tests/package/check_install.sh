@@ -39,6 +39,7 @@ mv "$installed_at" "$prefix"
 step "installed files"
 config_lower=$(tr '[:upper:]' '[:lower:]' <<<"${config:-noconfig}")
 expected_files="$includedir/cexpr.h
+$includedir/cexpr_eval.h
 $libdir/cmake/cexpr/cexpr-config-version.cmake
 $libdir/cmake/cexpr/cexpr-config.cmake
 $libdir/cmake/cexpr/cexpr-targets-$config_lower.cmake
@@ -48,7 +49,13 @@ $libdir/libcexpr.so
 $libdir/libcexpr.so.1
 $libdir/libcexpr.so.$version
 $libdir/pkgconfig/cexpr.pc
+$libdir/libcexpr_eval.a
+$libdir/libcexpr_eval.so
+$libdir/libcexpr_eval.so.1
+$libdir/libcexpr_eval.so.$version
+$libdir/pkgconfig/cexpr-eval.pc
 share/doc/libcexpr1/copyright
+share/doc/libcexpr-eval1/copyright
 share/doc/libcexpr-dev/copyright"
 [ "$tool" = 1 ] && expected_files+=$'
 '"bin/cexpr"$'
@@ -61,7 +68,7 @@ actual_files=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' 
     fail "installed files differ:"$'\n'"$(diff <(echo "$expected_files") <(echo "$actual_files") || true)"
 
 step "licence"
-for p in libcexpr1 libcexpr-dev $([ "$tool" = 1 ] && echo cexpr); do
+for p in libcexpr1 libcexpr-eval1 libcexpr-dev $([ "$tool" = 1 ] && echo cexpr); do
     check_copyright_file "$prefix/share/doc/$p/copyright" || fail "share/doc/$p/copyright"
 done
 
@@ -73,6 +80,9 @@ lib=$prefix/$libdir
 [ "$(readlink "$lib/libcexpr.so")" = "libcexpr.so.1" ] || fail "libcexpr.so link"
 readelf -d "$lib/libcexpr.so.$version" | grep -q 'SONAME.*\[libcexpr\.so\.1\]' ||
     fail "installed library lacks the SONAME libcexpr.so.1"
+[ "$(readlink "$lib/libcexpr_eval.so.1")" = "libcexpr_eval.so.$version" ] || fail "libcexpr_eval.so.1 link"
+readelf -d "$lib/libcexpr_eval.so.$version" | grep -q 'SONAME.*\[libcexpr_eval\.so\.1\]' ||
+    fail "installed evaluator library lacks the SONAME libcexpr_eval.so.1"
 
 step "pkg-config file, found through PKG_CONFIG_PATH alone"
 pc=$lib/pkgconfig/cexpr.pc
@@ -95,6 +105,10 @@ read -r include_flag lib_flag l_flag <<<"$flags"
     fail "pkg-config --cflags names ${include_flag#-I}, not $prefix/$includedir"
 [ "$(cd "${lib_flag#-L}" && pwd -P)" = "$(cd "$lib" && pwd -P)" ] ||
     fail "pkg-config --libs names ${lib_flag#-L}, not $lib"
+# cexpr-eval.pc names the configured prefix.
+flags=$("${pkg[@]}" --define-variable=prefix="$prefix" --cflags --libs cexpr-eval | xargs)
+[ "$flags" = "-I$prefix/$includedir -L$lib -lcexpr_eval" ] ||
+    fail "pkg-config --cflags --libs cexpr-eval: $flags"
 
 if [ "$tool" = 1 ]; then
     step "installed tool"
@@ -110,6 +124,10 @@ check_output "package, shared" "$(consumer_program package consumer)"
 needs_shared "package, shared" "$(consumer_program package consumer)" yes
 check_output "package, static" "$(consumer_program package consumer_static)"
 needs_shared "package, static" "$(consumer_program package consumer_static)" no
+check_eval_output "package, evaluator" "$(consumer_program package eval_consumer)"
+needs_eval_shared "package, evaluator" "$(consumer_program package eval_consumer)" yes
+check_eval_output "package, evaluator static" "$(consumer_program package eval_consumer_static)"
+needs_eval_shared "package, evaluator static" "$(consumer_program package eval_consumer_static)" no
 
 step "find_package(cexpr 2.0) refuses version $version"
 if cmake -S "$consumer" -B "$work/major" "${cmake_args[@]}" -DCMAKE_PREFIX_PATH="$prefix" \
@@ -143,6 +161,7 @@ for way in subdirectory fetchcontent; do
     done
     check_output "$way, shared" "$(consumer_program $way consumer)"
     check_output "$way, static" "$(consumer_program $way consumer_static)"
+    check_eval_output "$way, evaluator" "$(consumer_program $way eval_consumer)"
     cmake --install "$work/$way" --prefix "$work/$way-prefix" "${config_args[@]}" >>"$work/$way.log" 2>&1 ||
         { cat "$work/$way.log"; fail "install ($way)"; }
     installed=$(cd "$work/$way-prefix" && find . \( -type f -o -type l \) | LC_ALL=C sort | tr '\n' ' ')
