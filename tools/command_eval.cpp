@@ -1,134 +1,97 @@
-// cexpr eval: evaluates each text with the example evaluator and prints its value. Variables come
-// from --var NAME=VALUE, NAME with its prefix; a numeric variable's value must be a finite number.
-// A result that is not a number (NaN) is an evaluation failure.
+// cexpr eval: compiles each text with the evaluator component (cexpr_eval) and prints its value,
+// or why it has none. Variables come from --var NAME=VALUE (assignments.h). A failure of the
+// evaluation names the token where it happened, whose bytes the component gives; a text the
+// library rejects shows the library's record, as check does.
 //
 // SPDX-License-Identifier: MIT
 #include "commands.h"
 
-#include "example_evaluator.h"
+#include "assignments.h"
 #include "names.h"
 #include "report.h"
 
+#include <cexpr_eval.h>
+
 #include <cmath>
 #include <cstdio>
-#include <optional>
-#include <set>
 
 namespace cexpr_tool {
 
 namespace {
 
-const char* const kFailureNames[] = {"none",       "unknown_variable", "division_by_zero",
-                                     "wrong_kind", "leftover_tokens",  "incomplete"};
-
-const char* const kNotANumber = "the result is not a number";
-
-void Complain(const std::string& assignment, const std::string& what) {
-    std::fprintf(stderr, "cexpr eval: --var %s: %s\n", ShowText(assignment).c_str(),
-                 ShowText(what).c_str());
+const char* FailureName(cexpr_eval::Failure failure) {
+    switch (failure) {
+    case cexpr_eval::Failure::Syntax:
+        return "syntax";
+    case cexpr_eval::Failure::UnknownVariable:
+        return "unknown_variable";
+    case cexpr_eval::Failure::DivisionByZero:
+        return "division_by_zero";
+    case cexpr_eval::Failure::WrongKind:
+        return "wrong_kind";
+    case cexpr_eval::Failure::LeftoverTokens:
+        return "leftover_tokens";
+    case cexpr_eval::Failure::NotANumber:
+        break;
+    }
+    return "not_a_number";
 }
 
-// NAME=VALUE split at the first '=' that is not escaped: in NAME, "\=" stands for '=' and "\\"
-// for '\' (any other '\' is itself). Nothing when there is no such '='.
-std::optional<std::pair<std::string, std::string>> SplitAssignment(const std::string& assignment) {
-    std::string name;
-    for (std::size_t i = 0; i < assignment.size(); ++i) {
-        const char c = assignment[i];
-        if (c == '\\' && i + 1 < assignment.size() &&
-            (assignment[i + 1] == '=' || assignment[i + 1] == '\\')) {
-            name += assignment[++i];
-        } else if (c == '=') {
-            return std::make_pair(name, assignment.substr(i + 1));
-        } else {
-            name += c;
-        }
-    }
-    return std::nullopt;
-}
-
-// Hands each assignment to the evaluator; false, with a message on standard error, for one that
-// is malformed or names a variable already given.
-bool SetVariables(const std::vector<std::string>& assignments,
-                  cexpr_example::ExampleEvaluator& evaluator) {
-    std::set<std::string> given;
-    for (const std::string& assignment : assignments) {
-        const auto split = SplitAssignment(assignment);
-        if (!split) {
-            Complain(assignment, "expected NAME=VALUE");
-            return false;
-        }
-        const std::string& name = split->first;
-        const std::string& value = split->second;
-        std::optional<bool> numeric;
-        for (int v = VARTYPE_LVF; v <= VARTYPE_GBT; ++v) {
-            const std::string prefix = VarPrefix(static_cast<C_Expr_TokensVarType>(v));
-            if (name.compare(0, prefix.size(), prefix) == 0) {
-                numeric = !IsTextVarType(static_cast<C_Expr_TokensVarType>(v));
-            }
-        }
-        if (!numeric) {
-            Complain(assignment, "a variable's name begins with LVF_, GVF_, LBB_ or GBB_ "
-                                 "(numeric) or LBT_ or GBT_ (text)");
-            return false;
-        }
-        if (!given.insert(name).second) {
-            Complain(assignment, name + " is given more than once");
-            return false;
-        }
-        if (*numeric) {
-            const std::optional<double> number = cexpr_example::ParseNumber(value);
-            if (!number || !std::isfinite(*number)) {
-                Complain(assignment, name + " is a numeric variable, and '" + value +
-                                         "' is not a finite number");
-                return false;
-            }
-            evaluator.SetNumber(name, *number);
-        } else {
-            evaluator.SetText(name, value);
-        }
-    }
-    return true;
+C_Expr_Span SpanOf(const cexpr_eval::Error& error) {
+    return {error.span.start, error.span.end};
 }
 
 class Evaluation {
 public:
-    Evaluation(cexpr_example::ExampleEvaluator* evaluator, const OutputOptions& output)
-        : m_pEvaluator(evaluator), m_Interpreter(evaluator), m_Output(output),
-          m_bColour(UseColour(output.colour, stderr)) {}
+    Evaluation(const cexpr_eval::Variables& variables, const OutputOptions& output)
+        : m_Variables(variables), m_Output(output), m_bColour(UseColour(output.colour, stderr)) {}
 
-    int Run(const Source& source, std::string_view view) {
-        const std::string text(view);
-        C_Expr_ParseReport r;
-        const C_Expr_Error& record = C_Expr_ReportEvaluate(m_Interpreter, text, r);
-        if (!r.Ok()) {
-            if (m_Output.json) {
-                JsonObject o;
-                source.AddTo(o);
-                o.Text("text", text);
-                AddRecord(o, r);
-                o.Text("status", "error");
-                std::printf("%s\n", o.Str().c_str());
-            } else {
-                std::fflush(stdout);
-                WriteDiagnostic(stderr, m_bColour, ErrorDiagnostic(source, text, r));
-            }
+    int Run(const Source& source, std::string_view text) const {
+        const cexpr_eval::Result<cexpr_eval::Program> program = cexpr_eval::Compile(text);
+        if (!program) {
+            WriteSyntaxError(source, text, program.error());
             return kExitTextError;
         }
-        const cexpr_example::Value& value = m_pEvaluator->GetValue();
-        const bool nan = record.GetErrorType() == C_Expr_Error::ERR_NONE &&
-                         cexpr_example::KindOf(value) == cexpr_example::Kind::Number &&
-                         std::isnan(std::get<double>(value));
-        if (record.GetErrorType() == C_Expr_Error::ERR_NONE && !nan) {
-            WriteValue(source, value);
-            return kExitOk;
+        const cexpr_eval::Result<cexpr_eval::Value> value = program->Evaluate(m_Variables);
+        if (!value) {
+            WriteFailure(source, text, value.error());
+            return kExitTextError;
         }
-        WriteFailure(source, text, r, record, nan);
-        return kExitTextError;
+        WriteValue(source, *value);
+        return kExitOk;
     }
 
 private:
-    void WriteValue(const Source& source, const cexpr_example::Value& value) const {
-        const std::string shown = cexpr_example::FormatValue(value);
+    // The library's record, as check shows it.
+    void WriteSyntaxError(const Source& source, std::string_view text,
+                          const cexpr_eval::Error& error) const {
+        if (m_Output.json) {
+            JsonObject o;
+            source.AddTo(o);
+            o.Text("text", text).Int("code", error.code).Text("name", CodeName(error.code));
+            o.Text("message", error.message).Int("position", error.position);
+            if (error.position >= 0) {
+                o.Int("column", error.position + 1);
+            } else {
+                o.Null("column");
+            }
+            o.Span("span", SpanOf(error)).Text("status", "error");
+            std::printf("%s\n", o.Str().c_str());
+            return;
+        }
+        Diagnostic d;
+        d.location = source.Location(error.position + 1);
+        d.severity = Severity::Error;
+        d.message = error.message;
+        d.marked = true;
+        d.text = text;
+        d.marker = {error.position, error.span.start, error.span.end};
+        std::fflush(stdout);
+        WriteDiagnostic(stderr, m_bColour, d);
+    }
+
+    void WriteValue(const Source& source, const cexpr_eval::Value& value) const {
+        const std::string shown = cexpr_eval::to_string(value);
         if (!m_Output.json) {
             if (source.IsLine()) {
                 std::printf("%s: ", ShowText(source.Location(0)).c_str());
@@ -140,48 +103,38 @@ private:
         JsonObject o;
         source.AddTo(o);
         o.Int("code", 0).Text("name", CodeName(C_Expr_Error::ERR_NONE)).Int("position", -1);
-        switch (cexpr_example::KindOf(value)) {
-        case cexpr_example::Kind::Number:
+        switch (value.kind()) {
+        case cexpr_eval::Kind::Number:
             o.Text("kind", "number");
             // JSON has no infinities: those are written as the strings "inf" and "-inf".
-            if (std::isfinite(std::get<double>(value))) {
-                o.Number("value", std::get<double>(value));
+            if (std::isfinite(value.number())) {
+                o.Number("value", value.number());
             } else {
                 o.Text("value", shown);
             }
             break;
-        case cexpr_example::Kind::Text:
+        case cexpr_eval::Kind::Text:
             o.Text("kind", "text").Text("value", shown);
             break;
-        case cexpr_example::Kind::Truth:
-            o.Text("kind", "truth").Bool("value", std::get<bool>(value));
+        case cexpr_eval::Kind::Truth:
+            o.Text("kind", "truth").Bool("value", value.truth());
             break;
         }
         o.Text("status", "ok");
         std::printf("%s\n", o.Str().c_str());
     }
 
-    // The evaluator's own failure, or a result that is not a number. The record has no
-    // position, but the evaluator names the token, whose place the report knows.
-    void WriteFailure(const Source& source, const std::string& text, const C_Expr_ParseReport& r,
-                      const C_Expr_Error& record, bool nan) const {
-        const int index = nan ? -1 : m_pEvaluator->GetFailedToken();
-        C_Expr_Span span{0, 0};
-        if (index >= 0 && static_cast<std::size_t>(index) < r.tokens.size()) {
-            span = r.tokens[static_cast<std::size_t>(index)].span;
-        }
-        const C_Expr_Error::C_Expr_ErrorType code =
-            nan ? C_Expr_Error::ERR_TYPE_MISMATCH : record.GetErrorType();
-        const std::string message = nan ? kNotANumber : m_pEvaluator->GetMessage();
+    // A failure of the evaluation: it has no byte position, but it lies at a token.
+    void WriteFailure(const Source& source, std::string_view text,
+                      const cexpr_eval::Error& error) const {
         if (m_Output.json) {
             JsonObject o;
             source.AddTo(o);
-            o.Text("text", text).Int("code", code);
-            o.Text("name", CodeName(code)).Text("message", message);
+            o.Text("text", text).Int("code", error.code);
+            o.Text("name", CodeName(error.code)).Text("message", error.message);
             o.Int("position", -1).Null("column");
-            o.Text("failure", nan ? "not_a_number"
-                                  : kFailureNames[static_cast<int>(m_pEvaluator->GetFailure())]);
-            o.Int("token", index).Span("span", span);
+            o.Text("failure", FailureName(error.failure));
+            o.Int("token", error.token).Span("span", SpanOf(error));
             o.Text("status", "error");
             std::printf("%s\n", o.Str().c_str());
             return;
@@ -189,16 +142,15 @@ private:
         Diagnostic d;
         d.location = source.Location(0);
         d.severity = Severity::Error;
-        d.message = "cannot evaluate: " + message;
-        d.marked = index >= 0;
+        d.message = "cannot evaluate: " + error.message;
+        d.marked = error.token >= 0;
         d.text = text;
-        d.marker = {span.start, span.start, span.end};
+        d.marker = {error.span.start, error.span.start, error.span.end};
         std::fflush(stdout);
         WriteDiagnostic(stderr, m_bColour, d);
     }
 
-    cexpr_example::ExampleEvaluator* m_pEvaluator;
-    C_Expr_Interpreter m_Interpreter;
+    const cexpr_eval::Variables& m_Variables;
     const OutputOptions& m_Output;
     bool m_bColour;
 };
@@ -207,9 +159,8 @@ private:
 
 int RunEval(const Inputs& inputs, const std::vector<std::string>& assignments,
             const OutputOptions& output) {
-    auto* evaluator = new cexpr_example::ExampleEvaluator;
-    Evaluation evaluation(evaluator, output);
-    if (!SetVariables(assignments, *evaluator)) {
+    const std::optional<cexpr_eval::Variables> variables = ReadAssignments(assignments);
+    if (!variables) {
         return kExitUsage;
     }
     if (inputs.Empty()) {
@@ -217,6 +168,7 @@ int RunEval(const Inputs& inputs, const std::vector<std::string>& assignments,
                              "standard input)\n");
         return kExitUsage;
     }
+    const Evaluation evaluation(*variables, output);
     return ForEachInput("eval", inputs, [&](const Source& source, std::string_view text) {
         return evaluation.Run(source, text);
     });

@@ -411,6 +411,8 @@ class EvalTest(unittest.TestCase):
              [0, 7]),
             ("1 2", "the expression is complete before 2; the tokens from there on were not "
              "evaluated", "leftover_tokens", 1, [2, 3]),
+            ("9" * 400 + " %%SUB%% " + "9" * 400, "the result is not a number", "not_a_number",
+             1, [401, 408]),
         ]
         for text, message, failure, token, span in cases:
             with self.subTest(text=text):
@@ -517,9 +519,11 @@ class HostileTest(unittest.TestCase):
         (("eval", "--var", "LVF_x=1e400", "1"), b"",
          b"cexpr eval: --var LVF_x=1e400: LVF_x is a numeric variable, and '1e400' is not a "
          b"finite number\n", 2),
-        # A result that is not a number is an evaluation failure.
+        # A result that is not a number is an evaluation failure, marked at the operator that
+        # gave it.
         (("eval", "9" * 400 + " %%SUB%% " + "9" * 400), b"",
-         b"<arg 1>: error: cannot evaluate: the result is not a number\n", 1),
+         b"<arg 1>: error: cannot evaluate: the result is not a number\n" +
+         b"9" * 400 + b" %%SUB%% " + b"9" * 400 + b"\n" + b" " * 401 + b"^~~~~~~\n", 1),
         (("eval", "9" * 400), b"inf\n", b"", 0),
     ]
 
