@@ -112,6 +112,6 @@ set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION devel)
 string(CONCAT CPACK_COMPONENT_TOOL_DESCRIPTION
     "${PROJECT_DESCRIPTION} - command-line tool\n"
     "The cexpr command checks expressions, shows their tokens and variables, and evaluates\n"
-    "them with an example evaluator.")
+    "them with the evaluator component.")
 
 include(CPack)

@@ -98,7 +98,7 @@ int Run(int argc, char** argv) {
     std::string evalText;
     std::vector<std::string> assignments;
     CLI::App* evalCommand =
-        app.add_subcommand("eval", "Evaluate a text with the example evaluator");
+        app.add_subcommand("eval", "Evaluate a text with the evaluator component");
     evalCommand
         ->add_option("--var", assignments,
                      "A variable's value, NAME with its prefix: LVF_speed=3, LBT_mode=auto "
