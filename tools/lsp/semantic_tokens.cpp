@@ -105,13 +105,16 @@ Json SemanticTokens(const Document& document, std::size_t firstLine, std::size_t
         }
         C_Expr_ReportCheck(text, report);
         for (const C_Expr_ReportedToken& token : report.tokens) {
-            encoder.Add(i, columns.Column(token.span.start), columns.Column(token.span.end),
-                        TypeOf(token.token), ModifiersOf(token));
+            // In text order, so that the columns come in one pass.
+            const int start = columns.Column(token.span.start);
+            const int end = columns.Column(token.span.end);
+            encoder.Add(i, start, end, TypeOf(token.token), ModifiersOf(token));
         }
         if (report.code == C_Expr_Error::ERR_WORD_DELIMITER ||
             report.code == C_Expr_Error::ERR_NUMBER_FORMAT) {
-            encoder.Add(i, columns.Column(report.offending.start),
-                        columns.Column(report.offending.end), kMalformed, 0);
+            const int start = columns.Column(report.offending.start);
+            const int end = columns.Column(report.offending.end);
+            encoder.Add(i, start, end, kMalformed, 0);
         }
     }
     return Json{{"data", std::move(data)}};
