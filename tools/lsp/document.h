@@ -17,6 +17,9 @@ namespace cexpr_lsp {
 struct Line {
     std::string text; // without its LF; a CR before the LF stays here
     LineCheck check;
+    // The line's diagnostics as JSON with 0 for the line number, made when first published and
+    // dropped with the line when it changes: an edit then writes only its own lines' anew.
+    mutable std::string diagnostics;
 };
 
 // A place in a document as the client gives it, in the negotiated encoding.

@@ -9,8 +9,8 @@
 
 namespace cexpr_lsp {
 
-// The "diagnostics" array of publishDiagnostics.
-Json Diagnostics(const Document& document);
+// The "diagnostics" array of publishDiagnostics, as JSON text.
+std::string Diagnostics(const Document& document);
 
 // The legend advertised in initialize, and the encoded tokens of lines [firstLine, lastLine].
 Json SemanticTokensLegend();

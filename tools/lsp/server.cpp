@@ -248,16 +248,21 @@ Json Server::Format(const Json& params) {
 }
 
 void Server::Publish(const std::string& uri, const Document* document) {
-    Json params{{"uri", uri}};
+    Json params{{"uri", uri}, {"diagnostics", Json::array()}};
     if (document != nullptr) {
         params["version"] = document->Version();
-        params["diagnostics"] = Diagnostics(*document);
-    } else {
-        params["diagnostics"] = Json::array();
     }
-    m_Send(Dump(Json{{"jsonrpc", "2.0"},
-                     {"method", "textDocument/publishDiagnostics"},
-                     {"params", std::move(params)}}));
+    std::string message = Dump(Json{{"jsonrpc", "2.0"},
+                                    {"method", "textDocument/publishDiagnostics"},
+                                    {"params", std::move(params)}});
+    if (document != nullptr) {
+        // The array is written apart, from what each line keeps; its place is the only one
+        // where this text stands outside a string.
+        const std::string_view empty = "\"diagnostics\":[]";
+        const std::size_t at = message.find(empty);
+        message.replace(at + empty.size() - 2, 2, Diagnostics(*document));
+    }
+    m_Send(message);
 }
 
 void Server::DidOpen(const Json& params) {
