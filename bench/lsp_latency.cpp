@@ -23,8 +23,8 @@ using cexpr_lsp::Json;
 
 // Lines as people write them: mostly well formed, one in a hundred with an error.
 const char* const kGood[] = {
-    "%%OBRA%% %%LVF_speed%% %%GT%% 3 %%CBRA%% %%AND%% %%OBRA%% %%LBT_mode%% %%EQU%% %%auto%% "
-    "%%CBRA%%",
+    ("%%OBRA%% %%LVF_speed%% %%GT%% 3 %%CBRA%% %%AND%% %%OBRA%% %%LBT_mode%% %%EQU%% %%auto%% "
+     "%%CBRA%%"),
     "%%LVF_speed%% %%MULT%% 2 %%ADD%% %%GVF_offset%% %%LE%% 100.5",
     "%%NOT%% %%OBRA%% %%GBT_state%% %%DIFF%% %%idle%% %%CBRA%%",
     "%%LBB_count%% %%MOD%% 7 %%EQU%% 0 %%OR%% %%GBB_flag%% %%GT%% 0",
