@@ -149,6 +149,12 @@ FrameReader::Status FrameReader::Next(std::string& body, std::string& problem, b
             if (m_Buffer.size() - m_Pos >= m_Length) {
                 body.assign(m_Buffer, m_Pos, m_Length);
                 m_Pos += m_Length;
+                if (m_Length > (std::size_t{1} << 20)) {
+                    // Not two copies of a large message at once.
+                    m_Buffer.erase(0, m_Pos);
+                    m_Buffer.shrink_to_fit();
+                    m_Pos = 0;
+                }
                 ResetHeaders();
                 return Status::Frame;
             }

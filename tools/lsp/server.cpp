@@ -92,7 +92,10 @@ void Server::Process(const Json& message) {
              "the method must be a string and the id a number or a string");
         return;
     }
-    const Json params = message.contains("params") ? message["params"] : Json::object();
+    // By reference: a didOpen's params hold the whole document.
+    static const Json noParams = Json::object();
+    const auto found = message.find("params");
+    const Json& params = found != message.end() ? *found : noParams;
     if (hasId) {
         Request(*id, method->get<std::string>(), params);
     } else {
