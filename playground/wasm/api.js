@@ -117,6 +117,9 @@ export function bindCexpr(m) {
     const offStart = h[at + 3];
     const offEnd = h[at + 4];
     const position = h[at + 1];
+    // Where a complete expression ended: the start of the token read past it.
+    const endedIndex = h[at + 2];
+    const endedAt = endedIndex >= 0 ? tokens[endedIndex].start : -1;
     return {
       code,
       name: codeNames[code],
@@ -124,7 +127,8 @@ export function bindCexpr(m) {
       position,
       positionUtf16: u16(position),
       tokens,
-      endedAt: h[at + 2],
+      endedAt,
+      endedAtUtf16: u16(endedAt),
       offending: { start: offStart, end: offEnd, startUtf16: u16(offStart), endUtf16: u16(offEnd) },
     };
   }
