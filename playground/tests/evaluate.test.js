@@ -27,7 +27,8 @@ test('failures name the failing token', () => {
     ['%%é%% %%EQU%% %%LBT_x%%', {}, 'unknown-variable', [15, 24, 14, 23]],
     ['%%LVF_a%% %%ADD%% 1', { LVF_a: 'text' }, 'wrong-kind', [0, 9, 0, 9]],
     ['%%LVF_a%% %%ADD%% 1', { LVF_a: true }, 'wrong-kind', [0, 9, 0, 9]],
-    ['%%€%% %%OBRA%% 1', {}, 'syntax', [18, 18, 16, 16]],
+    ['%%OBRA%% %%€%%', {}, 'syntax', [16, 16, 14, 14]],
+    ['%%€%% %%OBRA%% 1', {}, 'leftover-tokens', [8, 16, 6, 14]],
   ];
   for (const [text, vars, failure, span] of cases) {
     const r = cexpr.evaluate(text, vars);
