@@ -100,11 +100,17 @@ export function showValue(node, result) {
   }
 }
 
+// Codes the library defines but never reports.
+const UNUSED_CODES = new Set([1, 3]);
+
 export function showCodes(node, cexpr) {
   const rows = [];
   for (let code = 0; code < cexpr.codeNames.length; code++) {
     const messages = [...new Set([0, 1, 2, 3].map((flags) => cexpr.message(code, flags)))];
-    rows.push(el('li', {}, el('code', {}, `${code} ${cexpr.codeNames[code]}`), el('br'), messages.join('; ')));
+    const unused = UNUSED_CODES.has(code);
+    rows.push(el('li', unused ? { className: 'unused' } : {},
+      el('code', {}, `${code} ${cexpr.codeNames[code]}`), el('br'),
+      messages.join('; ') + (unused ? ' (never reported)' : '')));
   }
   node.replaceChildren(...rows);
 }
