@@ -3,6 +3,8 @@
 # they are missing, builds the native tool (without tests or benchmarks) and the playground, then
 # compares the module with the tool's JSON output and runs the browser test in headless
 # chromium. Screenshots are left in build-wasm/screenshots.
+#
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
