@@ -5,7 +5,7 @@
 // SPDX-License-Identifier: MIT
 import assert from 'node:assert/strict';
 import { execFile, execFileSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { availableParallelism, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { test } from 'node:test';
@@ -42,18 +42,23 @@ test('the grammar table and the generator give texts of every code', () => {
   assert.ok(texts.some((t) => cexpr.check(t).endedAt >= 0));
 });
 
+// `cexpr check --json`, which exits 1 when a text has an error.
+function checkJson(args) {
+  try {
+    return execFileSync(tool, ['check', '--json', ...args], { encoding: 'utf8' });
+  } catch (e) {
+    return e.stdout;
+  }
+}
+
 test('check gives the native record, offending span and early end', () => {
   const dir = mkdtempSync(join(tmpdir(), 'cexpr-'));
   const file = join(dir, 'texts.txt');
   writeFileSync(file, texts.join('\n') + '\n');
-  let out;
-  try {
-    out = execFileSync(tool, ['check', '--json', '-f', file], { encoding: 'utf8' });
-  } catch (e) {
-    out = e.stdout;
-  }
-  const native = jsonLines(out);
-  assert.equal(native.length, texts.length);
+  const byLine = new Map(jsonLines(checkJson(['-f', file])).map((o) => [o.line, o]));
+  rmSync(dir, { recursive: true });
+  // The tool skips blank lines and lines that start with "#" in a file: those go as arguments.
+  const native = texts.map((text, i) => byLine.get(i + 1) ?? jsonLines(checkJson(['--', text]))[0]);
   texts.forEach((text, i) => {
     const n = native[i];
     const w = cexpr.check(text);
