@@ -2,6 +2,8 @@
 # targets join the same CMake package (find_package(cexpr) gives cexpr::eval and
 # cexpr::eval_static). The shared library forms the component "eval_runtime", its own Debian
 # package; the header, the static library, the link and cexpr-eval.pc go with the core's "dev".
+#
+# SPDX-License-Identifier: MIT
 install(TARGETS cexpr_eval EXPORT cexpr-targets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT eval_runtime
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT eval_runtime

@@ -64,30 +64,63 @@ enum class Kind { Number, Text, Truth };
 // throws std::bad_variant_access, as std::get does.
 class CEXPR_EVAL_API Value {
 public:
-    Value() noexcept : m_Data(0.0) {}
-    Value(double number) noexcept : m_Data(number) {}
+    Value() noexcept = default; // the number 0
+    Value(double number) noexcept : m_Number(number) {}
     // Any arithmetic type but bool is a number, so that Value(3) needs no cast.
     template <class T,
               std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>, int> = 0>
-    Value(T number) noexcept : m_Data(static_cast<double>(number)) {}
-    Value(bool truth) noexcept : m_Data(truth) {}
-    Value(std::string text) noexcept : m_Data(std::move(text)) {}
-    Value(std::string_view text) : m_Data(std::string(text)) {}
-    Value(const char* text) : m_Data(std::string(text)) {}
+    Value(T number) noexcept : m_Number(static_cast<double>(number)) {}
+    Value(bool truth) noexcept : m_Kind(Kind::Truth), m_Truth(truth) {}
+    Value(std::string text) noexcept : m_Kind(Kind::Text), m_Text(std::move(text)) {}
+    Value(std::string_view text) : m_Kind(Kind::Text), m_Text(text) {}
+    Value(const char* text) : m_Kind(Kind::Text), m_Text(text) {}
 
-    Kind kind() const noexcept { return static_cast<Kind>(m_Data.index()); }
-    bool is_number() const noexcept { return m_Data.index() == 0; }
-    bool is_text() const noexcept { return m_Data.index() == 1; }
-    bool is_truth() const noexcept { return m_Data.index() == 2; }
-    double number() const { return std::get<0>(m_Data); }
-    const std::string& text() const { return std::get<1>(m_Data); }
-    bool truth() const { return std::get<2>(m_Data); }
+    Kind kind() const noexcept { return m_Kind; }
+    bool is_number() const noexcept { return m_Kind == Kind::Number; }
+    bool is_text() const noexcept { return m_Kind == Kind::Text; }
+    bool is_truth() const noexcept { return m_Kind == Kind::Truth; }
+    double number() const {
+        Expect(Kind::Number);
+        return m_Number;
+    }
+    const std::string& text() const {
+        Expect(Kind::Text);
+        return m_Text;
+    }
+    bool truth() const {
+        Expect(Kind::Truth);
+        return m_Truth;
+    }
 
-    friend bool operator==(const Value& a, const Value& b) { return a.m_Data == b.m_Data; }
-    friend bool operator!=(const Value& a, const Value& b) { return a.m_Data != b.m_Data; }
+    friend bool operator==(const Value& a, const Value& b) {
+        if (a.m_Kind != b.m_Kind) {
+            return false;
+        }
+        switch (a.m_Kind) {
+        case Kind::Number:
+            return a.m_Number == b.m_Number;
+        case Kind::Text:
+            return a.m_Text == b.m_Text;
+        case Kind::Truth:
+            break;
+        }
+        return a.m_Truth == b.m_Truth;
+    }
+    friend bool operator!=(const Value& a, const Value& b) { return !(a == b); }
 
 private:
-    std::variant<double, std::string, bool> m_Data;
+    void Expect(Kind kind) const {
+        if (m_Kind != kind) {
+            throw std::bad_variant_access();
+        }
+    }
+
+    // Plain members rather than a std::variant: moving and destroying a value then need no
+    // dispatch on its kind, which an evaluation's result would pay each time.
+    Kind m_Kind = Kind::Number;
+    bool m_Truth = false;
+    double m_Number = 0;
+    std::string m_Text;
 };
 
 // The shortest text that reads back as the same double, in plain decimal from 1e-7 up to (not
@@ -133,28 +166,32 @@ struct Error {
     Span span;
 };
 
-// A value or an error, after std::expected. value(), operator* and operator-> need a value; on an
-// error value() throws std::bad_variant_access.
+// A value or an error, after std::expected. value() and error() throw std::bad_optional_access
+// when the result holds the other; operator* and operator-> need a value.
 template <class T>
 class Result {
 public:
-    Result(T value) : m_Data(std::in_place_index<0>, std::move(value)) {}
-    Result(Error error) : m_Data(std::in_place_index<1>, std::move(error)) {}
+    Result(T value) : m_Value(std::move(value)) {}
+    Result(Error error) : m_Error(std::move(error)) {}
+    // The value made in place from the arguments.
+    template <class... Args>
+    explicit Result(std::in_place_t, Args&&... args)
+        : m_Value(std::in_place, std::forward<Args>(args)...) {}
 
-    bool has_value() const noexcept { return m_Data.index() == 0; }
+    bool has_value() const noexcept { return m_Value.has_value(); }
     explicit operator bool() const noexcept { return has_value(); }
-    const T& value() const& { return std::get<0>(m_Data); }
-    T& value() & { return std::get<0>(m_Data); }
-    T&& value() && { return std::get<0>(std::move(m_Data)); }
-    const T& operator*() const& { return *std::get_if<0>(&m_Data); }
-    T& operator*() & { return *std::get_if<0>(&m_Data); }
-    const T* operator->() const { return std::get_if<0>(&m_Data); }
-    T* operator->() { return std::get_if<0>(&m_Data); }
-    // Needs an error.
-    const Error& error() const { return std::get<1>(m_Data); }
+    const T& value() const& { return m_Value.value(); }
+    T& value() & { return m_Value.value(); }
+    T&& value() && { return std::move(m_Value).value(); }
+    const T& operator*() const& { return *m_Value; }
+    T& operator*() & { return *m_Value; }
+    const T* operator->() const { return &*m_Value; }
+    T* operator->() { return &*m_Value; }
+    const Error& error() const { return m_Error.value(); }
 
 private:
-    std::variant<T, Error> m_Data;
+    std::optional<T> m_Value;
+    std::optional<Error> m_Error;
 };
 
 // Variables by full name, prefix included ("LVF_speed"). A numeric prefix (LVF_, GVF_, LBB_,

@@ -10,6 +10,7 @@
 #include "compiler.h"
 
 #include "numbers.h"
+#include "numeric_ops.h"
 #include "program_data.h"
 
 #include "report/names.h"
@@ -79,8 +80,12 @@ std::string Written(const std::string& text, C_Expr_Tokens token, C_Expr_TokensV
     }
 }
 
-Op NumericOp(C_Expr_Tokens token) {
+Op ArithmeticOp(C_Expr_Tokens token) {
     return static_cast<Op>(static_cast<int>(Op::Mult) + (token - TOKEN_MULT));
+}
+
+Op LogicalOp(C_Expr_Tokens token) {
+    return static_cast<Op>(static_cast<int>(Op::And) + (token - TOKEN_AND));
 }
 
 Op ComparisonOp(C_Expr_Tokens token, bool texts) {
@@ -147,8 +152,14 @@ public:
         m_Data.result = m_Kinds.back();
     }
 
-    // The token index of each instruction, for its span once the parse is over.
-    const std::vector<int>& Tokens() const { return m_InstructionTokens; }
+    // The token indexes of each instruction (its own and its operands'), for their spans once
+    // the parse is over.
+    struct Tokens {
+        int token;
+        int left;
+        int right;
+    };
+    const std::vector<Tokens>& InstructionTokens() const { return m_InstructionTokens; }
 
 private:
     struct Pending {
@@ -156,9 +167,56 @@ private:
         int index;
     };
 
-    void Emit(Op op, std::uint32_t arg, int token) {
-        m_Data.code.push_back({op, arg});
-        m_InstructionTokens.push_back(token);
+    void Emit(Op op, std::uint32_t arg, int token, std::uint32_t arg2 = 0, int leftToken = -1,
+              int rightToken = -1) {
+        m_Data.code.push_back({op, arg, arg2});
+        m_InstructionTokens.push_back({token, leftToken, rightToken});
+    }
+
+    void DropLast() {
+        m_Data.code.pop_back();
+        m_InstructionTokens.pop_back();
+    }
+
+    void EmitConstant(double number, int token) {
+        Emit(Op::PushNumber, static_cast<std::uint32_t>(m_Data.numbers.size()), token);
+        m_Data.numbers.push_back(number);
+    }
+
+    // Takes the last instruction into the operator that follows when it pushes a constant or a
+    // numeric variable: it is then the whole of that operand. Gives the operand's form.
+    int TakeOperand(std::uint32_t& arg, int& token) {
+        if (m_Data.code.empty()) {
+            return kStack;
+        }
+        const Instruction last = m_Data.code.back();
+        if (last.op != Op::PushNumber && last.op != Op::PushNumVar) {
+            return kStack;
+        }
+        arg = last.arg;
+        token = m_InstructionTokens.back().token;
+        DropLast();
+        return last.op == Op::PushNumber ? kConstant : kVariable;
+    }
+
+    // An operator on numbers or truth values. Its right operand, and then its left one, go into
+    // the instruction when they are single pushes; when both are constants the operator is
+    // computed here, unless it would fail.
+    void EmitNumeric(Op op, int token) {
+        std::uint32_t right = 0;
+        int rightToken = -1;
+        const int rightForm = TakeOperand(right, rightToken);
+        std::uint32_t left = 0;
+        int leftToken = -1;
+        const int leftForm = rightForm == kStack ? kStack : TakeOperand(left, leftToken);
+        if (leftForm == kConstant && rightForm == kConstant) {
+            double value = m_Data.numbers[left];
+            if (Compute(op, value, m_Data.numbers[right])) {
+                EmitConstant(value, token);
+                return;
+            }
+        }
+        Emit(NumericForm(op, leftForm, rightForm), left, token, right, leftToken, rightToken);
     }
 
     void Push(Kind kind) {
@@ -192,8 +250,7 @@ private:
                      int index) {
         switch (token) {
         case TOKEN_NUMBER:
-            Emit(Op::PushNumber, static_cast<std::uint32_t>(m_Data.numbers.size()), index);
-            m_Data.numbers.push_back(ReadNumber(text));
+            EmitConstant(ReadNumber(text), index);
             Push(Kind::Number);
             break;
         case TOKEN_TEXT:
@@ -267,7 +324,13 @@ private:
                        op.index);
                 return false;
             }
-            Emit(Op::Not, 0, op.index);
+            if (m_Data.code.back().op == Op::PushNumber) {
+                const double operand = m_Data.numbers[m_Data.code.back().arg];
+                DropLast();
+                EmitConstant(operand == 0, op.index);
+            } else {
+                Emit(Op::Not, 0, op.index);
+            }
             Push(Kind::Truth);
             return true;
         }
@@ -288,7 +351,7 @@ private:
                                   op.token == TOKEN_ADD ? "two numbers or a text" : "two numbers",
                                   left, right);
             }
-            Emit(NumericOp(op.token), 0, op.index);
+            EmitNumeric(ArithmeticOp(op.token), op.index);
             Push(Kind::Number);
             return true;
         }
@@ -296,17 +359,18 @@ private:
             if (left != right || left == Kind::Truth) {
                 return WrongKinds(op, "two numbers or two texts", left, right);
             }
-            Emit(ComparisonOp(op.token, left == Kind::Text), 0, op.index);
+            if (left == Kind::Text) {
+                Emit(ComparisonOp(op.token, true), 0, op.index);
+            } else {
+                EmitNumeric(ComparisonOp(op.token, false), op.index);
+            }
             Push(Kind::Truth);
             return true;
         }
         if (left != Kind::Truth || right != Kind::Truth) {
             return WrongKinds(op, "two truth values", left, right);
         }
-        Emit(op.token == TOKEN_AND  ? Op::And
-             : op.token == TOKEN_OR ? Op::Or
-                                    : Op::Xor,
-             0, op.index);
+        EmitNumeric(LogicalOp(op.token), op.index);
         Push(Kind::Truth);
         return true;
     }
@@ -323,7 +387,7 @@ private:
     std::size_t m_NumberCount = 0;
     std::size_t m_TextCount = 0;
     std::unordered_map<std::string, std::uint32_t> m_VariableIndex;
-    std::vector<int> m_InstructionTokens;
+    std::vector<Tokens> m_InstructionTokens;
     bool m_bExpectOperand = true;
     bool m_bDone = false;
     int m_TokenCount = 0;
@@ -368,12 +432,16 @@ Result<std::shared_ptr<const Program::Data>> CompileData(std::string_view text) 
                                    v.token == TOKEN_NUMVAR ? Kind::Number : Kind::Text});
     }
     data->sites.reserve(data->code.size());
-    for (const int token : compiler->Tokens()) {
+    const auto spanOf = [&](int token) {
         const C_Expr_Span span =
             token >= 0 && static_cast<std::size_t>(token) < report.tokens.size()
                 ? report.tokens[static_cast<std::size_t>(token)].span
                 : C_Expr_Span{-1, -1};
-        data->sites.push_back({token, {span.start, span.end}});
+        return Span{span.start, span.end};
+    };
+    for (const auto& t : compiler->InstructionTokens()) {
+        data->sites.push_back(
+            {t.token, spanOf(t.token), t.left, spanOf(t.left), t.right, spanOf(t.right)});
     }
     data->code.shrink_to_fit();
     return std::shared_ptr<const Program::Data>(std::move(data));

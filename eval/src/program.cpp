@@ -6,6 +6,7 @@
 // SPDX-License-Identifier: MIT
 #include "compiler.h"
 #include "numbers.h"
+#include "numeric_ops.h"
 #include "program_data.h"
 
 #include <cmath>
@@ -97,24 +98,122 @@ private:
     std::forward_list<Value> m_Kept;
 };
 
-Error Failed(const Program::Data& data, std::size_t at, Failure failure, std::string message) {
+// The switch of the run is on the codes: the numeric forms have no names of their own.
+constexpr int Code(Op op) {
+    return static_cast<int>(op);
+}
+
+enum class At { Instruction, Left, Right };
+
+// A failure at the instruction, or at one of its variable operands.
+Error Failed(const Program::Data& data, std::size_t at, Failure failure, std::string message,
+             At where = At::Instruction) {
     Error error;
     error.failure = failure;
     error.code = failure == Failure::LeftoverTokens ? C_Expr_Error::ERR_UNEXPECTED_TOKEN
                                                     : C_Expr_Error::ERR_TYPE_MISMATCH;
     error.position = -1;
     error.message = std::move(message);
-    error.token = data.sites[at].token;
-    error.span = data.sites[at].span;
+    const Site& site = data.sites[at];
+    error.token = where == At::Left    ? site.leftToken
+                  : where == At::Right ? site.rightToken
+                                       : site.token;
+    error.span = where == At::Left    ? site.leftSpan
+                 : where == At::Right ? site.rightSpan
+                                      : site.span;
     return error;
 }
 
-Error WrongVariable(const Program::Data& data, std::size_t at, const Variable& variable,
-                    const Value& value) {
+// A variable with no value, or with one of the wrong kind.
+Error VariableFailed(const Program::Data& data, std::size_t at, std::uint32_t index,
+                     const Value* value, At where) {
+    const Variable& variable = data.variables[index];
+    if (value == nullptr) {
+        return Failed(data, at, Failure::UnknownVariable, "unknown variable " + variable.name,
+                      where);
+    }
     return Failed(data, at, Failure::WrongKind,
-                  variable.name + " holds " + describe(value.kind()) +
-                      ", but its prefix names a variable that holds " + describe(variable.kind));
+                  variable.name + " holds " + describe(value->kind()) +
+                      ", but its prefix names a variable that holds " + describe(variable.kind),
+                  where);
 }
+
+// What one step of a numeric operator found wrong.
+enum class Fault { None, Left, Right, DivisionByZero };
+
+// One numeric operator in one of its forms: its operands are read (left first, as the text
+// gives them), computed, and the result left on the stack.
+template <int Base, int LeftForm, int RightForm, class Source>
+inline Fault Step(const Program::Data& data, Source& source, const Instruction in, double*& n,
+                  const Value*& failed, double& divisor) {
+    double left = 0;
+    double right = 0;
+    if constexpr (LeftForm == kConstant) {
+        left = data.numbers[in.arg];
+    } else if constexpr (LeftForm == kVariable) {
+        const Value* value = source.Get(data.variables[in.arg], in.arg);
+        if (value == nullptr || !value->is_number()) {
+            failed = value;
+            return Fault::Left;
+        }
+        left = value->number();
+    }
+    if constexpr (RightForm == kStack) {
+        right = *--n;
+    } else if constexpr (RightForm == kConstant) {
+        right = data.numbers[in.arg2];
+    } else {
+        const Value* value = source.Get(data.variables[in.arg2], in.arg2);
+        if (value == nullptr || !value->is_number()) {
+            failed = value;
+            return Fault::Right;
+        }
+        right = value->number();
+    }
+    if constexpr (LeftForm == kStack) {
+        left = n[-1];
+    }
+    if (!Compute(static_cast<Op>(Base), left, right)) {
+        divisor = right;
+        return Fault::DivisionByZero;
+    }
+    if constexpr (LeftForm == kStack) {
+        n[-1] = left;
+    } else {
+        *n++ = left;
+    }
+    return Fault::None;
+}
+
+Error NumericFailed(const Program::Data& data, std::size_t at, const Instruction in, Fault fault,
+                    Op base, const Value* failed, double divisor) {
+    if (fault == Fault::Left) {
+        return VariableFailed(data, at, in.arg, failed, At::Left);
+    }
+    if (fault == Fault::Right) {
+        return VariableFailed(data, at, in.arg2, failed, At::Right);
+    }
+    return Failed(data, at, Failure::DivisionByZero, DivisionByZeroMessage(base, divisor));
+}
+
+#define CEXPR_EVAL_CASE(BASE, LEFT, RIGHT)                                                         \
+    case Code(NumericForm(Op::BASE, LEFT, RIGHT)):                                                 \
+        fault =                                                                                    \
+            Step<static_cast<int>(Op::BASE), LEFT, RIGHT>(data, source, in, n, failed, divisor);   \
+        if (fault != Fault::None) {                                                                \
+            return NumericFailed(data, i, in, fault, Op::BASE, failed, divisor);                   \
+        }                                                                                          \
+        break;
+#define CEXPR_EVAL_FORMS(BASE)                                                                     \
+    CEXPR_EVAL_CASE(BASE, kStack, kStack)                                                          \
+    CEXPR_EVAL_CASE(BASE, kStack, kConstant)                                                       \
+    CEXPR_EVAL_CASE(BASE, kStack, kVariable)                                                       \
+    CEXPR_EVAL_CASE(BASE, kConstant, kStack)                                                       \
+    CEXPR_EVAL_CASE(BASE, kConstant, kConstant)                                                    \
+    CEXPR_EVAL_CASE(BASE, kConstant, kVariable)                                                    \
+    CEXPR_EVAL_CASE(BASE, kVariable, kStack)                                                       \
+    CEXPR_EVAL_CASE(BASE, kVariable, kConstant)                                                    \
+    CEXPR_EVAL_CASE(BASE, kVariable, kVariable)
 
 template <class Source>
 Result<Value> Run(const Program::Data& data, Source& source) {
@@ -125,123 +224,74 @@ Result<Value> Run(const Program::Data& data, Source& source) {
     std::forward_list<std::string> joined;
     const Instruction* const code = data.code.data();
     const std::size_t size = data.code.size();
+    Fault fault = Fault::None;
+    const Value* failed = nullptr;
+    double divisor = 0;
     for (std::size_t i = 0; i < size; ++i) {
         const Instruction in = code[i];
-        switch (in.op) {
-        case Op::PushNumber:
+        switch (Code(in.op)) {
+        case Code(Op::PushNumber):
             *n++ = data.numbers[in.arg];
             break;
-        case Op::PushText:
+        case Code(Op::PushText):
             *t++ = RefTo(data.texts[in.arg]);
             break;
-        case Op::PushNumVar:
-        case Op::PushTextVar: {
-            const Variable& variable = data.variables[in.arg];
-            const Value* value = source.Get(variable, in.arg);
-            if (value == nullptr) {
-                return Failed(data, i, Failure::UnknownVariable,
-                              "unknown variable " + variable.name);
-            }
+        case Code(Op::PushNumVar):
+        case Code(Op::PushTextVar): {
+            const Value* value = source.Get(data.variables[in.arg], in.arg);
             if (in.op == Op::PushNumVar) {
-                if (!value->is_number()) {
-                    return WrongVariable(data, i, variable, *value);
+                if (value == nullptr || !value->is_number()) {
+                    return VariableFailed(data, i, in.arg, value, At::Instruction);
                 }
                 *n++ = value->number();
             } else {
-                if (!value->is_text()) {
-                    return WrongVariable(data, i, variable, *value);
+                if (value == nullptr || !value->is_text()) {
+                    return VariableFailed(data, i, in.arg, value, At::Instruction);
                 }
                 *t++ = RefTo(value->text());
             }
             break;
         }
-        case Op::Mult:
-            --n;
-            n[-1] *= n[0];
-            break;
-        case Op::Div:
-            --n;
-            if (n[0] == 0) {
-                return Failed(data, i, Failure::DivisionByZero, "division by zero in %%DIV%%");
-            }
-            n[-1] /= n[0];
-            break;
-        case Op::IMult:
-            --n;
-            n[-1] = std::trunc(n[-1]) * std::trunc(n[0]);
-            break;
-        case Op::IDiv:
-            --n;
-            if (std::trunc(n[0]) == 0) {
-                return Failed(data, i, Failure::DivisionByZero,
-                              "division by zero in %%IDIV%% (the divisor " + to_string(n[0]) +
-                                  " is 0 as an integer)");
-            }
-            n[-1] = std::trunc(std::trunc(n[-1]) / std::trunc(n[0]));
-            break;
-        case Op::Mod:
-            --n;
-            if (n[0] == 0) {
-                return Failed(data, i, Failure::DivisionByZero, "division by zero in %%MOD%%");
-            }
-            n[-1] = std::fmod(n[-1], n[0]);
-            break;
-        case Op::Add:
-            --n;
-            n[-1] += n[0];
-            break;
-        case Op::Sub:
-            --n;
-            n[-1] -= n[0];
-            break;
-        case Op::NumEqu:
-            --n;
-            n[-1] = n[-1] == n[0];
-            break;
-        case Op::NumDiff:
-            --n;
-            n[-1] = n[-1] != n[0];
-            break;
-        case Op::NumGt:
-            --n;
-            n[-1] = n[-1] > n[0];
-            break;
-        case Op::NumLt:
-            --n;
-            n[-1] = n[-1] < n[0];
-            break;
-        case Op::NumLe:
-            --n;
-            n[-1] = n[-1] <= n[0];
-            break;
-        case Op::NumGe:
-            --n;
-            n[-1] = n[-1] >= n[0];
-            break;
-        case Op::TextEqu:
-        case Op::TextDiff:
-        case Op::TextGt:
-        case Op::TextLt:
-        case Op::TextLe:
-        case Op::TextGe: {
+            CEXPR_EVAL_FORMS(Mult)
+            CEXPR_EVAL_FORMS(Div)
+            CEXPR_EVAL_FORMS(IMult)
+            CEXPR_EVAL_FORMS(IDiv)
+            CEXPR_EVAL_FORMS(Mod)
+            CEXPR_EVAL_FORMS(Add)
+            CEXPR_EVAL_FORMS(Sub)
+            CEXPR_EVAL_FORMS(NumEqu)
+            CEXPR_EVAL_FORMS(NumDiff)
+            CEXPR_EVAL_FORMS(NumGt)
+            CEXPR_EVAL_FORMS(NumLt)
+            CEXPR_EVAL_FORMS(NumLe)
+            CEXPR_EVAL_FORMS(NumGe)
+            CEXPR_EVAL_FORMS(And)
+            CEXPR_EVAL_FORMS(Or)
+            CEXPR_EVAL_FORMS(Xor)
+        case Code(Op::TextEqu):
+        case Code(Op::TextDiff):
+        case Code(Op::TextGt):
+        case Code(Op::TextLt):
+        case Code(Op::TextLe):
+        case Code(Op::TextGe): {
             t -= 2;
             // string_view compares with char_traits<char>, which compares bytes as unsigned.
             const int c = t[0].View().compare(t[1].View());
             bool truth = false;
-            switch (in.op) {
-            case Op::TextEqu:
+            switch (Code(in.op)) {
+            case Code(Op::TextEqu):
                 truth = c == 0;
                 break;
-            case Op::TextDiff:
+            case Code(Op::TextDiff):
                 truth = c != 0;
                 break;
-            case Op::TextGt:
+            case Code(Op::TextGt):
                 truth = c > 0;
                 break;
-            case Op::TextLt:
+            case Code(Op::TextLt):
                 truth = c < 0;
                 break;
-            case Op::TextLe:
+            case Code(Op::TextLe):
                 truth = c <= 0;
                 break;
             default:
@@ -251,7 +301,7 @@ Result<Value> Run(const Program::Data& data, Source& source) {
             *n++ = truth;
             break;
         }
-        case Op::Join: {
+        case Code(Op::Join): {
             // Operands come off their stacks right first; numbers and texts keep their order on
             // their own stacks.
             const bool leftNumber = (in.arg & kJoinLeftNumber) != 0;
@@ -285,22 +335,10 @@ Result<Value> Run(const Program::Data& data, Source& source) {
             *t++ = RefTo(text);
             break;
         }
-        case Op::And:
-            --n;
-            n[-1] = n[-1] != 0 && n[0] != 0;
-            break;
-        case Op::Or:
-            --n;
-            n[-1] = n[-1] != 0 || n[0] != 0;
-            break;
-        case Op::Xor:
-            --n;
-            n[-1] = (n[-1] != 0) != (n[0] != 0);
-            break;
-        case Op::Not:
+        case Code(Op::Not):
             n[-1] = n[-1] == 0;
             break;
-        case Op::Fail: {
+        case Code(Op::Fail): {
             const KnownFailure& failure = data.failures[in.arg];
             return Failed(data, i, failure.failure, failure.message);
         }
@@ -311,14 +349,17 @@ Result<Value> Run(const Program::Data& data, Source& source) {
         if (std::isnan(n[-1])) {
             return Failed(data, size - 1, Failure::NotANumber, "the result is not a number");
         }
-        return Value(n[-1]);
+        return Result<Value>(std::in_place, n[-1]);
     case Kind::Text:
-        return Value(t[-1].View());
+        return Result<Value>(std::in_place, t[-1].View());
     case Kind::Truth:
         break;
     }
-    return Value(n[-1] != 0);
+    return Result<Value>(std::in_place, n[-1] != 0);
 }
+
+#undef CEXPR_EVAL_FORMS
+#undef CEXPR_EVAL_CASE
 
 } // namespace
 

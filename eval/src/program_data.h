@@ -21,6 +21,9 @@ enum class Op : std::uint8_t {
     PushText,    // texts[arg]
     PushNumVar,  // the variable Variables()[arg], which must hold a number
     PushTextVar, // the variable Variables()[arg], which must hold a text
+    // The operators on numbers and truth values (truth values held as 0 and 1), each in nine
+    // forms: either operand may be on the stack, a constant or a numeric variable (see
+    // NumericForm), which saves dispatches for the commonest shapes ("%%LVF_a%% %%GT%% 3").
     Mult,
     Div,
     IMult,
@@ -34,19 +37,29 @@ enum class Op : std::uint8_t {
     NumLt,
     NumLe,
     NumGe,
-    TextEqu,
+    And,
+    Or,
+    Xor,
+    TextEqu = Mult + 9 * 16,
     TextDiff,
     TextGt,
     TextLt,
     TextLe,
     TextGe,
     Join, // arg: kJoinLeftNumber and kJoinRightNumber tell which operands are numbers
-    And,
-    Or,
-    Xor,
     Not,
     Fail // failures[arg], known when the code is made
 };
+
+// Where an operand of a numeric operator comes from: the stack, numbers[arg] or the variable
+// Variables()[arg] (arg for the left operand, arg2 for the right one).
+enum Operand { kStack = 0, kConstant = 1, kVariable = 2 };
+constexpr int kNumericOps = 16;
+
+// The form of the operator (given in its stack form, Op::Mult to Op::Xor) for its operands.
+constexpr Op NumericForm(Op op, int left, int right) {
+    return static_cast<Op>(static_cast<int>(op) + (left * 3 + right) * kNumericOps);
+}
 
 constexpr std::uint32_t kJoinLeftNumber = 1;
 constexpr std::uint32_t kJoinRightNumber = 2;
@@ -54,12 +67,18 @@ constexpr std::uint32_t kJoinRightNumber = 2;
 struct Instruction {
     Op op;
     std::uint32_t arg;
+    std::uint32_t arg2;
 };
 
-// Where an instruction comes from.
+// Where an instruction comes from: its own token, and for a numeric operator whose operand is a
+// variable, that variable's token.
 struct Site {
     int token;
     Span span;
+    int leftToken;
+    Span leftSpan;
+    int rightToken;
+    Span rightSpan;
 };
 
 struct KnownFailure {

@@ -1,6 +1,8 @@
 # Checks that the evaluator library defines dynamic symbols of its own namespace only: none of the
 # core's objects that it carries, nor of the standard library's templates, may leak out. Run as:
 # cmake -DNM=nm -DLIBRARY=libcexpr_eval.so -P check_exports.cmake
+#
+# SPDX-License-Identifier: MIT
 execute_process(COMMAND ${NM} -DC --defined-only ${LIBRARY}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

@@ -248,6 +248,7 @@ TEST(Evaluate, AVariableMustHoldTheKindItsPrefixNames) {
         const char* text;
         Value value;
         const char* message;
+        int token = 0;
     };
     const Case cases[] = {
         {"%%LVF_x%% %%GT%% 1", Value("fast"),
@@ -256,14 +257,19 @@ TEST(Evaluate, AVariableMustHoldTheKindItsPrefixNames) {
          "GBB_x holds a truth value, but its prefix names a variable that holds a number"},
         {"%%LBT_x%% %%EQU%% %%a%%", Value(1),
          "LBT_x holds a number, but its prefix names a variable that holds a text"},
+        {"%%LVF_x%% %%LT%% %%LVF_x%%", Value("slow"),
+         "LVF_x holds a text, but its prefix names a variable that holds a number"},
+        {"1 %%LT%% %%LVF_x%%", Value("slow"),
+         "LVF_x holds a text, but its prefix names a variable that holds a number", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const std::string name = std::string(c.text).substr(2, 5);
+        const std::string text = c.text;
+        const std::string name = text.substr(text.find("_x%%") - 3, 5);
         const cexpr_eval::Result<Value> result = cexpr_eval::Evaluate(c.text, {{name, c.value}});
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error().failure, Failure::WrongKind);
-        EXPECT_EQ(result.error().token, 0);
+        EXPECT_EQ(result.error().token, c.token);
         EXPECT_EQ(result.error().message, c.message);
     }
 }

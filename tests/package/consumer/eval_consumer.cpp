@@ -1,6 +1,8 @@
 // A program that uses the installed evaluator component as the README shows: one call evaluates
 // a condition against a map of variables, then one compiled program is evaluated against a few
 // rows, and a failure is shown. It prints one line a result, for the install checks to compare.
+//
+// SPDX-License-Identifier: MIT
 #include <cexpr_eval.h>
 
 #include <cstdio>
