@@ -64,15 +64,19 @@ public:
         // Read into locals first, so that a bad verdict leaves the record untouched.
         int code = C_Expr_Error::ERR_NONE;
         int position = -1;
-        if (py::isinstance<py::tuple>(verdict) && py::len(verdict) == 2) {
+        const auto isInt = [](const py::handle& h) {
+            return py::isinstance<py::int_>(h) && !py::isinstance<py::bool_>(h);
+        };
+        if (py::isinstance<py::tuple>(verdict) && py::len(verdict) == 2 &&
+            isInt(py::tuple(verdict)[0]) && isInt(py::tuple(verdict)[1])) {
             const py::tuple pair = verdict;
             code = pair[0].cast<int>();
             position = pair[1].cast<int>();
-        } else if (py::isinstance<py::int_>(verdict) && !py::isinstance<py::bool_>(verdict)) {
+        } else if (isInt(verdict)) {
             code = verdict.cast<int>();
         } else if (!verdict.is_none()) {
             throw py::type_error("Semanter.evaluate must return None, an ErrorType or a (code, "
-                                 "position) pair, not " +
+                                 "position) pair of ints, not " +
                                  std::string(Py_TYPE(verdict.ptr())->tp_name));
         }
         if (code < C_Expr_Error::ERR_NONE || code > C_Expr_Error::ERR_NUMBER_FORMAT) {
