@@ -39,7 +39,9 @@ Names NamesOf(int count, const char* (*name)(Enum), const char* unknown) {
 
 PYBIND11_MODULE(_cexpr, m) {
     m.doc() = "The compiled part of the cexpr module; import cexpr instead.";
-    m.attr("__version__") = CEXPR_PY_VERSION;
+    m.attr("__version__") = std::to_string(CEXPR_VERSION_MAJOR) + "." +
+                            std::to_string(CEXPR_VERSION_MINOR) + "." +
+                            std::to_string(CEXPR_VERSION_PATCH);
     m.attr("VERSION") =
         py::make_tuple(CEXPR_VERSION_MAJOR, CEXPR_VERSION_MINOR, CEXPR_VERSION_PATCH);
     m.attr("ENDED_EARLY_MESSAGE") = cexpr_names::kEndedEarlyMessage;

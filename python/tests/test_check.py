@@ -172,3 +172,19 @@ def test_a_check_lets_other_threads_run():
     worker.join()
     assert result[0].ok
     assert turns > 100
+
+
+def test_version_comes_from_the_header():
+    import os
+    import re
+    from importlib import metadata
+
+    from conftest import ROOT
+
+    header = (ROOT / "include" / "cexpr.h").read_text()
+    parts = [re.search(r"#define CEXPR_VERSION_%s (\d+)" % p, header).group(1)
+             for p in ("MAJOR", "MINOR", "PATCH")]
+    assert cexpr.__version__ == ".".join(parts)
+    assert cexpr.VERSION == tuple(map(int, parts))
+    if os.environ.get("CEXPR_EXPECT_INSTALLED") == "1":
+        assert metadata.version("cexpr") == cexpr.__version__
