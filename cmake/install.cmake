@@ -2,14 +2,20 @@
 # CMake package (find_package(cexpr CONFIG) gives cexpr::cexpr) and a pkg-config file, plus the
 # command-line tool when it is built. Files fall into three components, which the Debian packages
 # follow: "runtime" (the shared library itself), "dev" (what building against it needs) and "tool".
+# Each component carries the licence as share/doc/<its package>/copyright.
 # GNUInstallDirs is included at the top of the project: the targets' include directories name
 # CMAKE_INSTALL_INCLUDEDIR.
 include(CMakePackageConfigHelpers)
+include(${PROJECT_SOURCE_DIR}/cmake/pkgconfig.cmake)
+include(${PROJECT_SOURCE_DIR}/cmake/copyright.cmake)
+
+# The Debian package of each component (packaging.cmake names the packages after these).
+set(CEXPR_PACKAGE_runtime libcexpr${PROJECT_VERSION_MAJOR})
+set(CEXPR_PACKAGE_dev libcexpr-dev)
+set(CEXPR_PACKAGE_tool cexpr)
 
 set(CEXPR_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/cexpr
     CACHE STRING "Where to install the CMake package files, relative to the prefix")
-set(CEXPR_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig
-    CACHE STRING "Where to install cexpr.pc, relative to the prefix")
 
 install(TARGETS cexpr EXPORT cexpr-targets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
@@ -36,22 +42,13 @@ install(FILES ${PROJECT_BINARY_DIR}/cexpr-config.cmake
 # The same package in the build tree, for -Dcexpr_DIR=<build> without installing.
 export(EXPORT cexpr-targets NAMESPACE cexpr:: FILE ${PROJECT_BINARY_DIR}/cexpr-targets.cmake)
 
-# The pkg-config file names its directories from ${prefix}, so that
-# "pkg-config --define-variable=prefix=..." follows an install moved elsewhere; a directory given
-# as an absolute path stays as it is.
-function(cexpr_pc_path out dir)
-    if(IS_ABSOLUTE "${dir}")
-        set(${out} "${dir}" PARENT_SCOPE)
-    else()
-        set(${out} "\${prefix}/${dir}" PARENT_SCOPE)
-    endif()
-endfunction()
-cexpr_pc_path(CEXPR_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
-cexpr_pc_path(CEXPR_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
-configure_file(${PROJECT_SOURCE_DIR}/cmake/cexpr.pc.in ${PROJECT_BINARY_DIR}/cexpr.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/cexpr.pc
-        DESTINATION ${CEXPR_INSTALL_PKGCONFIGDIR} COMPONENT dev)
+cexpr_install_pkgconfig(TEMPLATE ${PROJECT_SOURCE_DIR}/cmake/cexpr.pc.in OUTPUT cexpr.pc
+                        COMPONENT dev)
+
+cexpr_install_copyright(PACKAGE ${CEXPR_PACKAGE_runtime} COMPONENT runtime)
+cexpr_install_copyright(PACKAGE ${CEXPR_PACKAGE_dev} COMPONENT dev)
 
 if(TARGET cexpr_tool)
     install(TARGETS cexpr_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
+    cexpr_install_copyright(PACKAGE ${CEXPR_PACKAGE_tool} COMPONENT tool)
 endif()

@@ -2,13 +2,15 @@
 #   libcexpr1     the shared library (component "runtime")
 #   libcexpr-dev  header, libcexpr.so link, static library, CMake package, pkg-config file ("dev")
 #   cexpr         the command-line tool ("tool"), when it is built
-# The packages install under CMAKE_INSTALL_PREFIX, so that the paths written into the CMake and
-# pkg-config files hold: configure with -DCMAKE_INSTALL_PREFIX=/usr for a package of the system.
+# Each holds the licence in /usr/share/doc/<package>/copyright (install.cmake).
+# The packages install under CMAKE_INSTALL_PREFIX: configure with -DCMAKE_INSTALL_PREFIX=/usr for a
+# package of the system.
 set(CPACK_PACKAGE_NAME cexpr)
 set(CPACK_PACKAGE_VENDOR "cexpr developers")
 set(CPACK_PACKAGE_CONTACT "cexpr maintainers <maintainers@users.noreply.c-seed-ddb2a88d.example>"
     CACHE STRING "Maintainer written into the packages")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack-options.cmake)
@@ -82,21 +84,21 @@ if(NOT cexpr_library_dir)
 endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${cexpr_library_dir})
 
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libcexpr${PROJECT_VERSION_MAJOR})
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${CEXPR_PACKAGE_runtime})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 string(CONCAT CPACK_COMPONENT_RUNTIME_DESCRIPTION
     "${PROJECT_DESCRIPTION} - shared library\n"
     "Checks the syntax and value kinds of keyword-based expressions, reports errors with their\n"
     "byte position, and streams every token to an evaluator that the host program supplies.")
 
-set(CPACK_DEBIAN_DEV_PACKAGE_NAME libcexpr-dev)
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${CEXPR_PACKAGE_dev})
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 string(CONCAT CPACK_COMPONENT_DEV_DESCRIPTION
     "${PROJECT_DESCRIPTION} - development files\n"
     "The public header, the static library, the CMake package (find_package(cexpr)) and the\n"
     "pkg-config file for building programs against libcexpr.")
 
-set(CPACK_DEBIAN_TOOL_PACKAGE_NAME cexpr)
+set(CPACK_DEBIAN_TOOL_PACKAGE_NAME ${CEXPR_PACKAGE_tool})
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION devel)
 string(CONCAT CPACK_COMPONENT_TOOL_DESCRIPTION
     "${PROJECT_DESCRIPTION} - command-line tool\n"

@@ -136,6 +136,23 @@ struct C_Expr_ErrorDescription {
     int ErrorPos;
 };
 
+#if defined(_GLIBCXX_USE_CXX11_ABI) && !_GLIBCXX_USE_CXX11_ABI
+// This file is compiled with libstdc++'s old std::string (_GLIBCXX_USE_CXX11_ABI=0), while the
+// library's classes below pass the new one: an evaluator built here would link and then misread
+// every token's text. So here these names stand for types that fail to compile, with the message
+// below, wherever a file uses them (derives, constructs, calls); the error record, the enums and
+// C_Expr_ExpressionCheck, which pass no strings, stay usable.
+template <class C_Expr_Class, bool C_Expr_Usable = false>
+struct C_Expr_NeedsNewStringAbi {
+    static_assert(C_Expr_Usable,
+                  "cexpr: C_Expr_Semanter, C_Expr_Interpreter and C_Expr_InterpreterWrapper pass "
+                  "std::string, and the library uses the new string ABI; compile this file "
+                  "without -D_GLIBCXX_USE_CXX11_ABI=0");
+};
+using C_Expr_Semanter = C_Expr_NeedsNewStringAbi<class C_Expr_SemanterUnusable>;
+using C_Expr_Interpreter = C_Expr_NeedsNewStringAbi<class C_Expr_InterpreterUnusable>;
+using C_Expr_InterpreterWrapper = C_Expr_NeedsNewStringAbi<class C_Expr_InterpreterWrapperUnusable>;
+#else
 // Base class of host evaluators. The host derives from it, creates an instance with new and hands
 // it to one interpreter, which owns it from then on and deletes it through the virtual destructor.
 // During one C_Expr_Interpreter::Evaluate the evaluator receives:
@@ -150,6 +167,21 @@ struct C_Expr_ErrorDescription {
 // The base class accepts every token and reports no error. An evaluator must not start a run on
 // its own interpreter from inside these calls; if it does, that inner call throws
 // std::logic_error and the outer run is left intact.
+//
+// Checklist for writing one:
+//  - Create it with new, never on the stack or as a member: the interpreter deletes it.
+//  - Keep your own pointer to it to read what it computed, or cast GetSemanter() back.
+//  - Reset all of its state in Initialise(): Evaluate() is not called after a syntax error, so
+//    state that only Evaluate() clears would stay from an earlier run.
+//  - Expect the one token read past a complete expression: "1 2 %%bad" delivers "1" and "2",
+//    then Evaluate(); an evaluator that computes values refuses the left-over token itself.
+//  - Tell your own failures from syntax errors: return a record with position -1 (no syntax
+//    error has a negative position), or a code of your own that the library never reports.
+//  - C_Expr_Error::Error() is not const: read the const record that a run returns through
+//    GetErrorType() and GetErrorPos().
+//  - C_Expr_InterpreterWrapper is an interpreter without AddToken, for code that should run whole
+//    texts only; otherwise use C_Expr_Interpreter.
+//  - GetSyntaxer() returns the library's internal parser, which hosts cannot use and never need.
 class CEXPR_API C_Expr_Semanter {
 public:
     C_Expr_Semanter();
@@ -175,7 +207,10 @@ public:
     // Takes over the evaluator. If the syntaxer cannot be created (std::bad_alloc), the evaluator
     // has not been taken over and stays with the caller.
     C_Expr_Interpreter(C_Expr_Semanter*);
-    // Deletes the syntaxer, then the evaluator.
+    // Deletes the syntaxer, then the evaluator. A run that the evaluator's destructor starts on
+    // this interpreter (or on the wrapper that holds it) throws std::logic_error, as a run from
+    // inside any other evaluator call does, and touches nothing already deleted; a destructor that
+    // makes such a call must catch it, since an exception may not leave a destructor.
     ~C_Expr_Interpreter();
     // Interpreters are not copied: a copy would own the same syntaxer and evaluator twice.
     C_Expr_Interpreter(const C_Expr_Interpreter&) = delete;
@@ -226,6 +261,7 @@ public:
 private:
     C_Expr_Interpreter m_Interpreter;
 };
+#endif
 
 // Checks one NUL-terminated text on an interpreter of its own, built and freed within the call, and
 // returns the record by value. A null pointer is checked as the empty text (code 5, position 0).

@@ -272,6 +272,9 @@ TEST(Interpreter, TextLongerThanIntMaxIsRefusedBeforeAnything) {
         huge.assign(static_cast<std::size_t>(INT_MAX) + 1, ' ');
     } catch (const std::bad_alloc&) {
         GTEST_SKIP() << "not enough memory for a text of INT_MAX + 1 bytes";
+    } catch (const std::length_error&) {
+        // Where size_t has 32 bits, a std::string holds at most INT_MAX bytes.
+        GTEST_SKIP() << "a std::string cannot hold INT_MAX + 1 bytes here";
     }
     auto* semanter = new RecordingSemanter;
     C_Expr_Interpreter interpreter(semanter);

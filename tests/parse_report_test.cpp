@@ -224,4 +224,27 @@ TEST(ParseReport, RefusedFromInsideTheEvaluatorsOwnCall) {
     EXPECT_EQ(reentrant->Tokens().size(), 3u);
 }
 
+TEST(ParseReport, RefusedFromTheEvaluatorsDestructor) {
+    struct LastWord : C_Expr_Semanter {
+        C_Expr_Interpreter* owner = nullptr;
+        bool* threw = nullptr;
+        ~LastWord() override {
+            C_Expr_ParseReport inner;
+            try {
+                C_Expr_ReportEvaluate(*owner, "1", inner);
+            } catch (const std::logic_error&) {
+                *threw = true;
+            }
+        }
+    };
+    bool threw = false;
+    {
+        auto* last = new LastWord;
+        last->threw = &threw;
+        C_Expr_Interpreter interpreter(last);
+        last->owner = &interpreter;
+    }
+    EXPECT_TRUE(threw);
+}
+
 } // namespace

@@ -9,9 +9,10 @@
 
 C_Expr_ErrorDescription C_Expr_ExpressionCheck(const char* text) {
     C_Expr_InterpreterWrapper wrapper(nullptr);
-    // A null pointer holds no text: it is checked as the empty text. The text is checked where
-    // it stands, on the wrapper's syntaxer, as the wrapper's CheckSyntax would check a copy; the
-    // wrapper's own record, which nothing reads before the wrapper goes, is not written.
+    // A null pointer holds no text: it is checked as the empty text. No std::string of the text
+    // is built: its bytes go straight into the lexer's padded copy, as the wrapper's CheckSyntax
+    // would copy them; the wrapper's own record, which nothing reads before the wrapper goes, is
+    // not written.
     const std::string_view expression =
         text != nullptr ? std::string_view(text, std::strlen(text)) : std::string_view();
     const C_Expr_Error record = CheckSyntaxOn(*wrapper.GetSyntaxer(), expression);

@@ -4,6 +4,10 @@
 // A run works on a local record and copies it into the interpreter's record only when the run
 // completes, so that an exception from the evaluator or an allocation failure leaves the previous
 // result in place.
+//
+// While the interpreter is destroyed its syntaxer pointer is null: a run started then (from the
+// evaluator's destructor) is refused as a run from inside the evaluator is, before it touches the
+// syntaxer.
 #include "cexpr.h"
 
 #include "interface/run_entry.h"
@@ -24,8 +28,19 @@ C_Expr_Interpreter::C_Expr_Interpreter(C_Expr_Semanter* semanter)
     : m_pSyntaxer(new C_Expr_Syntaxer(this)), m_pSemanter(semanter) {}
 
 C_Expr_Interpreter::~C_Expr_Interpreter() {
-    delete m_pSyntaxer;
+    C_Expr_Syntaxer* const syntaxer = m_pSyntaxer;
+    m_pSyntaxer = nullptr;
+    delete syntaxer;
     delete m_pSemanter;
+}
+
+// The syntaxer of a run that may start now; throws when the interpreter is being destroyed or a
+// run is already under way.
+static C_Expr_Syntaxer& SyntaxerForRun(C_Expr_Syntaxer* syntaxer) {
+    if (syntaxer == nullptr) {
+        ThrowRunWhileBusy();
+    }
+    return *syntaxer;
 }
 
 C_Expr_Interpreter& C_Expr_Interpreter::operator=(const C_Expr_Interpreter&) {
@@ -33,13 +48,14 @@ C_Expr_Interpreter& C_Expr_Interpreter::operator=(const C_Expr_Interpreter&) {
 }
 
 const C_Expr_Error& C_Expr_Interpreter::Evaluate(const std::string& text) {
-    CheckRunAllowed(*m_pSyntaxer, text.size());
-    C_Expr_RunGuard guard(*m_pSyntaxer);
+    C_Expr_Syntaxer& syntaxer = SyntaxerForRun(m_pSyntaxer);
+    CheckRunAllowed(syntaxer, text.size());
+    C_Expr_RunGuard guard(syntaxer);
     if (m_pSemanter != nullptr) {
         m_pSemanter->Initialise();
     }
-    m_pSyntaxer->Reset();
-    C_Expr_Error result = m_pSyntaxer->Evaluate(text);
+    syntaxer.Reset();
+    C_Expr_Error result = syntaxer.Evaluate(text);
     if (m_pSemanter != nullptr && !result.Error()) {
         result = m_pSemanter->Evaluate();
     }
@@ -48,7 +64,7 @@ const C_Expr_Error& C_Expr_Interpreter::Evaluate(const std::string& text) {
 }
 
 const C_Expr_Error& C_Expr_Interpreter::CheckSyntax(const std::string& text) {
-    m_Error = CheckSyntaxOn(*m_pSyntaxer, text);
+    m_Error = CheckSyntaxOn(SyntaxerForRun(m_pSyntaxer), text);
     return m_Error;
 }
 

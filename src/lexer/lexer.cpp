@@ -1,6 +1,5 @@
 // The lexer's lifetime, its reset for a new text, and the rare paths: words longer than the inline
-// search covers, a delimiter of other than two bytes, and a malformed token. The scan itself is
-// inline in lexer.h.
+// search covers, and a malformed token. The scan itself is inline in lexer.h.
 #include "lexer/lexer.h"
 
 namespace {
@@ -25,41 +24,22 @@ void C_Expr_Lexer::SetExpression(const char* text, std::size_t size) {
     m_Expression.Assign(text, size);
 }
 
-std::size_t cexpr_lexer_detail::FindDelimiterFrom(const char* text, std::size_t at, std::size_t end,
-                                                  const char* delimiter, std::size_t d) {
-    const char first = delimiter[0];
+std::size_t cexpr_lexer_detail::FindDelimiterFrom(const char* text, std::size_t at,
+                                                  std::size_t end) {
+    const char first = g_Delimiter[0];
+    const char second = g_Delimiter[1];
     while (at < end) {
         const void* hit = std::memchr(text + at, first, end - at);
         if (hit == nullptr) {
             break;
         }
         at = static_cast<std::size_t>(static_cast<const char*>(hit) - text);
-        if (RestOfDelimiterAt(text + at + 1, delimiter, d)) {
+        if (text[at + 1] == second) {
             return at;
         }
         ++at;
     }
     return std::string::npos;
-}
-
-C_Expr_Tokens C_Expr_Lexer::ScanWordAnyDelimiter(std::size_t start) {
-    using namespace cexpr_lexer_detail;
-    const std::size_t length = m_Expression.Size();
-    const char* const text = m_Expression.Data();
-    const std::size_t d = g_Delimiter.size();
-    const char* const delimiter = g_Delimiter.data();
-    if (length - start < d || !SameBytes(text + start, delimiter, d)) {
-        return Fail(C_Expr_Error::ERR_WORD_DELIMITER, start, start);
-    }
-    const std::size_t contentStart = start + d;
-    const std::size_t lastStart = length - d;
-    const std::size_t at = FindDelimiterFrom(text, contentStart, lastStart + 1, delimiter, d);
-    if (at == std::string::npos) {
-        return Fail(C_Expr_Error::ERR_WORD_DELIMITER, start,
-                    contentStart > lastStart ? contentStart : lastStart);
-    }
-    m_Pos = static_cast<std::uint32_t>(at + d);
-    return ClassifyWord(text, contentStart, at - contentStart);
 }
 
 C_Expr_Tokens C_Expr_Lexer::Fail(C_Expr_Error::C_Expr_ErrorType code, std::size_t errorPos,

@@ -26,7 +26,10 @@
 #include <string>
 #include <string_view>
 
-#if defined(__SSE2__)
+// The delimiter search loads sixteen bytes at once where SSE2 is there, and eight elsewhere;
+// CEXPR_PORTABLE_SCAN builds the eight-byte form on any machine, so that it can be tested.
+#if defined(__SSE2__) && !defined(CEXPR_PORTABLE_SCAN)
+#define CEXPR_LEXER_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -46,26 +49,14 @@ inline void ClearKeepingBoundedCapacity(std::string& s) {
 
 namespace cexpr_lexer_detail {
 
-// Byte for byte equality of two short runs; inline, since the runs are a delimiter's bytes.
-inline bool SameBytes(const char* a, const char* b, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        if (a[i] != b[i]) {
-            return false;
-        }
-    }
-    return true;
-}
+// The scan is written for a delimiter of two bytes: a word's opening delimiter is compared as one
+// 16-bit value, the closing one is found as a pair of bytes, and a closing delimiter can start no
+// later than the text's next-to-last byte.
+static_assert(g_Delimiter.size() == 2, "the word scan searches for a two-byte delimiter");
 
-// Whether the delimiter's bytes after its first follow at p.
-inline bool RestOfDelimiterAt(const char* p, const char* delimiter, std::size_t d) {
-    return d == 2 ? p[0] == delimiter[1] : SameBytes(p, delimiter + 1, d - 1);
-}
-
-// The first place in [at, end) where the delimiter starts, or npos; the text holds at least
-// d - 1 bytes beyond `end`. Out of line: for words too long for the inline search, and for a
-// delimiter of other than two bytes.
-std::size_t FindDelimiterFrom(const char* text, std::size_t at, std::size_t end,
-                              const char* delimiter, std::size_t d);
+// The first place in [at, end) where the delimiter starts, or npos; the text holds at least one
+// byte beyond `end`. Out of line: for words too long for the inline search.
+std::size_t FindDelimiterFrom(const char* text, std::size_t at, std::size_t end);
 
 inline constexpr std::uint64_t g_Ones = 0x0101010101010101ull;
 inline constexpr std::uint64_t g_Low7 = 0x7F7F7F7F7F7F7F7Full;
@@ -73,6 +64,7 @@ inline constexpr std::uint64_t g_Highs = 0x8080808080808080ull;
 
 // The high bit of byte i is set exactly where the bytes at p + i and p + i + 1 are the pair whose
 // bytes, repeated, make the two patterns; the test is exact per byte (no carry crosses bytes).
+constexpr std::size_t g_PairHitsReach = 8 + 1; // bytes read from p
 inline std::uint64_t PairHits(const char* p, std::uint64_t pattern0, std::uint64_t pattern1) {
     const std::uint64_t z = (LoadLittle8(p) ^ pattern0) | (LoadLittle8(p + 1) ^ pattern1);
     return ~(((z & g_Low7) + g_Low7) | z) & g_Highs;
@@ -91,9 +83,10 @@ inline unsigned FirstHit(std::uint64_t hits) {
 #endif
 }
 
-#if defined(__SSE2__)
+#if defined(CEXPR_LEXER_SSE2)
 // The places i in [0, 16) where the bytes at p + i and p + i + 1 are the delimiter's two bytes, as
 // the bits of a mask.
+constexpr std::size_t g_PairMask16Reach = 16 + 1; // bytes read from p
 CEXPR_ALWAYS_INLINE unsigned PairMask16(const char* p, __m128i first, __m128i second) {
     const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
@@ -102,13 +95,17 @@ CEXPR_ALWAYS_INLINE unsigned PairMask16(const char* p, __m128i first, __m128i se
 }
 #endif
 
-// The first place in [from, end) where the two-byte delimiter starts, or npos. The text is followed
-// by the copy's padding, so seventeen bytes can be loaded at any place below `end`. Most words are
-// short: their first 24 to 32 bytes are searched here, many places at once, the rest out of line.
+// The first place in [from, end) where the two-byte delimiter starts, or npos; `end` is at most
+// the text's length less one. Most words are short: their first 24 to 32 bytes are searched here,
+// many places at once, the rest out of line.
 CEXPR_ALWAYS_INLINE std::size_t FindPair(const char* text, std::size_t from, std::size_t end,
                                          const char* delimiter) {
     std::size_t at = from;
-#if defined(__SSE2__)
+    // A block is loaded at a place below `end`, so at most the delimiter's length before the end
+    // of the text: its reach beyond that place must end inside the copy's zero padding.
+#if defined(CEXPR_LEXER_SSE2)
+    static_assert(g_PairMask16Reach <= g_Delimiter.size() + C_Expr_TextCopy::g_PaddingBytes,
+                  "the 16-byte pair search reads past the text copy's padding");
     const __m128i first = _mm_set1_epi8(delimiter[0]);
     const __m128i second = _mm_set1_epi8(delimiter[1]);
     for (int block = 0; block < 2; ++block, at += 16) {
@@ -122,6 +119,8 @@ CEXPR_ALWAYS_INLINE std::size_t FindPair(const char* text, std::size_t from, std
         }
     }
 #else
+    static_assert(g_PairHitsReach <= g_Delimiter.size() + C_Expr_TextCopy::g_PaddingBytes,
+                  "the 8-byte pair search reads past the text copy's padding");
     const std::uint64_t pattern0 = g_Ones * static_cast<unsigned char>(delimiter[0]);
     const std::uint64_t pattern1 = g_Ones * static_cast<unsigned char>(delimiter[1]);
     for (int block = 0; block < 3; ++block, at += 8) {
@@ -135,7 +134,7 @@ CEXPR_ALWAYS_INLINE std::size_t FindPair(const char* text, std::size_t from, std
         }
     }
 #endif
-    return FindDelimiterFrom(text, at, end, delimiter, 2);
+    return FindDelimiterFrom(text, at, end);
 }
 
 } // namespace cexpr_lexer_detail
@@ -191,8 +190,6 @@ public:
 private:
     C_Expr_Tokens ScanNumber(const char* text, std::size_t start);
     C_Expr_Tokens ScanWordToken(const char* text, std::size_t length, std::size_t start);
-    // A word with the delimiter's bytes compared one by one, whatever its length; out of line.
-    C_Expr_Tokens ScanWordAnyDelimiter(std::size_t start);
     // The keyword, variable or text that a word's content is; sets the token's text and kinds.
     C_Expr_Tokens ClassifyWord(const char* text, std::size_t start, std::size_t size);
     // Records an error at errorPos, leaves the position at pos and returns TOKEN_NONE; out of
@@ -262,11 +259,9 @@ CEXPR_ALWAYS_INLINE C_Expr_Tokens C_Expr_Lexer::ScanNumber(const char* text, std
 CEXPR_ALWAYS_INLINE C_Expr_Tokens C_Expr_Lexer::ScanWordToken(const char* text, std::size_t length,
                                                               std::size_t start) {
     using namespace cexpr_lexer_detail;
-    const std::size_t d = g_Delimiter.size();
     const char* const delimiter = g_Delimiter.data();
-    if (d != 2) {
-        return ScanWordAnyDelimiter(start);
-    }
+    // Two bytes are loaded at any place below the length: the second may be the padding's first.
+    static_assert(C_Expr_TextCopy::g_PaddingBytes >= 1, "the opening delimiter is loaded whole");
     std::uint16_t opening;
     std::uint16_t expected;
     std::memcpy(&opening, text + start, 2);
@@ -293,7 +288,10 @@ CEXPR_ALWAYS_INLINE C_Expr_Tokens C_Expr_Lexer::ClassifyWord(const char* text, s
     using namespace cexpr_lexer_detail;
     m_TextStart = static_cast<std::uint32_t>(start);
     m_TextLength = static_cast<std::uint32_t>(size);
-    // Eight bytes can be loaded at any content's start: the copy's padding follows the text.
+    // A word's content starts at most the delimiter's length before the end of the text (its
+    // closing delimiter follows it), so eight bytes loaded there end inside the copy's padding.
+    static_assert(8 <= g_Delimiter.size() + C_Expr_TextCopy::g_PaddingBytes,
+                  "the word classification reads past the text copy's padding");
     const std::uint64_t first8 = LoadLittle8(text + start);
     const int keyword = FindKeyword(first8, size);
     if (keyword >= 0) {

@@ -1,14 +1,14 @@
 // The fixed vocabulary of the expression language: the operator keywords (indexed by token
 // value), the variable prefixes (indexed by variable kind) and the word delimiter. The lexer is
-// their only reader; they never change after the library is loaded, so any number of lexers on
-// any threads share them without locking.
+// their only reader; all are constants, fixed at compile time, so any number of lexers on any
+// threads share them without locking.
 #ifndef CEXPR_LEXER_VOCABULARY_H
 #define CEXPR_LEXER_VOCABULARY_H
 
 #include "cexpr.h"
 
 #include <cstddef>
-#include <string>
+#include <string_view>
 
 inline constexpr std::size_t g_OperatorKeywordCount = 19;
 inline constexpr std::size_t g_VarPrefixCount = 6;
@@ -23,7 +23,10 @@ inline constexpr const char* g_VarPrefixes[g_VarPrefixCount] = {"LVF_", "GVF_", 
                                                                 "LBT_", "GBB_", "GBT_"};
 
 // The delimiter that opens and closes every word: "%%". The library's one object with static
-// storage duration; the lexer reads its bytes and its length from it at every use.
-extern const std::string g_Delimiter;
+// storage duration; the lexer reads its bytes and its length from it at every use. It is
+// initialised as a constant, with no constructor and no destructor to run, so that a host's own
+// global objects may check texts while they are constructed or destroyed, whatever the order in
+// which a static link puts the host's objects and the library's.
+inline constexpr std::string_view g_Delimiter = "%%";
 
 #endif

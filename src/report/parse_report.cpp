@@ -151,9 +151,13 @@ void C_Expr_ReportCheck(std::string_view text, C_Expr_ParseReport& report,
 
 const C_Expr_Error& C_Expr_ReportEvaluate(C_Expr_Interpreter& interpreter, const std::string& text,
                                           C_Expr_ParseReport& report, C_Expr_ReportTokens keep) {
-    C_Expr_Syntaxer& syntaxer = *interpreter.GetSyntaxer();
-    // A run from inside the evaluator's own call is refused before the tap replaces anything of
-    // the run in progress.
+    // A run from inside the evaluator's own call, its destructor included (the interpreter then
+    // holds no syntaxer), is refused before the tap replaces anything of the run in progress.
+    C_Expr_Syntaxer* const held = interpreter.GetSyntaxer();
+    if (held == nullptr) {
+        ThrowRunWhileBusy();
+    }
+    C_Expr_Syntaxer& syntaxer = *held;
     CheckRunAllowed(syntaxer, text.size());
     StartReport(report);
     ReportTap tap(syntaxer, text, interpreter.GetSemanter(), report, keep);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian packages of a configured and built tree with CPack into a temporary directory
 # and checks each one: its control fields, the exact list of files it holds (with the targets of
-# its links), the SONAME of the library inside, and the prefix written into the pkg-config file.
+# its links), the SONAME of the library inside, the licence in each, and that the pkg-config file
+# follows the unpacked tree.
 # Then builds the consumer in consumer/ against the unpacked libcexpr1 and libcexpr-dev alone.
 #
 #   check_deb.sh --build=DIR --source=DIR [--config=CFG] [--cxx=CXX] [--cxxflags=FLAGS]
@@ -15,7 +16,7 @@ set -euo pipefail
 . "$(dirname "$0")/common.sh"
 parse_arguments "$@"
 
-require_programs dpkg-deb dpkg readelf cpack
+require_programs dpkg-deb dpkg readelf cpack pkg-config
 
 make_work_directory cexpr-deb
 
@@ -43,16 +44,18 @@ packages="libcexpr1 libcexpr-dev"
 expected_files_of() {
     case "$1" in
     libcexpr1)
-        printf '%s\n' "$lib/libcexpr.so.1 -> libcexpr.so.$version" "$lib/libcexpr.so.$version"
+        printf '%s\n' "$lib/libcexpr.so.1 -> libcexpr.so.$version" "$lib/libcexpr.so.$version" \
+            "$root/share/doc/libcexpr1/copyright"
         ;;
     libcexpr-dev)
         printf '%s\n' "$include/cexpr.h" \
             "$lib/cmake/cexpr/cexpr-config-version.cmake" "$lib/cmake/cexpr/cexpr-config.cmake" \
             "$lib/cmake/cexpr/cexpr-targets-$(tr '[:upper:]' '[:lower:]' <<<"${config:-noconfig}").cmake" \
             "$lib/cmake/cexpr/cexpr-targets.cmake" "$lib/libcexpr.a" \
-            "$lib/libcexpr.so -> libcexpr.so.1" "$lib/pkgconfig/cexpr.pc"
+            "$lib/libcexpr.so -> libcexpr.so.1" "$lib/pkgconfig/cexpr.pc" \
+            "$root/share/doc/libcexpr-dev/copyright"
         ;;
-    cexpr) printf '%s\n' "$root/bin/cexpr" ;;
+    cexpr) printf '%s\n' "$root/bin/cexpr" "$root/share/doc/cexpr/copyright" ;;
     esac
 }
 section_of() {
@@ -109,8 +112,20 @@ if [ "$tool" = 1 ] && readelf -d "$work/root/$root/bin/cexpr" | grep -q 'NEEDED.
 fi
 readelf -d "$work/root/$lib/libcexpr.so.$version" | grep -q 'SONAME.*\[libcexpr\.so\.1\]' ||
     fail "the packaged library lacks the SONAME libcexpr.so.1"
-grep -qxF "prefix=$configured_prefix" "$work/root/$lib/pkgconfig/cexpr.pc" ||
-    fail "the packaged cexpr.pc does not name the prefix $configured_prefix"
+step "copyright files"
+for p in $packages; do
+    copyright=$work/root/$root/share/doc/$p/copyright
+    check_copyright_file "$copyright" || fail "$p: $copyright is not the machine-readable licence"
+done
+
+step "pkg-config against the unpacked packages"
+unpacked_lib=$work/root/$lib
+flags=$(env PKG_CONFIG_PATH="$unpacked_lib/pkgconfig" PKG_CONFIG_LIBDIR="$unpacked_lib/pkgconfig" \
+    pkg-config --cflags --libs cexpr | xargs)
+read -r include_flag lib_flag _ <<<"$flags"
+[ "$(cd "${include_flag#-I}" && pwd -P)" = "$(cd "$work/root/$include" && pwd -P)" ] &&
+    [ "$(cd "${lib_flag#-L}" && pwd -P)" = "$(cd "$unpacked_lib" && pwd -P)" ] ||
+    fail "pkg-config on the unpacked cexpr.pc gives $flags"
 
 step "consumer built against the unpacked packages"
 unpacked=$work/root$configured_prefix

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs a built tree into a temporary prefix and checks what a user of the installed copy gets:
-# the exact list of installed files, the SONAME and its links, the pkg-config file, and the
+# Installs a built tree into a temporary prefix, moves the installed tree elsewhere, and checks what
+# a user of the moved copy gets: the exact list of installed files, the SONAME and its links, the
+# pkg-config file (which must follow the move without help), and the
 # consumer project in tests/package/consumer built and run against it through find_package and
 # through pkg-config. Then builds the same consumer against the build tree's own package, and
 # against the source folder with add_subdirectory and with FetchContent, and checks that such a
@@ -25,11 +26,15 @@ done
 require_programs pkg-config make readelf
 
 make_work_directory cexpr-install
-prefix=$work/prefix
+# Installed in one place and used from another: nothing of the install may name where it was made.
+installed_at=$work/installed
+prefix=$work/moved/prefix
 
-step "install into $prefix"
-cmake --install "$build" --prefix "$prefix" "${config_args[@]}" >"$work/install.log" ||
+step "install into $installed_at, then move it to $prefix"
+cmake --install "$build" --prefix "$installed_at" "${config_args[@]}" >"$work/install.log" ||
     { cat "$work/install.log"; fail "cmake --install"; }
+mkdir -p "$work/moved"
+mv "$installed_at" "$prefix"
 
 step "installed files"
 config_lower=$(tr '[:upper:]' '[:lower:]' <<<"${config:-noconfig}")
@@ -42,12 +47,19 @@ $libdir/libcexpr.a
 $libdir/libcexpr.so
 $libdir/libcexpr.so.1
 $libdir/libcexpr.so.$version
-$libdir/pkgconfig/cexpr.pc"
-[ "$tool" = 1 ] && expected_files+=$'\n'"bin/cexpr"
+$libdir/pkgconfig/cexpr.pc
+share/doc/libcexpr1/copyright
+share/doc/libcexpr-dev/copyright"
+[ "$tool" = 1 ] && expected_files+=$'\n'"bin/cexpr"$'\n'"share/doc/cexpr/copyright"
 expected_files=$(LC_ALL=C sort <<<"$expected_files")
 actual_files=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
 [ "$actual_files" = "$expected_files" ] ||
     fail "installed files differ:"$'\n'"$(diff <(echo "$expected_files") <(echo "$actual_files") || true)"
+
+step "licence"
+for p in libcexpr1 libcexpr-dev $([ "$tool" = 1 ] && echo cexpr); do
+    check_copyright_file "$prefix/share/doc/$p/copyright" || fail "share/doc/$p/copyright"
+done
 
 step "SONAME and its links"
 lib=$prefix/$libdir
@@ -58,14 +70,27 @@ lib=$prefix/$libdir
 readelf -d "$lib/libcexpr.so.$version" | grep -q 'SONAME.*\[libcexpr\.so\.1\]' ||
     fail "installed library lacks the SONAME libcexpr.so.1"
 
-step "pkg-config file"
+step "pkg-config file, found through PKG_CONFIG_PATH alone"
 pc=$lib/pkgconfig/cexpr.pc
-grep -qxF "prefix=$configured_prefix" "$pc" || fail "cexpr.pc: prefix is not $configured_prefix"
-pkg=(env PKG_CONFIG_PATH="$lib/pkgconfig" PKG_CONFIG_LIBDIR="$lib/pkgconfig"
-     pkg-config --define-variable=prefix="$prefix")
+# The prefix is the file's own folder climbed once per component of lib/pkgconfig.
+relative_prefix='${pcfiledir}'
+IFS=/ read -r -a components <<<"$libdir/pkgconfig"
+for component in "${components[@]}"; do
+    [ -z "$component" ] || [ "$component" = . ] || relative_prefix+=/..
+done
+grep -qxF "prefix=$relative_prefix" "$pc" ||
+    fail "cexpr.pc does not say prefix=$relative_prefix:"$'\n'"$(cat "$pc")"
+pkg=(env PKG_CONFIG_PATH="$lib/pkgconfig" PKG_CONFIG_LIBDIR="$lib/pkgconfig" pkg-config)
 [ "$("${pkg[@]}" --modversion cexpr)" = "$version" ] || fail "pkg-config --modversion"
 flags=$("${pkg[@]}" --cflags --libs cexpr | xargs)
-[ "$flags" = "-I$prefix/$includedir -L$lib -lcexpr" ] || fail "pkg-config --cflags --libs: $flags"
+# pkg-config leaves the ".." of ${pcfiledir}/.. in place: compare the folders the flags name.
+read -r include_flag lib_flag l_flag <<<"$flags"
+[ "${include_flag#-I}" != "$include_flag" ] && [ "${lib_flag#-L}" != "$lib_flag" ] &&
+    [ "$l_flag" = "-lcexpr" ] || fail "pkg-config --cflags --libs: $flags"
+[ "$(cd "${include_flag#-I}" && pwd -P)" = "$(cd "$prefix/$includedir" && pwd -P)" ] ||
+    fail "pkg-config --cflags names ${include_flag#-I}, not $prefix/$includedir"
+[ "$(cd "${lib_flag#-L}" && pwd -P)" = "$(cd "$lib" && pwd -P)" ] ||
+    fail "pkg-config --libs names ${lib_flag#-L}, not $lib"
 
 if [ "$tool" = 1 ]; then
     step "installed tool"
@@ -94,7 +119,7 @@ step "consumer through pkg-config"
 mkdir -p "$work/pkgconfig"
 PKG_CONFIG_PATH="$lib/pkgconfig" PKG_CONFIG_LIBDIR="$lib/pkgconfig" \
     make -s -C "$consumer" OUT="$work/pkgconfig/consumer" CXX="${cxx:-c++}" CXXFLAGS="$cxxflags" \
-    LDFLAGS="$exe_ldflags" PKG_CONFIG_FLAGS="--define-variable=prefix=$prefix" \
+    LDFLAGS="$exe_ldflags" \
     >"$work/pkgconfig.log" 2>&1 ||
     { cat "$work/pkgconfig.log"; fail "build (pkg-config)"; }
 check_output "pkg-config" "$work/pkgconfig/consumer" LD_LIBRARY_PATH="$lib"
@@ -126,7 +151,8 @@ cmake -S "$source" -B "$work/absolute" "${cmake_args[@]}" -DCEXPR_BUILD_TESTS=OF
     -DCEXPR_BUILD_TOOLS=OFF -DCMAKE_INSTALL_PREFIX=/opt/cexpr \
     -DCMAKE_INSTALL_LIBDIR=/opt/cexpr-libraries -DCMAKE_INSTALL_INCLUDEDIR=/opt/cexpr-headers \
     >"$work/absolute.log" 2>&1 || { cat "$work/absolute.log"; fail "configure (absolute)"; }
-for line in prefix=/opt/cexpr libdir=/opt/cexpr-libraries includedir=/opt/cexpr-headers; do
+for line in prefix=/opt/cexpr libdir=/opt/cexpr-libraries includedir=/opt/cexpr-headers \
+    'Libs: -L${libdir} -lcexpr' 'Cflags: -I${includedir}'; do
     grep -qxF "$line" "$work/absolute/cexpr.pc" ||
         fail "cexpr.pc with absolute directories lacks $line:"$'\n'"$(cat "$work/absolute/cexpr.pc")"
 done

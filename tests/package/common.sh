@@ -108,3 +108,60 @@ needs_shared() { # name, program, yes|no
         fail "$1: needs the shared library although it links the static one"
     fi
 }
+# Checks a copyright file in Debian's machine-readable format: its header and Files paragraph, and
+# its licence text, which must be the terms of LICENSE word for word.
+check_copyright_file() { # path
+    local file=$1 terms license
+    [ -f "$file" ] || return 1
+    [ "$(head -n 1 "$file")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+        return 1
+    grep -qx "Upstream-Name: cexpr" "$file" && grep -qx "Files: \*" "$file" &&
+        grep -qx "Copyright: the cexpr authors" "$file" && grep -qx "License: Expat" "$file" ||
+        return 1
+    terms=$(sed -n '/^License: Expat$/,$p' "$file" | tail -n +2 | sed 's/^ \.$//; s/^ //')
+    license=$(sed -n '/^Permission is hereby granted/,$p' "$source/LICENSE")
+    [ -n "$terms" ] && [ "$terms" = "$license" ]
+}
+# Splits the README's example sessions between two headings into files under $work/session: for
+# each line "$ COMMAND" inside a ``` block, N.command holds the command and N.expected the lines
+# that follow it up to the next command or the end of the block.
+split_sessions() { # first heading, heading that ends the part
+    mkdir -p "$work/session"
+    awk -v from="$1" -v to="$2" -v dir="$work/session" '
+        $0 == from { inside = 1; next }
+        $0 == to { inside = 0 }
+        !inside { next }
+        /^```/ { block = !block; out = ""; next }
+        block && /^\$ / { n++; out = dir "/" n ".expected"; printf "" > out
+                          print substr($0, 3) > (dir "/" n ".command"); next }
+        block && out != "" { print > out }
+    ' "$source/README.md"
+}
+# A folder that looks like the repository root, with "build" standing for the build under test.
+make_root_view() { # folder
+    local entry
+    mkdir -p "$1"
+    for entry in "$source"/* "$source"/.[!.]*; do
+        [ -e "$entry" ] || continue
+        case "$(basename "$entry")" in
+        build | .git) ;;
+        *) ln -s "$entry" "$1/" ;;
+        esac
+    done
+    ln -s "$build" "$1/build"
+}
+# Runs every session command in folder $1, with build/tools on the PATH, and compares what it
+# prints (standard output and error together) with the README.
+check_sessions() { # folder
+    local command_file expected actual n=0
+    for command_file in "$work"/session/*.command; do
+        [ -e "$command_file" ] || continue
+        n=$((n + 1))
+        expected=$(cat "${command_file%.command}.expected")
+        actual=$(cd "$1" && PATH="$1/build/tools:$PATH" bash -c "$(cat "$command_file")" 2>&1) || true
+        [ "$actual" = "$expected" ] ||
+            fail "\$ $(cat "$command_file")"$'\n'"$(diff <(echo "$expected") <(echo "$actual") || true)"
+    done
+    [ "$n" -gt 0 ] || fail "no example commands found in the README"
+    echo "$n commands print what the README shows"
+}

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The lexer's portable scan, which machines without SSE2 use, built on purpose here (where SSE2 is
+# always there) and run through the whole test suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer with clang. The core's sanitizer run already covers the SSE2 scan,
+# the static-linking host and the evaluator that runs from its destructor.
+#
+# SPDX-License-Identifier: MIT
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+jobs=$(nproc)
+
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+CXX=clang++ cmake -S . -B build-portable-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCEXPR_WERROR=ON \
+    -DCEXPR_PORTABLE_SCAN=ON -DCEXPR_BUILD_TOOLS=OFF -DCEXPR_BUILD_EXAMPLES=OFF \
+    -DCEXPR_BUILD_BENCHMARKS=OFF -DCEXPR_INSTALL=OFF \
+    -DCMAKE_CXX_FLAGS="-O1 $sanitize" \
+    -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" >/dev/null
+cmake --build build-portable-asan -j "$jobs"
+# The build must really use the portable scan: no SSE2 compare in the lexer's objects.
+if objdump -d build-portable-asan/CMakeFiles/cexpr_objects.dir/src/syntaxer/*.o \
+    build-portable-asan/CMakeFiles/cexpr_objects.dir/src/lexer/*.o | grep -q pcmpeqb; then
+    echo "CEXPR_PORTABLE_SCAN build still uses the SSE2 scan" >&2
+    exit 1
+fi
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --test-dir build-portable-asan --output-on-failure -j "$jobs" --no-tests=error

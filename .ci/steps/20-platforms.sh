@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The library and its tests on the platforms the code claims beyond x86-64 Linux: big-endian
+# IBM Z (cross g++, tests under qemu-user), 32-bit x86 (g++ -m32, tests native) and 64-bit
+# Windows (MinGW-w64 cross g++, the DLL's export table compared with the Linux one, tests under
+# wine64). GoogleTest is built for each from the sources Debian ships. Only the library and the
+# tests are built; each platform's time is printed.
+#
+# SPDX-License-Identifier: MIT
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+jobs=$(nproc)
+
+packages=(cmake ninja-build googletest g++-s390x-linux-gnu qemu-user lib32stdc++-12-dev
+    lib32gcc-12-dev libc6-dev-i386 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    as_root=()
+    [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+    export DEBIAN_FRONTEND=noninteractive
+    "${as_root[@]}" apt-get update
+    "${as_root[@]}" apt-get install -y --no-install-recommends -o DPkg::Lock::Timeout=600 \
+        "${missing[@]}"
+fi
+
+# GoogleTest from /usr/src/googletest, built and installed for one toolchain into build/gtest.
+build_gtest() {
+    local build=$1 toolchain=$2
+    cmake -S /usr/src/googletest -B "$build/gtest-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$root/$toolchain" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON \
+        -DCMAKE_INSTALL_PREFIX="$root/$build/gtest" >/dev/null
+    cmake --build "$build/gtest-build" -j "$jobs" >/dev/null
+    cmake --install "$build/gtest-build" >/dev/null
+}
+
+# The library and its tests for one toolchain, warnings as errors, built and run.
+build_and_test() {
+    local build=$1 toolchain=$2
+    shift 2
+    build_gtest "$build" "$toolchain"
+    local gtest_dir
+    gtest_dir=$(dirname "$(find "$root/$build/gtest" -name GTestConfig.cmake | head -n 1)")
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_TOOLCHAIN_FILE="$root/$toolchain" -DGTest_DIR="$gtest_dir" -DCEXPR_WERROR=ON \
+        -DCEXPR_BUILD_TOOLS=OFF -DCEXPR_BUILD_EXAMPLES=OFF -DCEXPR_BUILD_BENCHMARKS=OFF \
+        -DCEXPR_INSTALL=OFF "$@" >/dev/null
+    cmake --build "$build" -j "$jobs"
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" --no-tests=error
+    # The differential test against the reference parser must be among those run.
+    ctest --test-dir "$build" -N -R '^Differential\.' | grep -q 'Total Tests: [1-9]'
+}
+
+started=$SECONDS
+echo "-- big-endian: s390x under qemu-user"
+export QEMU_LD_PREFIX=/usr/s390x-linux-gnu
+build_and_test build-s390x cmake/toolchains/s390x-linux-gnu.cmake
+echo "-- s390x took $((SECONDS - started)) s"
+
+started=$SECONDS
+echo "-- 32-bit x86: g++ -m32"
+build_and_test build-i686 cmake/toolchains/i686-linux-gnu.cmake
+echo "-- i686 took $((SECONDS - started)) s"
+
+started=$SECONDS
+echo "-- Windows: MinGW-w64 DLL under wine64"
+export WINEPREFIX
+WINEPREFIX=$(mktemp -d)
+trap 'rm -rf "$WINEPREFIX"' EXIT
+export WINEDEBUG=-all
+# The MinGW runtime DLLs, and the library's DLL beside the test programs.
+export WINEPATH="/usr/lib/gcc/x86_64-w64-mingw32/12-posix;/usr/x86_64-w64-mingw32/lib"
+build_and_test build-mingw cmake/toolchains/x86_64-w64-mingw32.cmake \
+    -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$root/build-mingw/bin"
+# The DLL's export name table, demangled, against the Linux library's exact list. The one
+# difference allowed: MinGW exports a class's type information but not the string of its name,
+# which the type information points to and which hosts never name themselves.
+x86_64-w64-mingw32-objdump -p build-mingw/bin/libcexpr.dll |
+    sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[ *[0-9]*\] \(+base\[ *[0-9]*\] *\)\{0,1\}//p' |
+    x86_64-w64-mingw32-c++filt | LC_ALL=C sort -u >build-mingw/exports.txt
+grep -v '^typeinfo name for ' tests/exported_symbols.txt | LC_ALL=C sort -u >build-mingw/expected.txt
+if ! diff -u build-mingw/expected.txt build-mingw/exports.txt; then
+    echo "libcexpr.dll exports differ from tests/exported_symbols.txt" >&2
+    exit 1
+fi
+echo "-- mingw took $((SECONDS - started)) s"
