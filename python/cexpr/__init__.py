@@ -66,6 +66,39 @@ class Semanter:
 _cexpr._register(ErrorType, TokenKind, VarType, Semanter)
 
 
+class EvaluationError(Exception):
+    """An expression that cannot be compiled or evaluated.
+
+    Attributes: message (for people), failure (a Failure), code and position (the library's
+    record for a syntax failure; ERR_UNEXPECTED_TOKEN or ERR_TYPE_MISMATCH and -1 for the
+    others), token (the index of the failing token, -1 when none) and span ((start, end) bytes
+    of the failing token or malformed word in the text, or None).
+    """
+
+    def __init__(self, message, failure, code, position, token, span):
+        super().__init__(message)
+        self.message = message
+        self.failure = failure
+        self.code = code
+        self.position = position
+        self.token = token
+        self.span = span
+
+
+HAS_EVALUATOR = _cexpr.HAS_EVALUATOR
+if HAS_EVALUATOR:
+    Failure = _enum.IntEnum("Failure", [(n, v) for v, n in enumerate(_cexpr.failure_names())],
+                            module=__name__)
+    Failure.__doc__ = "Why an expression could not be compiled or evaluated."
+    _cexpr._register_evaluator(EvaluationError, Failure)
+    Program = _cexpr.Program
+    compile = _cexpr.compile  # noqa: A001 - the module's own verb, as re.compile
+
+    def evaluate(text, variables=None):
+        """compile(text).evaluate(variables): the value of one expression text."""
+        return _cexpr.compile(text).evaluate(variables)
+
+
 def str_index(text, offset):
     """The index in the str `text` of the character at byte `offset` of its UTF-8 form.
 
@@ -81,6 +114,9 @@ def str_index(text, offset):
 
 
 __all__ = [
-    "CheckResult", "ENDED_EARLY_MESSAGE", "ErrorType", "Interpreter", "Semanter", "Token",
-    "TokenKind", "VERSION", "VarType", "Variable", "check", "str_index", "tokens", "variables",
+    "CheckResult", "ENDED_EARLY_MESSAGE", "ErrorType", "EvaluationError", "HAS_EVALUATOR",
+    "Interpreter", "Semanter", "Token", "TokenKind", "VERSION", "VarType", "Variable", "check",
+    "str_index", "tokens", "variables",
 ]
+if HAS_EVALUATOR:
+    __all__ += ["Failure", "Program", "compile", "evaluate"]

@@ -2,7 +2,7 @@
 #
 # SPDX-License-Identifier: MIT
 import enum
-from typing import List, NamedTuple, Optional, Tuple, Union
+from typing import List, Mapping, NamedTuple, Optional, Tuple, Union
 
 __version__: str
 VERSION: Tuple[int, int, int]
@@ -105,3 +105,31 @@ class Interpreter:
     def semanter(self) -> Optional[Semanter]: ...
     @property
     def result(self) -> CheckResult: ...
+
+HAS_EVALUATOR: bool
+
+class Failure(enum.IntEnum):
+    SYNTAX = 0
+    UNKNOWN_VARIABLE = 1
+    DIVISION_BY_ZERO = 2
+    WRONG_KIND = 3
+    LEFTOVER_TOKENS = 4
+    NOT_A_NUMBER = 5
+
+class EvaluationError(Exception):
+    message: str
+    failure: Failure
+    code: ErrorType
+    position: int
+    token: int
+    span: Optional[Tuple[int, int]]
+
+Value = Union[float, str, bytes, bool]
+
+class Program:
+    def evaluate(self, variables: Optional[Mapping[Text, Union[Value, int]]] = ...) -> Value: ...
+    @property
+    def variables(self) -> List[Text]: ...
+
+def compile(text: Text) -> Program: ...
+def evaluate(text: Text, variables: Optional[Mapping[Text, Union[Value, int]]] = ...) -> Value: ...

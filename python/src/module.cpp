@@ -6,6 +6,9 @@
 #include <pybind11/stl.h>
 
 #include "check_binding.h"
+#if defined(CEXPR_PY_WITH_EVALUATOR)
+#include "eval_binding.h"
+#endif
 #include "interpreter_binding.h"
 #include "records.h"
 
@@ -74,4 +77,9 @@ PYBIND11_MODULE(_cexpr, m) {
           });
 
     cexpr_py::AddInterpreter(m);
+#if defined(CEXPR_PY_WITH_EVALUATOR)
+    cexpr_py::AddEvaluator(m);
+#else
+    m.attr("HAS_EVALUATOR") = false;
+#endif
 }
