@@ -65,6 +65,9 @@ PyObject* g_CodeNames[kCodes] = {};
 // on whether a word has its opening delimiter; one str is kept for each combination met.
 PyObject* g_Messages[kCodes * 4] = {};
 PyObject* g_CodeMessages[kCodes] = {};
+// Most texts are well formed and end where the text does; their results are all alike, and a
+// record is immutable, so they share one.
+PyObject* g_WellFormed = nullptr;
 
 PyObject* Member(PyObject* const* table, int size, int value) {
     if (value >= 0 && value < size && table[value] != nullptr) {
@@ -181,6 +184,7 @@ bool AddRecordTypes(PyObject* module) {
 }
 
 bool RegisterEnums(PyObject* errorType, PyObject* tokenKind, PyObject* varType) {
+    Py_CLEAR(g_WellFormed);
     return FillMembers(errorType, g_Codes, kCodes) &&
            FillMembers(tokenKind, g_TokenKinds, kTokenKinds) &&
            FillMembers(varType, g_VarTypes, kVarTypes);
@@ -200,6 +204,11 @@ PyObject* VarTypeMember(int value) {
 
 PyObject* MakeCheckResult(const C_Expr_ParseReport& report) {
     const bool ok = report.code == C_Expr_Error::ERR_NONE;
+    const bool plain = ok && report.endedAt < 0 && report.position == -1;
+    if (plain && g_WellFormed != nullptr) {
+        Py_INCREF(g_WellFormed);
+        return g_WellFormed;
+    }
     PyObject* offending = nullptr;
     if (ok) {
         Py_INCREF(Py_None);
@@ -214,7 +223,12 @@ PyObject* MakeCheckResult(const C_Expr_ParseReport& report) {
                                PyBool_FromLong(ok),
                                offending,
                                EndedAt(report)};
-    return Fill(g_ResultType, items, 7);
+    PyObject* result = Fill(g_ResultType, items, 7);
+    if (plain && result != nullptr) {
+        Py_INCREF(result);
+        g_WellFormed = result;
+    }
+    return result;
 }
 
 PyObject* MakeRunResult(const C_Expr_ParseReport& parse, const C_Expr_Error& record) {

@@ -188,3 +188,11 @@ def test_version_comes_from_the_header():
     assert cexpr.VERSION == tuple(map(int, parts))
     if os.environ.get("CEXPR_EXPECT_INSTALLED") == "1":
         assert metadata.version("cexpr") == cexpr.__version__
+
+
+def test_well_formed_results_share_one_record_and_others_do_not():
+    first, second = cexpr.check("1"), cexpr.check(b"%%LVF_a%% %%GT%% 2")
+    assert first is second and first.ok and first.ended_at is None
+    early = cexpr.check("1 2")
+    assert early.ended_at == 2 and early is not first
+    assert cexpr.Interpreter().evaluate("1") is first
