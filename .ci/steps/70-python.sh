@@ -3,6 +3,8 @@
 # --no-isolation), installs it with pip --no-index into a fresh virtual environment made with
 # --system-site-packages, and runs the pytest suite against the installed module, with the native
 # tool built for the differential tests. Then the speed script, once, without judging its figures.
+#
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 

@@ -1,7 +1,8 @@
 """python3 -m cexpr check [--strict] [-v] FILE...: checks each line of each file (- for standard
 input) and prints a diagnostic for every error, and a warning for an expression that is complete
-before its line ends, in the cexpr tool's format. Blank lines and lines starting with # are
-skipped; a CR before the line's LF is not part of the expression.
+before its line ends, in the cexpr tool's format. Blank lines (blanks and tabs only) and lines
+whose first byte past blanks and tabs is # are skipped, as the tool skips them; a CR before the
+line's LF is not part of the expression.
 
 Exit status: 0 every line is well formed, 1 some line has an error (or, with --strict, ends
 early), 2 a usage or I/O error.
@@ -27,7 +28,8 @@ def _lines(stream):
 
 
 def _skipped(line):
-    return line.strip(b" ") == b"" or line.startswith(b"#")
+    rest = line.lstrip(b" \t")
+    return rest == b"" or rest.startswith(b"#")
 
 
 def check_line(out, name, number, line, strict, verbose):
@@ -79,7 +81,7 @@ def main(argv=None):
     check = commands.add_parser(
         "check", help="check each line of each file",
         description="Checks each line of each FILE (- for standard input); blank lines and "
-                    "lines starting with # are skipped.")
+                    "lines whose first non-blank character is # are skipped.")
     check.add_argument("files", nargs="+", metavar="FILE")
     check.add_argument("--strict", action="store_true",
                        help="an expression complete before its line ends is an error")

@@ -10,8 +10,8 @@ import pytest
 
 FILE = (b"%%OBRA%% 1\n"
         b"\n"
-        b"   \n"
-        b"# a comment\n"
+        b" \t \n"
+        b" \t# a comment\n"
         b"1 2 %%bad\r\n"
         b"%%\xe9\x01%% %%ADD\n"
         b"%%LVF_a%% %%GT%% 1")

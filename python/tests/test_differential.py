@@ -25,8 +25,10 @@ def generate(count, seed=20261223):
     for _ in range(count):
         parts = [rng.choice(PIECES) for _ in range(rng.randint(1, 12))]
         text = b"".join(p + b" " * rng.choice((0, 1, 1, 1, 2)) for p in parts)
-        if text.startswith(b"#"):
-            text = b" " + text
+        # Files may hold comments: a line whose first byte past blanks and tabs is # is not an
+        # expression for the tool.
+        if text.lstrip(b" \t").startswith(b"#"):
+            text = b"1 " + text
         texts.append(text)
     return texts
 
