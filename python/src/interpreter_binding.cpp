@@ -48,19 +48,19 @@ public:
 
     void Initialise() override {
         py::gil_scoped_acquire gil;
-        m_Target.attr("initialise")();
+        Method("initialise")();
     }
 
     void AddToken(const std::string& text, C_Expr_Tokens token,
                   C_Expr_TokensVarType varType) override {
         py::gil_scoped_acquire gil;
-        m_Target.attr("add_token")(Steal(Piece(text, m_bStrTokens)), Steal(TokenKindMember(token)),
-                                   Steal(VarTypeMember(varType)));
+        Method("add_token")(Steal(Piece(text, m_bStrTokens)), Steal(TokenKindMember(token)),
+                            Steal(VarTypeMember(varType)));
     }
 
     const C_Expr_Error& Evaluate() override {
         py::gil_scoped_acquire gil;
-        const py::object verdict = m_Target.attr("evaluate")();
+        const py::object verdict = Method("evaluate")();
         // Read into locals first, so that a bad verdict leaves the record untouched.
         int code = C_Expr_Error::ERR_NONE;
         int position = -1;
@@ -89,10 +89,20 @@ public:
     }
 
     const py::object& Target() const { return m_Target; }
+    // The garbage collector breaks a cycle through the semanter (one that holds its interpreter)
+    // by dropping the reference; the interpreter is unreachable by then.
+    void Release() { m_Target = py::object(); }
     // Token texts follow the kind of the text being run: str for a str, bytes for bytes.
     bool m_bStrTokens = false;
 
 private:
+    py::object Method(const char* name) const {
+        if (!m_Target) {
+            throw std::logic_error("cexpr: the interpreter's semanter was released");
+        }
+        return m_Target.attr(name);
+    }
+
     py::object m_Target;
 };
 
@@ -161,6 +171,20 @@ public:
     py::object Semanter() const { return m_pBridge != nullptr ? m_pBridge->Target() : py::none(); }
     py::object Result() const { return m_Result; }
 
+    // For the garbage collector: the objects this interpreter keeps alive.
+    int Traverse(visitproc visit, void* arg) const {
+        if (m_pBridge != nullptr) {
+            Py_VISIT(m_pBridge->Target().ptr());
+        }
+        Py_VISIT(m_Result.ptr());
+        return 0;
+    }
+    void Clear() {
+        if (m_pBridge != nullptr) {
+            m_pBridge->Release();
+        }
+    }
+
 private:
     // Marks a run in progress (the lock is held) and sets the bridge's kind of token texts,
     // restoring both afterwards for the outer run of a refused inner one.
@@ -202,7 +226,27 @@ void RegisterSemanterClass(py::object semanterClass) {
 }
 
 void AddInterpreter(py::module_& module) {
-    py::class_<Interpreter>(module, "Interpreter", R"doc(
+    const auto gcSupport = py::custom_type_setup([](PyHeapTypeObject* heapType) {
+        PyTypeObject* type = &heapType->ht_type;
+        type->tp_flags |= Py_TPFLAGS_HAVE_GC;
+        type->tp_traverse = [](PyObject* self, visitproc visit, void* arg) {
+            Py_VISIT(Py_TYPE(self));
+            auto* instance = reinterpret_cast<py::detail::instance*>(self);
+            // An object whose constructor has not run (or failed) holds nothing yet.
+            if (!instance->get_value_and_holder().holder_constructed()) {
+                return 0;
+            }
+            return py::cast<const Interpreter&>(py::handle(self)).Traverse(visit, arg);
+        };
+        type->tp_clear = [](PyObject* self) {
+            auto* instance = reinterpret_cast<py::detail::instance*>(self);
+            if (instance->get_value_and_holder().holder_constructed()) {
+                py::cast<Interpreter&>(py::handle(self)).Clear();
+            }
+            return 0;
+        };
+    });
+    py::class_<Interpreter>(module, "Interpreter", gcSupport, R"doc(
 Checks and runs expression texts with an evaluator, a cexpr.Semanter (or None).
 
 A run calls the semanter's initialise(), then add_token(text, kind, var_type) for every token as

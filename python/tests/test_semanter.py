@@ -129,7 +129,6 @@ def test_a_run_from_inside_a_callback_is_refused_and_the_outer_run_goes_on():
     s.interpreter = interpreter
     assert interpreter.evaluate("1 %%ADD%% 2").ok
     assert s.order() == "IAAAE" and len(s.inner) == 6
-    s.interpreter = None  # no cycle left behind
 
 
 def test_threads_sharing_an_interpreter_take_turns():
@@ -179,3 +178,14 @@ def test_no_semanter_and_wrong_semanters():
         cexpr.Interpreter(Duck())
     with pytest.raises(TypeError):
         cexpr.Interpreter(cexpr.Semanter()).evaluate(1)
+
+
+def test_a_semanter_that_holds_its_interpreter_is_collected():
+    s = Recording()
+    interpreter = cexpr.Interpreter(s)
+    s.interpreter = interpreter
+    assert interpreter.evaluate("1").ok
+    watch = weakref.ref(s), weakref.ref(interpreter)
+    del s, interpreter
+    gc.collect()
+    assert [w() for w in watch] == [None, None]
