@@ -23,6 +23,7 @@ public:
 
 // Benchmark names are "<mode>/<class>"; the modes of the library, the floor and the peer.
 inline const char* const g_FloorMode = "floor";
+inline const char* const g_DeliveryFloorMode = "delivery-floor";
 inline const char* const g_CheckMode = "ExpressionCheck";
 inline const char* const g_CheckSyntaxMode = "CheckSyntax";
 inline const char* const g_EvaluateMode = "Evaluate";

@@ -28,6 +28,28 @@ void Floor(benchmark::State& state, const TextClass& c) {
     });
 }
 
+// The sink's call is out of sight of the loop, as a host's AddToken is for the library.
+class CountingSink : public TokenSink {
+public:
+    void Take(const std::string& text) override;
+    std::size_t tokens = 0;
+};
+
+// As CountingSemanter's AddToken: it only counts.
+void CountingSink::Take(const std::string&) {
+    ++tokens;
+}
+
+void DeliveryFloor(benchmark::State& state, const TextClass& c) {
+    std::string copy;
+    std::string token;
+    CountingSink sink;
+    Loop(state, c, [&](const std::string& text) {
+        benchmark::DoNotOptimize(CopyFindAndDeliver(text, copy, token, sink));
+    });
+    benchmark::DoNotOptimize(sink.tokens);
+}
+
 void ExpressionCheck(benchmark::State& state, const TextClass& c) {
     Loop(state, c, [](const std::string& text) {
         benchmark::DoNotOptimize(C_Expr_ExpressionCheck(text.c_str()).ErrorPos);
@@ -81,6 +103,7 @@ void RegisterLibraryBenchmarks(const std::vector<TextClass>& corpus, bool verify
         }
         const std::string suffix = "/" + c.name;
         benchmark::RegisterBenchmark((g_FloorMode + suffix).c_str(), Floor, c);
+        benchmark::RegisterBenchmark((g_DeliveryFloorMode + suffix).c_str(), DeliveryFloor, c);
         benchmark::RegisterBenchmark((g_CheckMode + suffix).c_str(), ExpressionCheck, c);
         benchmark::RegisterBenchmark((g_CheckSyntaxMode + suffix).c_str(), CheckSyntax, c);
         benchmark::RegisterBenchmark((g_EvaluateMode + suffix).c_str(), Evaluate, c);

@@ -1,5 +1,7 @@
 // The properties every fuzz target checks on one expression text. A violation aborts with the
 // text and what was wrong, so that libFuzzer keeps the input as a crash artefact.
+//
+// SPDX-License-Identifier: MIT
 #ifndef CEXPR_FUZZ_CHECK_TEXT_H
 #define CEXPR_FUZZ_CHECK_TEXT_H
 
@@ -15,9 +17,9 @@ namespace cexpr_fuzz {
 // stack in the fuzz build, a sixteenth of the default 8 MiB.
 constexpr std::size_t g_ReferenceMaxBytes = 16384;
 
-// Runs the text through CheckSyntax, Evaluate (with and without an evaluator, twice on the same
-// interpreter) and C_Expr_ExpressionCheck, and checks what they report against each other, against
-// the reference parser and against the rules that hold for every text.
+// Runs the text every way the library offers (tests/support/every_way.h), twice on the same
+// interpreters, and checks what the ways report against each other, against the reference parser
+// and against the rules that hold for every text.
 void CheckText(const std::string& text);
 
 } // namespace cexpr_fuzz

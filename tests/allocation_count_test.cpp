@@ -102,4 +102,23 @@ TEST(AllocationCount, AlternatingTextsReuseTheSameBuffers) {
     EXPECT_EQ(g_Allocations - before, 0);
 }
 
+// The one-call check holds its syntaxer on the stack: a text within the inline buffers (128 bytes
+// of text, 64 levels of brackets) is checked with no allocation at all, whatever its outcome.
+TEST(AllocationCount, OneCallCheckOfAShortTextAllocatesNothing) {
+    const char* const texts[] = {
+        "",
+        "1",
+        "%%LVF_speed%% %%GT%% 3",
+        "%%OBRA%% 1",
+        "1 abc",
+        "1 2 %%bad",
+        "%%OBRA%%%%OBRA%%%%OBRA%%%%OBRA%%%%OBRA%%%%OBRA%% %%abc%% %%ADD%% 2 %%EQU%% %%x%%"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const long before = g_Allocations;
+        C_Expr_ExpressionCheck(text);
+        EXPECT_EQ(g_Allocations - before, 0);
+    }
+}
+
 } // namespace

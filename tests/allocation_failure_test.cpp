@@ -219,8 +219,10 @@ TEST(AllocationFailure, ExpressionCheckFailsCleanly) {
                 break;
             }
         }
-        // At least the wrapper's syntaxer, which holds its lexer, failed once.
-        EXPECT_GT(n, 1);
+        // A text that fits the syntaxer's inline buffers is checked without any allocation, so
+        // no injected failure reaches it; a longer or deeper one fails at least once.
+        const bool fitsInline = text.size() <= 128;
+        EXPECT_EQ(n > 1, !fitsInline) << text.substr(0, 40);
         EXPECT_LT(n, g_MaxInjections);
     }
 }

@@ -1,8 +1,11 @@
-// Very long and very deeply nested texts, checked and evaluated on a thread with a 256 KiB stack:
-// the library's call-stack depth must not grow with the text. Each text is built from pieces
-// whose tokens are known, so the delivered stream is compared with the expected one through a
-// running digest instead of millions of stored strings.
+// Very long and very deeply nested texts, run every way (tests/support/every_way.h) on a thread
+// with a 256 KiB stack: the library's call-stack depth must not grow with the text. Each text is
+// built from pieces whose tokens are known, so the delivered stream is compared with the expected
+// one through a running digest instead of millions of stored strings.
+//
+// SPDX-License-Identifier: MIT
 #include "cexpr.h"
+#include "support/every_way.h"
 
 #include <gtest/gtest.h>
 
@@ -14,47 +17,10 @@
 
 namespace {
 
+using cexpr_test::Digest;
+
 constexpr int g_Depth = 1000000;
 constexpr std::size_t g_SmallStack = 256 * 1024;
-
-// Order-sensitive digest of a token stream.
-struct Digest {
-    std::uint64_t hash = 1469598103934665603ull;
-    std::uint64_t count = 0;
-
-    void Mix(std::uint64_t v) {
-        hash ^= v;
-        hash *= 1099511628211ull;
-    }
-    void Add(const std::string& text, C_Expr_Tokens token, C_Expr_TokensVarType varType) {
-        for (unsigned char c : text) {
-            Mix(c);
-        }
-        Mix(0x100u + static_cast<std::uint64_t>(token));
-        Mix(0x200u + static_cast<std::uint64_t>(varType));
-        ++count;
-    }
-    bool operator==(const Digest& o) const { return hash == o.hash && count == o.count; }
-};
-
-class DigestSemanter : public C_Expr_Semanter {
-public:
-    Digest digest;
-    int initialised = 0;
-    int evaluated = 0;
-    void Initialise() override {
-        ++initialised;
-        digest = Digest();
-    }
-    void AddToken(const std::string& text, C_Expr_Tokens token,
-                  C_Expr_TokensVarType varType) override {
-        digest.Add(text, token, varType);
-    }
-    const C_Expr_Error& Evaluate() override {
-        ++evaluated;
-        return m_Error;
-    }
-};
 
 // A text and the tokens that an evaluation of it delivers.
 struct DeepText {
@@ -82,13 +48,6 @@ struct DeepText {
     }
 };
 
-struct Outcome {
-    int evalCode = -9, evalPos = -9, checkCode = -9, checkPos = -9, oneCallCode = -9,
-        oneCallPos = -9;
-    Digest delivered;
-    int initialised = 0, evaluated = 0;
-};
-
 // Runs the work on a thread whose stack is small; an overflow would crash the test binary.
 void RunOnSmallStack(const std::function<void()>& work) {
     pthread_attr_t attr;
@@ -104,39 +63,20 @@ void RunOnSmallStack(const std::function<void()>& work) {
     pthread_attr_destroy(&attr);
 }
 
-Outcome RunAll(const std::string& text) {
-    Outcome out;
+cexpr_test::Outcome RunAll(const std::string& text) {
+    cexpr_test::Outcome out;
     RunOnSmallStack([&] {
-        auto* semanter = new DigestSemanter;
-        C_Expr_Interpreter interpreter(semanter);
-        const C_Expr_Error& e = interpreter.Evaluate(text);
-        out.evalCode = e.GetErrorType();
-        out.evalPos = e.GetErrorPos();
-        out.delivered = semanter->digest;
-        out.initialised = semanter->initialised;
-        out.evaluated = semanter->evaluated;
-        const C_Expr_Error& c = interpreter.CheckSyntax(text);
-        out.checkCode = c.GetErrorType();
-        out.checkPos = c.GetErrorPos();
-        const C_Expr_ErrorDescription d = C_Expr_ExpressionCheck(text.c_str());
-        out.oneCallCode = d.ErrorType;
-        out.oneCallPos = d.ErrorPos;
+        // The runner's interpreters are made on the small stack too.
+        cexpr_test::EveryWay runner(false);
+        out = runner.Run(text);
     });
     return out;
 }
 
 void ExpectOutcome(const DeepText& deep, int code, int pos) {
-    const Outcome out = RunAll(deep.text);
-    EXPECT_EQ(out.evalCode, code);
-    EXPECT_EQ(out.evalPos, pos);
-    EXPECT_EQ(out.checkCode, code);
-    EXPECT_EQ(out.checkPos, pos);
-    EXPECT_EQ(out.oneCallCode, code);
-    EXPECT_EQ(out.oneCallPos, pos);
-    EXPECT_EQ(out.delivered.count, deep.expected.count);
-    EXPECT_TRUE(out.delivered == deep.expected);
-    EXPECT_EQ(out.initialised, 1);
-    EXPECT_EQ(out.evaluated, code == 0 ? 1 : 0);
+    EXPECT_EQ(cexpr_test::Disagreements(RunAll(deep.text),
+                                        cexpr_test::Expected::WithDigest(code, pos, deep.expected)),
+              "");
 }
 
 int Length(const DeepText& deep) {
@@ -232,6 +172,54 @@ TEST(DeepText, BracketsInsideATextChain) {
     ExpectOutcome(deep, 0, -1);
 }
 
+TEST(DeepText, TextChainWithNumbersAndBrackets) {
+    // Each bracket of a text chain closes back into the chain, which goes on with ADD.
+    DeepText deep;
+    deep.Text("a");
+    for (int i = 0; i < g_Depth; ++i) {
+        deep.Operator(TOKEN_ADD, "ADD");
+        if (i % 3 == 0) {
+            deep.Number("1");
+        } else if (i % 3 == 1) {
+            deep.Operator(TOKEN_OBRA, "OBRA");
+            deep.Text("b");
+            deep.Operator(TOKEN_CBRA, "CBRA");
+        } else {
+            deep.Text("c");
+        }
+    }
+    ExpectOutcome(deep, 0, -1);
+}
+
+TEST(DeepText, TextComparisonsInARow) {
+    // Every comparison waits for the one on its right to stamp its kind.
+    DeepText deep;
+    deep.Text("a");
+    for (int i = 0; i < g_Depth; ++i) {
+        deep.Operator(TOKEN_EQU, "EQU");
+        deep.Text("b");
+    }
+    ExpectOutcome(deep, 0, -1);
+}
+
+TEST(DeepText, BracketsOnTheRightOfComparisonsAndLogicalOperators) {
+    // Each bracket is closed in the context of the operator it stands after.
+    DeepText deep;
+    for (int i = 0; i < g_Depth; ++i) {
+        deep.Number("1");
+        deep.Operator(TOKEN_GT, "GT");
+        deep.Operator(TOKEN_OBRA, "OBRA");
+        deep.Number("2");
+        deep.Operator(TOKEN_AND, "AND");
+        deep.Operator(TOKEN_OBRA, "OBRA");
+    }
+    deep.Number("3");
+    for (int i = 0; i < 2 * g_Depth; ++i) {
+        deep.Operator(TOKEN_CBRA, "CBRA");
+    }
+    ExpectOutcome(deep, 0, -1);
+}
+
 TEST(DeepText, ErrorAtTheBottomOfDeepBrackets) {
     // The error is found at the innermost level; its position is just past the offending token.
     DeepText deep;
@@ -247,11 +235,12 @@ TEST(DeepText, ErrorAtTheBottomOfDeepBrackets) {
 TEST(DeepText, OneLongWordAndNoClosingDelimiter) {
     std::string text = "1 %%ADD%% %%";
     text.append(4 * 1000 * 1000, 'x');
-    const Outcome out = RunAll(text);
-    EXPECT_EQ(out.evalCode, C_Expr_Error::ERR_WORD_DELIMITER);
-    EXPECT_EQ(out.evalPos, 10);
-    EXPECT_EQ(out.checkCode, C_Expr_Error::ERR_WORD_DELIMITER);
-    EXPECT_EQ(out.delivered.count, 2u);
+    const std::vector<cexpr_test::Token> delivered = {{"1", TOKEN_NUMBER, VARTYPE_NONE},
+                                                      {"ADD", TOKEN_ADD, VARTYPE_NONE}};
+    EXPECT_EQ(cexpr_test::Disagreements(
+                  RunAll(text), cexpr_test::Expected::WithTokens(C_Expr_Error::ERR_WORD_DELIMITER,
+                                                                 10, delivered)),
+              "");
 }
 
 } // namespace

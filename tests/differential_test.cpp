@@ -1,121 +1,47 @@
 // Differential tests: the library against the plain reference parser of tests/support, on many
-// texts. For each text both must agree on the error code and position of an evaluation, on every
-// token the evaluator receives (text, kind, variable kind, order) and on the order of the
-// evaluator's calls; a syntax check without evaluator, and the one-call check where the text has no
-// NUL byte, must give the same code and position. The texts come from a fixed-seed generator, so a
+// texts. Each text is run every way (tests/support/every_way.h): an evaluation must give the
+// reference's code, position and token stream (text, kind, variable kind, order) with the
+// evaluator's calls in order, and the checks without evaluator and the one-call check must give the
+// same record. The texts come from fixed-seed generators (tests/support/text_generator.h), so a
 // failure reproduces everywhere; it prints the text as a C++ literal, ready to be kept as a
 // regression case in the table below.
+//
+// SPDX-License-Identifier: MIT
+#include "support/every_way.h"
 #include "support/recording_semanter.h"
 #include "support/reference_parser.h"
+#include "support/show_bytes.h"
+#include "support/text_generator.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
+using cexpr_test::Rng;
+using cexpr_test::Show;
 using cexpr_test::Token;
-using cexpr_test::reference::Outcome;
-
-// Octal escapes are always three digits, so the literal stays right whatever byte follows.
-std::string Escape(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (b < 0x20 || b >= 0x7F) {
-            char buf[5];
-            std::snprintf(buf, sizeof buf, "\\%03o", b);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
 
 std::string Describe(int code, int position, const std::vector<Token>& tokens) {
-    std::ostringstream os;
-    os << "code " << code << ", position " << position << ", tokens [";
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        os << (i ? " " : "") << "(" << Escape(tokens[i].text) << " "
-           << static_cast<int>(tokens[i].token) << " " << static_cast<int>(tokens[i].varType)
-           << ")";
-    }
-    return os.str() + "]";
+    return cexpr_test::Describe(cexpr_test::Record{code, position}) + ", tokens " +
+           cexpr_test::Describe(tokens);
 }
 
-// One interpreter with a recording evaluator and one without, reused for every text so that
-// state carried from one run into the next shows up as a disagreement too.
-class Differ {
-public:
-    Differ() : m_Evaluating(new cexpr_test::RecordingSemanter), m_Checking(nullptr) {}
-
-    // Empty when the library and the reference agree; otherwise what differs, for the log.
-    std::string Compare(const std::string& text) {
-        const Outcome want = cexpr_test::reference::Run(text);
-        std::string problems;
-
-        auto* recorder = static_cast<cexpr_test::RecordingSemanter*>(m_Evaluating.GetSemanter());
-        recorder->calls.clear();
-        const C_Expr_Error& evaluated = m_Evaluating.Evaluate(text);
-        const int code = evaluated.GetErrorType();
-        const int position = evaluated.GetErrorPos();
-        const std::vector<Token> tokens = recorder->Tokens();
-        if (code != want.code || position != want.position || tokens != want.tokens) {
-            problems += "\n  Evaluate: library   " + Describe(code, position, tokens) +
-                        "\n            reference " +
-                        Describe(want.code, want.position, want.tokens);
-        }
-        // The evaluator hears of every delivered token and is asked for its verdict only when
-        // the parse found no error.
-        const std::string order =
-            "I" + std::string(want.tokens.size(), 'A') + (want.code == 0 ? "E" : "");
-        if (recorder->Order() != order) {
-            problems += "\n  evaluator calls: library " + recorder->Order() + ", expected " + order;
-        }
-
-        const C_Expr_Error& checked = m_Checking.CheckSyntax(text);
-        if (checked.GetErrorType() != want.code || checked.GetErrorPos() != want.position) {
-            problems += "\n  CheckSyntax: library code " + std::to_string(checked.GetErrorType()) +
-                        ", position " + std::to_string(checked.GetErrorPos());
-        }
-
-        if (text.find('\0') == std::string::npos) {
-            const C_Expr_ErrorDescription d = C_Expr_ExpressionCheck(text.c_str());
-            if (d.ErrorType != want.code || d.ErrorPos != want.position) {
-                problems += "\n  C_Expr_ExpressionCheck: library code " +
-                            std::to_string(d.ErrorType) + ", position " +
-                            std::to_string(d.ErrorPos);
-            }
-        }
-
-        if (problems.empty()) {
-            return problems;
-        }
-        return "text " + Escape(text) + problems;
-    }
-
-private:
-    C_Expr_Interpreter m_Evaluating;
-    C_Expr_Interpreter m_Checking;
-};
-
-// Runs every text through the comparison; reports the first few disagreements in full, so that one
-// fault does not bury the log under thousands of copies of itself.
+// Runs every text through the comparison on one runner, whose interpreters are reused from text
+// to text; reports the first few disagreements in full, so that one fault does not bury the log
+// under thousands of copies of itself.
 class Campaign {
 public:
     void Add(const std::string& text) {
-        const std::string problems = m_Differ.Compare(text);
+        const cexpr_test::reference::Outcome want = cexpr_test::reference::Run(text);
+        const std::string problems = cexpr_test::Disagreements(
+            m_Runner.Run(text),
+            cexpr_test::Expected::WithTokens(want.code, want.position, want.tokens));
         if (!problems.empty()) {
             if (m_Failures < kShown) {
-                ADD_FAILURE() << problems;
+                ADD_FAILURE() << "text " << Show(text) << problems;
             }
             ++m_Failures;
         }
@@ -128,266 +54,9 @@ public:
 
 private:
     static constexpr int kShown = 12;
-    Differ m_Differ;
+    cexpr_test::EveryWay m_Runner;
     int m_Failures = 0;
 };
-
-// xorshift64*: fixed arithmetic, so every machine produces the same texts.
-class Rng {
-public:
-    explicit Rng(std::uint64_t seed) : m_State(seed) {}
-    std::uint64_t Next() {
-        m_State ^= m_State >> 12;
-        m_State ^= m_State << 25;
-        m_State ^= m_State >> 27;
-        return m_State * 2685821657736338717ULL;
-    }
-    // Uniform enough for test generation; the slight modulo bias does not matter.
-    unsigned Below(unsigned n) { return static_cast<unsigned>((Next() >> 32) % n); }
-    bool Percent(unsigned p) { return Below(100) < p; }
-
-private:
-    std::uint64_t m_State;
-};
-
-std::string Word(const std::string& content) {
-    return "%%" + content + "%%";
-}
-
-const std::vector<std::string>& Keywords() {
-    static const std::vector<std::string> k = {"MULT", "DIV",  "IMULT", "IDIV", "MOD", "ADD", "SUB",
-                                               "EQU",  "DIFF", "GT",    "LT",   "LE",  "GE",  "AND",
-                                               "OR",   "XOR",  "NOT",   "OBRA", "CBRA"};
-    return k;
-}
-
-const std::vector<std::string> kNumbers = {"1", "2.5", "007", "42", "3."};
-const std::vector<std::string> kNumVars = {"%%LVF_a%%", "%%GVF_b%%", "%%LBB_c%%", "%%GBB_e%%",
-                                           "%%LVF_%%"};
-const std::vector<std::string> kTextVars = {"%%LBT_d%%", "%%GBT_f%%", "%%GBT_%%"};
-const std::vector<std::string> kTexts = {
-    "%%abc%%",
-    "%%%%",
-    "%%a b%%",
-    "%%add%%",
-    "%%ADD %%",
-    "%%a%b%%",
-    "%%LVF%%",
-    "%%lvf_x%%",
-    "%%IMULTX%%",
-    std::string("%%ADD\0%%", 8), // a NUL keeps the keyword from matching
-    std::string("%%LVF_\0x%%", 10),
-    "%%\351%%"};
-const std::vector<std::string> kMalformed = {
-    "%",     "%%",  "abc",   "-1",  "\t", "\351", std::string(1, '\0'),
-    "1.2.3", "1..", "%%abc", "%%%", ".5"};
-
-const std::string& Pick(Rng& rng, const std::vector<std::string>& pool) {
-    return pool[rng.Below(static_cast<unsigned>(pool.size()))];
-}
-
-std::string Kw(const char* keyword) {
-    return Word(keyword);
-}
-
-std::string Arithmetic(Rng& rng) {
-    static const char* const ops[] = {"MULT", "DIV", "IMULT", "IDIV", "MOD", "ADD", "SUB"};
-    return Kw(ops[rng.Below(7)]);
-}
-std::string Comparison(Rng& rng) {
-    static const char* const ops[] = {"EQU", "DIFF", "GT", "LT", "LE", "GE"};
-    return Kw(ops[rng.Below(6)]);
-}
-std::string Logical(Rng& rng) {
-    static const char* const ops[] = {"AND", "OR", "XOR"};
-    return Kw(ops[rng.Below(3)]);
-}
-
-// Any single piece, weighted towards well-formed tokens.
-std::string AnyPiece(Rng& rng) {
-    const unsigned r = rng.Below(100);
-    if (r < 35) {
-        return Word(Pick(rng, Keywords()));
-    }
-    if (r < 50) {
-        return Pick(rng, kNumbers);
-    }
-    if (r < 62) {
-        return Pick(rng, kNumVars);
-    }
-    if (r < 70) {
-        return Pick(rng, kTextVars);
-    }
-    if (r < 85) {
-        return Pick(rng, kTexts);
-    }
-    return Pick(rng, kMalformed);
-}
-
-// Builders that follow the shape of the language, so that most texts parse far and nest deep;
-// they need not be exact, since the reference decides what each text gives.
-using Pieces = std::vector<std::string>;
-
-void NumOperand(Rng& rng, Pieces& out) {
-    out.push_back(rng.Percent(55) ? Pick(rng, kNumbers) : Pick(rng, kNumVars));
-}
-void TextOperand(Rng& rng, Pieces& out) {
-    out.push_back(rng.Percent(60) ? Pick(rng, kTexts) : Pick(rng, kTextVars));
-}
-
-void NumChain(Rng& rng, int depth, Pieces& out) {
-    const unsigned r = depth <= 0 ? 0 : rng.Below(100);
-    if (r < 40) {
-        NumOperand(rng, out);
-    } else if (r < 75) {
-        NumOperand(rng, out);
-        out.push_back(Arithmetic(rng));
-        NumChain(rng, depth - 1, out);
-    } else {
-        out.push_back(Kw("OBRA"));
-        NumChain(rng, depth - 1, out);
-        out.push_back(Kw("CBRA"));
-        if (rng.Percent(50)) {
-            out.push_back(Arithmetic(rng));
-            NumChain(rng, depth - 1, out);
-        }
-    }
-}
-
-void TextChain(Rng& rng, int depth, Pieces& out) {
-    const unsigned r = depth <= 0 ? 0 : rng.Below(100);
-    if (r < 35) {
-        TextOperand(rng, out);
-    } else if (r < 65) {
-        TextOperand(rng, out);
-        out.push_back(Kw("ADD"));
-        TextChain(rng, depth - 1, out);
-    } else if (r < 80) {
-        TextOperand(rng, out);
-        out.push_back(Kw("ADD"));
-        NumOperand(rng, out);
-        if (rng.Percent(50)) {
-            out.push_back(Kw("ADD"));
-            TextChain(rng, depth - 1, out);
-        }
-    } else {
-        out.push_back(Kw("OBRA"));
-        TextChain(rng, depth - 1, out);
-        out.push_back(Kw("CBRA"));
-        if (rng.Percent(50)) {
-            out.push_back(Kw("ADD"));
-            TextChain(rng, depth - 1, out);
-        }
-    }
-}
-
-void Expression(Rng& rng, int depth, Pieces& out);
-
-void Compare(Rng& rng, int depth, Pieces& out) {
-    const unsigned r = rng.Below(100);
-    if (r < 45) {
-        NumChain(rng, depth - 1, out);
-        out.push_back(Comparison(rng));
-        if (rng.Percent(15)) {
-            out.push_back(Kw("NOT"));
-        }
-        NumChain(rng, depth - 1, out);
-    } else if (r < 80) {
-        TextChain(rng, depth - 1, out);
-        out.push_back(Comparison(rng));
-        TextChain(rng, depth - 1, out);
-        if (rng.Percent(25)) {
-            out.push_back(Comparison(rng));
-            TextChain(rng, depth - 1, out);
-        }
-    } else {
-        // A logical operator straight inside a comparison's right operand.
-        NumChain(rng, depth - 1, out);
-        out.push_back(Comparison(rng));
-        NumChain(rng, depth - 1, out);
-        out.push_back(Logical(rng));
-        Expression(rng, depth - 1, out);
-    }
-}
-
-void Truth(Rng& rng, int depth, Pieces& out) {
-    const unsigned r = depth <= 0 ? 0 : rng.Below(100);
-    if (r < 30) {
-        out.push_back(Kw("OBRA"));
-        Compare(rng, depth - 1, out);
-        out.push_back(Kw("CBRA"));
-    } else if (r < 65) {
-        out.push_back(Kw("OBRA"));
-        Truth(rng, depth - 1, out);
-        out.push_back(Kw("CBRA"));
-        out.push_back(Logical(rng));
-        Truth(rng, depth - 1, out);
-    } else if (r < 80) {
-        out.push_back(Kw("NOT"));
-        Truth(rng, depth - 1, out);
-    } else {
-        out.push_back(Kw("OBRA"));
-        Truth(rng, depth - 1, out);
-        out.push_back(Kw("CBRA"));
-    }
-}
-
-void Expression(Rng& rng, int depth, Pieces& out) {
-    const unsigned r = depth <= 0 ? rng.Below(30) : rng.Below(100);
-    if (r < 15) {
-        NumChain(rng, depth, out);
-    } else if (r < 30) {
-        TextChain(rng, depth, out);
-    } else if (r < 55) {
-        Compare(rng, depth, out);
-    } else if (r < 85) {
-        Truth(rng, depth, out);
-    } else if (r < 93) {
-        out.push_back(Kw("NOT"));
-        Expression(rng, depth - 1, out);
-    } else {
-        out.push_back(Kw("OBRA"));
-        Expression(rng, depth - 1, out);
-        out.push_back(Kw("CBRA"));
-    }
-}
-
-// Replaces, inserts or drops a few pieces, so that errors turn up deep inside long texts.
-void Mutate(Rng& rng, Pieces& pieces) {
-    const unsigned edits = 1 + rng.Below(3);
-    for (unsigned i = 0; i < edits; ++i) {
-        const unsigned at = rng.Below(static_cast<unsigned>(pieces.size()) + 1);
-        const unsigned kind = rng.Below(3);
-        if (kind == 0 && at < pieces.size()) {
-            pieces[at] = AnyPiece(rng);
-        } else if (kind == 1 && at < pieces.size()) {
-            pieces.erase(pieces.begin() + at);
-        } else {
-            pieces.insert(pieces.begin() + at, AnyPiece(rng));
-        }
-    }
-}
-
-// Blanks everywhere, nowhere, or mixed; blanks may also lead and trail.
-std::string Join(Rng& rng, const Pieces& pieces) {
-    const unsigned style = rng.Below(100);
-    std::string text = rng.Percent(10) ? " " : "";
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        if (i > 0) {
-            if (style < 55) {
-                text += ' ';
-            } else if (style < 85) {
-                const unsigned r = rng.Below(4);
-                text += r == 0 ? "" : r == 1 ? "  " : " ";
-            }
-        }
-        text += pieces[i];
-    }
-    if (rng.Percent(10)) {
-        text += "  ";
-    }
-    return text;
-}
 
 // Texts that were worth keeping: boundaries of the scanner and of the grammar's kind tests, and
 // anything a comparison once caught.
@@ -536,10 +205,10 @@ TEST(Differential, ReferenceAgreesWithWorkedExamples) {
         {"%%IMULT%% 2", 5, 9, {{"IMULT", TOKEN_IMULT, N}}},
     };
     for (const Case& c : cases) {
-        const Outcome got = cexpr_test::reference::Run(c.text);
+        const cexpr_test::reference::Outcome got = cexpr_test::reference::Run(c.text);
         EXPECT_EQ(Describe(got.code, got.position, got.tokens),
                   Describe(c.code, c.position, c.tokens))
-            << "text " << Escape(c.text);
+            << "text " << Show(c.text);
     }
 }
 
@@ -549,43 +218,19 @@ TEST(Differential, GeneratedTexts) {
     Rng rng(0x9E3779B97F4A7C15ULL);
     Campaign campaign;
     for (int i = 0; i < 24000; ++i) {
-        Pieces pieces;
-        Expression(rng, 2 + static_cast<int>(rng.Below(7)), pieces);
-        if (rng.Percent(35)) {
-            Mutate(rng, pieces);
-        }
-        if (rng.Percent(10)) {
-            // Something after a complete expression: read (and maybe rejected) or never scanned.
-            pieces.push_back(AnyPiece(rng));
-            pieces.push_back(AnyPiece(rng));
-        }
-        campaign.Add(Join(rng, pieces));
+        campaign.Add(cexpr_test::ShapedText(rng));
     }
     for (int i = 0; i < 12000; ++i) {
-        Pieces pieces;
-        const unsigned length = rng.Below(12);
-        for (unsigned j = 0; j < length; ++j) {
-            pieces.push_back(AnyPiece(rng));
-        }
-        campaign.Add(Join(rng, pieces));
+        campaign.Add(cexpr_test::FreeText(rng));
     }
 }
 
-// Raw bytes over a small alphabet, for the scanner's corners: delimiters cut short or run
-// together, dots, NUL and high bytes. "%", digits and blanks are drawn more often so that words
-// and numbers do form.
+// Raw bytes over a small alphabet, for the scanner's corners.
 TEST(Differential, RawByteStrings) {
-    const char alphabet[] = {'%', '%', '%', '%', '%', '1',  '1',
-                             '.', ' ', ' ', 'A', 'x', '\0', '\351'};
     Rng rng(20240601);
     Campaign campaign;
     for (int i = 0; i < 25000; ++i) {
-        std::string text;
-        const unsigned length = rng.Below(21);
-        for (unsigned j = 0; j < length; ++j) {
-            text += alphabet[rng.Below(sizeof alphabet)];
-        }
-        campaign.Add(text);
+        campaign.Add(cexpr_test::RawBytes(rng));
     }
 }
 

@@ -1,10 +1,13 @@
 // Table-driven tests of the expression language through the exported interface. Each row is a
 // text with the code and position it must give and the tokens an evaluator must receive, read from
 // tests/data/grammar_table.tsv, which the Python module's tests share. Every row
-// is run three ways: C_Expr_Interpreter::Evaluate with a recording evaluator (result, token stream
-// and order of calls), C_Expr_Interpreter::CheckSyntax (same result, no call on the evaluator) and
-// C_Expr_ExpressionCheck (same result, for texts that hold no NUL).
+// is run every way (tests/support/every_way.h): an evaluation with a recording evaluator (result,
+// token stream and order of calls), the checks with and without evaluator (same result, no call on
+// the evaluator) and C_Expr_ExpressionCheck (same result, for texts that hold no NUL).
+//
+// SPDX-License-Identifier: MIT
 #include "cexpr.h"
+#include "support/every_way.h"
 #include "support/recording_semanter.h"
 #include "support/show_bytes.h"
 
@@ -18,7 +21,6 @@
 
 namespace {
 
-using cexpr_test::RecordingSemanter;
 using cexpr_test::Token;
 using Err = C_Expr_Error;
 
@@ -102,40 +104,14 @@ std::vector<Token> ParseTokens(const std::string& written) {
     return out;
 }
 
-using cexpr_test::Show;
-
 void ExpectRow(const GrammarCase& c) {
-    SCOPED_TRACE("text " + Show(c.text));
-    const std::vector<Token> expected = ParseTokens(c.tokens);
-
-    {
-        SCOPED_TRACE("Evaluate");
-        auto* semanter = new RecordingSemanter;
-        C_Expr_Interpreter interpreter(semanter);
-        const C_Expr_Error& result = interpreter.Evaluate(c.text);
-        EXPECT_EQ(result.GetErrorType(), c.code);
-        EXPECT_EQ(result.GetErrorPos(), c.pos);
-        EXPECT_EQ(semanter->Tokens(), expected);
-        // Initialise first, then the tokens as read, and the verdict only after a clean parse.
-        const std::string order =
-            "I" + std::string(expected.size(), 'A') + (c.code == kNone ? "E" : "");
-        EXPECT_EQ(semanter->Order(), order);
-    }
-    {
-        SCOPED_TRACE("CheckSyntax");
-        auto* semanter = new RecordingSemanter;
-        C_Expr_Interpreter interpreter(semanter);
-        const C_Expr_Error& result = interpreter.CheckSyntax(c.text);
-        EXPECT_EQ(result.GetErrorType(), c.code);
-        EXPECT_EQ(result.GetErrorPos(), c.pos);
-        EXPECT_TRUE(semanter->calls.empty());
-    }
-    if (c.text.find('\0') == std::string::npos) {
-        SCOPED_TRACE("C_Expr_ExpressionCheck");
-        const C_Expr_ErrorDescription d = C_Expr_ExpressionCheck(c.text.c_str());
-        EXPECT_EQ(d.ErrorType, c.code);
-        EXPECT_EQ(d.ErrorPos, c.pos);
-    }
+    // A runner of its own for each row, so that a row's failure is its own.
+    cexpr_test::EveryWay runner;
+    EXPECT_EQ(cexpr_test::Disagreements(
+                  runner.Run(c.text),
+                  cexpr_test::Expected::WithTokens(c.code, c.pos, ParseTokens(c.tokens))),
+              "")
+        << "text " << cexpr_test::Show(c.text);
 }
 
 void ExpectRows(const std::vector<GrammarCase>& rows) {
@@ -219,6 +195,25 @@ TEST(GrammarTable, TokenColumnReader) {
 
 TEST(GrammarTable, LanguageEdgeCases) {
     ExpectRows(LoadRows("LanguageEdgeCases"));
+}
+
+// A chain goes on after a bracket inside it: the bracket's closing returns to the chain's tail,
+// which takes a further operator, and then needs an operand after it.
+TEST(GrammarTable, ChainsGoOnAfterTheirBrackets) {
+    ExpectRows({
+        {"%%abc%% %%ADD%% %%OBRA%% %%b%% %%CBRA%% %%ADD%%", kUnexpected, 47,
+         "TEXT(abc) ADD OBRA TEXT(b) CBRA ADD"},
+        {"%%abc%% %%ADD%% %%OBRA%% %%b%% %%CBRA%% %%ADD%% 1 %%ADD%% %%OBRA%% %%c%% %%CBRA%%", kNone,
+         -1, "TEXT(abc) ADD OBRA TEXT(b) CBRA ADD NUMBER(1) ADD OBRA TEXT(c) CBRA"},
+        {"%%abc%% %%ADD%% %%OBRA%% %%OBRA%% %%b%% %%CBRA%% %%ADD%% 1 %%CBRA%% %%EQU%% %%c%%", kNone,
+         -1, "TEXT(abc) ADD OBRA OBRA TEXT(b) CBRA ADD NUMBER(1) CBRA EQU TEXT(c)"},
+        {"1 %%ADD%% %%OBRA%% 2 %%CBRA%% %%MULT%%", kUnexpected, 38,
+         "NUMBER(1) ADD OBRA NUMBER(2) CBRA MULT"},
+        {"1 %%ADD%% %%OBRA%% %%OBRA%% 2 %%CBRA%% %%SUB%% 3 %%CBRA%% %%MULT%% 4 %%GT%% 5", kNone, -1,
+         "NUMBER(1) ADD OBRA OBRA NUMBER(2) CBRA SUB NUMBER(3) CBRA MULT NUMBER(4) GT NUMBER(5)"},
+        {"1 %%ADD%% %%OBRA%% 2 %%CBRA%% %%MULT%% %%abc%%", kType, 46,
+         "NUMBER(1) ADD OBRA NUMBER(2) CBRA MULT TEXT(abc)"},
+    });
 }
 
 // The empty text, blanks only and "%%OBRA%% 1 2" are rows of the table above.

@@ -1,13 +1,16 @@
-// Many threads at once, each with interpreters of its own and calls of C_Expr_ExpressionCheck, on
-// one shared set of texts: every result, record and token stream, must equal the one computed on a
+// Many threads at once, each running one shared set of texts every way (tests/support/every_way.h)
+// on interpreters of their own: every record and token stream must equal the one computed on a
 // single thread beforehand. Run under ThreadSanitizer in CI, where any data race between the
 // interpreters (through the shared vocabulary, the delimiter, or anything else) is reported.
 //
 // The worker threads touch no GoogleTest machinery: they count and describe their mismatches, and
 // the main thread reports them after joining.
+//
+// SPDX-License-Identifier: MIT
 #include "cexpr.h"
-#include "support/recording_semanter.h"
+#include "support/every_way.h"
 #include "support/show_bytes.h"
+#include "support/text_generator.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +22,6 @@
 #include <vector>
 
 namespace {
-
-using cexpr_test::RecordingSemanter;
-using cexpr_test::Token;
 
 constexpr int g_Threads = 12;
 constexpr int g_Rounds = 5;
@@ -93,21 +93,6 @@ const char* const g_TableTexts[] = {
     "%%\351%% %%ADD%% %%a%b%%",
 };
 
-// xorshift64*, so that every run and every machine builds the same texts.
-class Rng {
-public:
-    explicit Rng(std::uint64_t seed) : m_State(seed) {}
-    unsigned Below(unsigned n) {
-        m_State ^= m_State >> 12;
-        m_State ^= m_State << 25;
-        m_State ^= m_State >> 27;
-        return static_cast<unsigned>(((m_State * 2685821657736338717ULL) >> 32) % n);
-    }
-
-private:
-    std::uint64_t m_State;
-};
-
 std::vector<std::string> SharedTexts() {
     std::vector<std::string> texts(std::begin(g_TableTexts), std::end(g_TableTexts));
     // Free sequences of pieces, most of them ending in some error.
@@ -115,7 +100,7 @@ std::vector<std::string> SharedTexts() {
                                   "%%GT%%",   "%%EQU%%",   "%%AND%%",   "%%XOR%%", "1",
                                   "2.5",      "%%LVF_a%%", "%%LBT_b%%", "%%c%%",   "%%%%",
                                   "1.2.3",    "%%x",       "y"};
-    Rng rng(0xC0FFEE);
+    cexpr_test::Rng rng(0xC0FFEE);
     for (int i = 0; i < 300; ++i) {
         std::string text;
         const unsigned count = 1 + rng.Below(14);
@@ -145,45 +130,6 @@ std::vector<std::string> SharedTexts() {
     return texts;
 }
 
-// What each way of running a text gives.
-struct Outcome {
-    int evaluateCode;
-    int evaluatePos;
-    std::string order; // the evaluator's calls, as RecordingSemanter writes them
-    std::vector<Token> tokens;
-    int checkCode;
-    int checkPos;
-    int oneCallCode;
-    int oneCallPos;
-
-    bool operator==(const Outcome& o) const {
-        return evaluateCode == o.evaluateCode && evaluatePos == o.evaluatePos && order == o.order &&
-               tokens == o.tokens && checkCode == o.checkCode && checkPos == o.checkPos &&
-               oneCallCode == o.oneCallCode && oneCallPos == o.oneCallPos;
-    }
-};
-
-// Runs a text every way on the given interpreters: `evaluating` has a RecordingSemanter, `checking`
-// may have an evaluator or not.
-Outcome RunText(const std::string& text, C_Expr_Interpreter& evaluating,
-                C_Expr_InterpreterWrapper& checking) {
-    auto* recorder = static_cast<RecordingSemanter*>(evaluating.GetSemanter());
-    recorder->calls.clear();
-    Outcome out;
-    const C_Expr_Error& evaluated = evaluating.Evaluate(text);
-    out.evaluateCode = evaluated.GetErrorType();
-    out.evaluatePos = evaluated.GetErrorPos();
-    out.order = recorder->Order();
-    out.tokens = recorder->Tokens();
-    const C_Expr_Error& checked = checking.CheckSyntax(text);
-    out.checkCode = checked.GetErrorType();
-    out.checkPos = checked.GetErrorPos();
-    const C_Expr_ErrorDescription d = C_Expr_ExpressionCheck(text.c_str());
-    out.oneCallCode = d.ErrorType;
-    out.oneCallPos = d.ErrorPos;
-    return out;
-}
-
 struct WorkerReport {
     int mismatches = 0;
     std::string first; // the first mismatching text, for the log
@@ -192,12 +138,15 @@ struct WorkerReport {
 TEST(Threads, ConcurrentInterpretersGiveTheSingleThreadedResults) {
     const std::vector<std::string> texts = SharedTexts();
 
-    std::vector<Outcome> expected;
+    std::vector<cexpr_test::Expected> expected;
     {
-        C_Expr_Interpreter evaluating(new RecordingSemanter);
-        C_Expr_InterpreterWrapper checking(nullptr);
+        cexpr_test::EveryWay single;
         for (const std::string& text : texts) {
-            expected.push_back(RunText(text, evaluating, checking));
+            const cexpr_test::Outcome out = single.Run(text);
+            // The ways agree with each other on one thread, before the threads are compared.
+            EXPECT_EQ(cexpr_test::Disagreements(out, cexpr_test::AsExpected(out)), "")
+                << "text " << cexpr_test::Show(text.substr(0, 200));
+            expected.push_back(cexpr_test::AsExpected(out));
         }
     }
 
@@ -212,25 +161,22 @@ TEST(Threads, ConcurrentInterpretersGiveTheSingleThreadedResults) {
                 std::this_thread::yield();
             }
             WorkerReport& report = reports[t];
-            // One pair of interpreters reused for the whole thread, and a fresh pair per round.
-            C_Expr_Interpreter reused(new RecordingSemanter);
-            C_Expr_InterpreterWrapper reusedChecker(t % 2 == 0 ? nullptr : new RecordingSemanter);
+            // One runner reused for the whole thread, and a fresh one per round.
+            cexpr_test::EveryWay reused;
             const std::size_t n = texts.size();
             for (int round = 0; round < g_Rounds; ++round) {
-                C_Expr_Interpreter fresh(new RecordingSemanter);
-                C_Expr_InterpreterWrapper freshChecker(nullptr);
+                cexpr_test::EveryWay fresh;
                 // Each thread walks the texts from its own starting point and in its own
                 // direction, so that different threads work on different texts at any moment.
                 for (std::size_t i = 0; i < n; ++i) {
                     const std::size_t k = (t % 2 == 0 ? i : n - 1 - i + n) % n;
                     const std::size_t index = (k + static_cast<std::size_t>(t) * 37) % n;
                     const bool useFresh = (i + static_cast<std::size_t>(round)) % 3 == 0;
-                    const Outcome got = useFresh ? RunText(texts[index], fresh, freshChecker)
-                                                 : RunText(texts[index], reused, reusedChecker);
-                    if (!(got == expected[index])) {
-                        if (report.mismatches++ == 0) {
-                            report.first = texts[index].substr(0, 200);
-                        }
+                    cexpr_test::EveryWay& runner = useFresh ? fresh : reused;
+                    const std::string problems =
+                        cexpr_test::Disagreements(runner.Run(texts[index]), expected[index]);
+                    if (!problems.empty() && report.mismatches++ == 0) {
+                        report.first = cexpr_test::Show(texts[index].substr(0, 200)) + problems;
                     }
                 }
             }
@@ -241,7 +187,7 @@ TEST(Threads, ConcurrentInterpretersGiveTheSingleThreadedResults) {
     }
     for (int t = 0; t < g_Threads; ++t) {
         EXPECT_EQ(reports[t].mismatches, 0)
-            << "thread " << t << ", first at text " << cexpr_test::Show(reports[t].first);
+            << "thread " << t << ", first at text " << reports[t].first;
     }
 }
 

@@ -1,4 +1,6 @@
 // The terminal test behind --color=auto.
+//
+// SPDX-License-Identifier: MIT
 #include "colour.h"
 
 #include <cstdlib>

@@ -1,5 +1,7 @@
 // Whether to colour what the tool writes: never, always, or only when the stream is a terminal
 // (and neither NO_COLOR is set nor TERM is "dumb").
+//
+// SPDX-License-Identifier: MIT
 #ifndef CEXPR_TOOLS_COLOUR_H
 #define CEXPR_TOOLS_COLOUR_H
 

@@ -1,11 +1,12 @@
 // cexpr check: checks each text argument and each line of each file, and prints a diagnostic for
 // every error (and a warning for an expression that ends before its text does).
+//
+// SPDX-License-Identifier: MIT
 #include "commands.h"
 
-#include "line_reader.h"
+#include "names.h"
 #include "report.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace cexpr_tool {
@@ -18,20 +19,21 @@ public:
         : m_Options(options), m_Output(output), m_bColour(UseColour(output.colour, stdout)) {}
 
     // Checks one text; returns its exit status.
-    int Check(const Source& source, const std::string& text) {
-        const TextAnalysis a = AnalyseText(text);
-        const bool endedEarly = a.code == C_Expr_Error::ERR_NONE && a.endedAt >= 0;
+    int Check(const Source& source, std::string_view text) {
+        // Nothing here prints the tokens, so the report keeps only the last one.
+        const C_Expr_ParseReport r = Analyse(text, C_Expr_ReportTokens::LastOnly);
+        const bool endedEarly = EndedEarly(r);
         int status = kExitOk;
-        if (a.code != C_Expr_Error::ERR_NONE || (endedEarly && m_Options.strict)) {
+        if (!r.Ok() || (endedEarly && m_Options.strict)) {
             status = kExitTextError;
         }
         if (m_Output.json) {
-            WriteJson(source, text, a, endedEarly, status);
-        } else if (a.code != C_Expr_Error::ERR_NONE) {
-            WriteDiagnostic(stdout, m_bColour, ErrorDiagnostic(source, text, a));
+            WriteJson(source, text, r, endedEarly, status);
+        } else if (!r.Ok()) {
+            WriteDiagnostic(stdout, m_bColour, ErrorDiagnostic(source, text, r));
         } else if (endedEarly) {
             WriteDiagnostic(stdout, m_bColour,
-                            EndedEarlyDiagnostic(source, text, a, m_Options.strict));
+                            EndedEarlyDiagnostic(source, text, r, m_Options.strict));
         } else if (m_Options.verbose) {
             Diagnostic d;
             d.location = source.Location(0);
@@ -43,14 +45,14 @@ public:
     }
 
 private:
-    void WriteJson(const Source& source, const std::string& text, const TextAnalysis& a,
+    void WriteJson(const Source& source, std::string_view text, const C_Expr_ParseReport& r,
                    bool endedEarly, int status) const {
         JsonObject o;
         source.AddTo(o);
         o.Text("text", text);
-        AddRecord(o, a);
+        AddRecord(o, r);
         if (endedEarly) {
-            const Span& at = a.tokens[static_cast<std::size_t>(a.endedAt)].span;
+            const C_Expr_Span at = EndedAtSpan(r);
             o.Int("ended_at", at.start).Int("ended_at_column", at.start + 1);
             o.Text("warning", kEndedEarlyMessage);
         }
@@ -72,37 +74,15 @@ private:
 } // namespace
 
 int RunCheck(const CheckOptions& options, const OutputOptions& output) {
-    if (options.texts.empty() && options.files.empty()) {
+    if (options.inputs.Empty()) {
         std::fprintf(stderr, "cexpr check: nothing to check: give texts, or -f FILE (- for "
                              "standard input)\n");
         return kExitUsage;
     }
     Checker checker(options, output);
-    int status = kExitOk;
-    for (std::size_t i = 0; i < options.texts.size(); ++i) {
-        status = std::max(
-            status, checker.Check(Source::Argument(static_cast<int>(i) + 1), options.texts[i]));
-    }
-    for (const std::string& file : options.files) {
-        LineReader reader(file);
-        if (!reader.IsOpen()) {
-            std::fprintf(stderr, "cexpr check: cannot open %s: %s\n", file.c_str(),
-                         reader.Error().c_str());
-            status = kExitUsage;
-            continue;
-        }
-        std::string line;
-        for (int number = 1; reader.Next(line); ++number) {
-            status = std::max(status, checker.Check(Source::Line(file, number), line));
-        }
-        if (!reader.Error().empty()) {
-            std::fprintf(stderr, "cexpr check: cannot read %s: %s\n", file.c_str(),
-                         reader.Error().c_str());
-            status = kExitUsage;
-        }
-    }
-    std::fflush(stdout);
-    return status;
+    return ForEachInput("check", options.inputs, [&](const Source& source, std::string_view text) {
+        return checker.Check(source, text);
+    });
 }
 
 } // namespace cexpr_tool

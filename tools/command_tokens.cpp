@@ -1,5 +1,7 @@
 // cexpr tokens: the token stream of one text exactly as an evaluator receives it through
 // AddToken (text, token kind, var type), one token a line, then the record.
+//
+// SPDX-License-Identifier: MIT
 #include "commands.h"
 
 #include "names.h"
@@ -12,7 +14,7 @@ namespace cexpr_tool {
 namespace {
 
 // The token's text in double quotes, with the bytes a terminal would not show plainly escaped.
-std::string Quoted(const std::string& text) {
+std::string Quoted(std::string_view text) {
     std::string out = "\"";
     for (const char c : text) {
         if (c == '"' || c == '\\') {
@@ -23,38 +25,59 @@ std::string Quoted(const std::string& text) {
     return ShowText(out + "\"");
 }
 
-} // namespace
-
-int RunTokens(const std::string& text, const OutputOptions& output) {
-    const TextAnalysis a = AnalyseText(text);
-    for (std::size_t i = 0; i < a.tokens.size(); ++i) {
-        const DeliveredToken& t = a.tokens[i];
-        const bool ends = static_cast<int>(i) == a.endedAt;
+// The tokens of one text, then its record; a line of a file says where it stands.
+int ShowTokens(const Source& source, std::string_view text, const OutputOptions& output) {
+    const C_Expr_ParseReport r = Analyse(text, C_Expr_ReportTokens::Keep);
+    const std::string place = source.IsLine() ? source.Location(0) + ": " : std::string();
+    for (std::size_t i = 0; i < r.tokens.size(); ++i) {
+        const C_Expr_ReportedToken& t = r.tokens[i];
+        const std::string_view tokenText = C_Expr_ParseReport::Slice(text, t.text);
+        const bool ends = static_cast<long>(i) == r.endedAt;
         if (output.json) {
             JsonObject o;
-            o.Text("type", "token").Int("index", static_cast<long long>(i)).Text("text", t.text);
+            o.Text("type", "token");
+            if (source.IsLine()) {
+                source.AddTo(o);
+            }
+            o.Int("index", static_cast<long long>(i)).Text("text", tokenText);
             o.Text("token", TokenName(t.token)).Int("token_value", t.token);
             o.Text("var_type", VarTypeName(t.varType)).Int("var_type_value", t.varType);
-            o.Raw("span", SpanJson(t.span));
+            o.Span("span", t.span);
             o.Bool("ends_expression", ends);
             std::printf("%s\n", o.Str().c_str());
         } else {
-            std::printf("%s %s %s%s\n", Quoted(t.text).c_str(), TokenName(t.token),
-                        VarTypeName(t.varType),
+            std::printf("%s%s %s %s%s\n", ShowText(place).c_str(), Quoted(tokenText).c_str(),
+                        TokenName(t.token), VarTypeName(t.varType),
                         ends ? "  (the expression is complete before this token)" : "");
         }
     }
     if (output.json) {
         JsonObject o;
         o.Text("type", "record");
-        AddRecord(o, a);
+        if (source.IsLine()) {
+            source.AddTo(o);
+        }
+        AddRecord(o, r);
         std::printf("%s\n", o.Str().c_str());
     } else {
-        std::printf("record: code %d %s, position %d: %s\n", static_cast<int>(a.code),
-                    CodeName(a.code), a.position, RecordMessage(a).c_str());
+        std::printf("%srecord: code %d %s, position %d: %s\n", ShowText(place).c_str(),
+                    static_cast<int>(r.code), CodeName(r.code), r.position,
+                    ReportMessage(r).c_str());
     }
-    std::fflush(stdout);
-    return a.code == C_Expr_Error::ERR_NONE ? kExitOk : kExitTextError;
+    return r.Ok() ? kExitOk : kExitTextError;
+}
+
+} // namespace
+
+int RunTokens(const Inputs& inputs, const OutputOptions& output) {
+    if (inputs.Empty()) {
+        std::fprintf(stderr, "cexpr tokens: nothing to show: give a text, or -f FILE (- for "
+                             "standard input)\n");
+        return kExitUsage;
+    }
+    return ForEachInput("tokens", inputs, [&](const Source& source, std::string_view text) {
+        return ShowTokens(source, text, output);
+    });
 }
 
 } // namespace cexpr_tool

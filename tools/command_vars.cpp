@@ -1,6 +1,8 @@
 // cexpr vars: the variables that the texts use, each once, in order of first use, with prefix,
 // kind and name: what a host has to supply before it evaluates. A token after the end of a
 // complete expression is not part of it, so a variable there is not listed.
+//
+// SPDX-License-Identifier: MIT
 #include "commands.h"
 
 #include "names.h"
@@ -12,52 +14,59 @@
 
 namespace cexpr_tool {
 
-int RunVars(const std::vector<std::string>& texts, const OutputOptions& output) {
+int RunVars(const Inputs& inputs, const OutputOptions& output) {
+    if (inputs.Empty()) {
+        std::fprintf(stderr, "cexpr vars: nothing to read: give texts, or -f FILE (- for "
+                             "standard input)\n");
+        return kExitUsage;
+    }
     const bool colour = UseColour(output.colour, stderr);
-    std::set<std::string> seen;
-    int status = kExitOk;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        const Source source = Source::Argument(static_cast<int>(i) + 1);
-        const TextAnalysis a = AnalyseText(texts[i]);
-        if (a.code != C_Expr_Error::ERR_NONE) {
-            status = kExitTextError;
+    std::set<std::string, std::less<>> seen;
+    return ForEachInput("vars", inputs, [&](const Source& source, std::string_view text) {
+        const C_Expr_ParseReport r = Analyse(text, C_Expr_ReportTokens::LastOnly);
+        if (!r.Ok()) {
             if (output.json) {
                 JsonObject o;
                 o.Text("type", "record");
                 source.AddTo(o);
-                o.Text("text", texts[i]);
-                AddRecord(o, a);
+                o.Text("text", text);
+                AddRecord(o, r);
                 std::printf("%s\n", o.Str().c_str());
             } else {
-                WriteDiagnostic(stderr, colour, ErrorDiagnostic(source, texts[i], a));
+                std::fflush(stdout);
+                WriteDiagnostic(stderr, colour, ErrorDiagnostic(source, text, r));
             }
-            continue;
+            return static_cast<int>(kExitTextError);
         }
-        const std::size_t used =
-            a.endedAt >= 0 ? static_cast<std::size_t>(a.endedAt) : a.tokens.size();
-        for (std::size_t k = 0; k < used; ++k) {
-            const DeliveredToken& t = a.tokens[k];
-            if (t.token != TOKEN_NUMVAR && t.token != TOKEN_TEXTVAR) {
+        for (const C_Expr_ReportedVariable& v : r.variables) {
+            const std::string_view variable = C_Expr_ParseReport::Slice(text, v.name);
+            if (seen.find(variable) != seen.end()) {
                 continue;
             }
-            const std::string prefix = VarPrefix(t.varType);
-            if (!seen.insert(prefix + t.text).second) {
-                continue;
-            }
-            const char* kind = t.token == TOKEN_NUMVAR ? "numeric" : "text";
+            seen.emplace(variable);
+            const std::string_view prefix = VarPrefix(v.varType);
+            const std::string_view name = variable.substr(prefix.size());
+            const char* kind = v.token == TOKEN_NUMVAR ? "numeric" : "text";
             if (output.json) {
                 JsonObject o;
-                o.Text("type", "variable").Text("variable", prefix + t.text);
-                o.Text("prefix", prefix).Text("kind", kind).Text("name", t.text);
-                o.Text("var_type", VarTypeName(t.varType));
+                o.Text("type", "variable");
+                if (source.IsLine()) {
+                    source.AddTo(o);
+                }
+                o.Text("variable", variable);
+                o.Text("prefix", prefix).Text("kind", kind).Text("name", name);
+                o.Text("var_type", VarTypeName(v.varType));
                 std::printf("%s\n", o.Str().c_str());
             } else {
-                std::printf("%s\t%s\t%s\n", prefix.c_str(), kind, ShowText(t.text).c_str());
+                // A line of a file adds where the variable is first used, as a first column.
+                const std::string place =
+                    source.IsLine() ? ShowText(source.Location(0)) + "\t" : std::string();
+                std::printf("%s%s\t%s\t%s\n", place.c_str(), std::string(prefix).c_str(), kind,
+                            ShowText(name).c_str());
             }
         }
-    }
-    std::fflush(stdout);
-    return status;
+        return static_cast<int>(kExitOk);
+    });
 }
 
 } // namespace cexpr_tool

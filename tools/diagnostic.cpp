@@ -1,10 +1,10 @@
 // Compiler-style diagnostics with optional ANSI colour: bold location and message, red errors,
 // magenta warnings, cyan notes, green markers.
+//
+// SPDX-License-Identifier: MIT
 #include "diagnostic.h"
 
-#include "utf8.h"
-
-#include <vector>
+#include "terminal_text.h"
 
 namespace cexpr_tool {
 
@@ -17,68 +17,38 @@ const char* const kCyan = "\x1b[1;36m";
 const char* const kGreen = "\x1b[1;32m";
 const char* const kReset = "\x1b[0m";
 
-// The shown form of each byte and the terminal columns it takes: the bytes of a UTF-8 sequence
-// show as one character in one column (its first byte carries it, the others take none).
-struct Shown {
-    std::string text;
-    std::vector<int> width; // per byte of the original text
-};
-
-Shown Show(const std::string& text) {
-    Shown s;
-    s.width.assign(text.size(), 0);
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = Utf8SequenceLength(text, i);
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (n == 0 || byte < 0x20 || byte == 0x7F) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned>(byte));
-            s.text += buffer;
-            s.width[i] = 4;
-            ++i;
-            continue;
-        }
-        s.text.append(text, i, n);
-        s.width[i] = 1;
-        i += n;
-    }
-    return s;
-}
-
-int Columns(const Shown& s, int from, int to) {
-    int columns = 0;
-    for (int i = from; i < to && i < static_cast<int>(s.width.size()); ++i) {
-        columns += s.width[static_cast<std::size_t>(i)];
-    }
-    return columns;
-}
-
-std::string MarkerLine(const Shown& s, const Marker& m) {
-    const int size = static_cast<int>(s.width.size());
+// The line under the text: a caret under the character that holds byte `caret` (or one column
+// past the text when the caret is its length), tildes under the characters that hold bytes of the
+// underline, each as wide as the character shows.
+std::string MarkerLine(std::string_view text, const Marker& m) {
+    const std::size_t size = text.size();
+    const auto caret = static_cast<std::size_t>(m.caret);
+    const auto underlineStart = static_cast<std::size_t>(m.underlineStart);
+    const auto underlineEnd = static_cast<std::size_t>(m.underlineEnd);
     std::string line;
-    const int first = m.underlineStart < m.caret ? m.underlineStart : m.caret;
-    line.append(static_cast<std::size_t>(Columns(s, 0, first)), ' ');
-    for (int i = first; i <= size; ++i) {
-        const int columns = i < size ? s.width[static_cast<std::size_t>(i)] : 1;
-        if (i == m.caret) {
+    for (std::size_t i = 0; i < size;) {
+        const Glyph g = IsPlainAscii(text[i]) ? Glyph{1, 1, false} : GlyphAt(text, i);
+        const std::size_t end = i + g.length;
+        const auto columns = static_cast<std::size_t>(g.columns);
+        if (caret >= i && caret < end) {
             line += '^';
-            line.append(static_cast<std::size_t>(columns > 0 ? columns - 1 : 0), '~');
-        } else if (i >= m.underlineStart && i < m.underlineEnd) {
-            line.append(static_cast<std::size_t>(columns), '~');
-        } else if (i > m.caret && i >= m.underlineEnd) {
-            break;
+            line.append(columns > 0 ? columns - 1 : 0, '~');
+        } else if (end > underlineStart && i < underlineEnd) {
+            line.append(columns, '~');
+        } else if (i > caret && i >= underlineEnd) {
+            return line;
         } else {
-            line.append(static_cast<std::size_t>(columns), ' ');
+            line.append(columns, ' ');
         }
+        i = end;
+    }
+    if (caret >= size) {
+        line += '^';
     }
     return line;
 }
 
 } // namespace
-
-std::string ShowText(const std::string& text) {
-    return Show(text).text;
-}
 
 void WriteDiagnostic(std::FILE* out, bool colour, const Diagnostic& d) {
     const char* label = "error";
@@ -90,19 +60,22 @@ void WriteDiagnostic(std::FILE* out, bool colour, const Diagnostic& d) {
         label = "note";
         hue = kCyan;
     }
+    // File names and messages may hold bytes of the input.
+    const std::string location = ShowText(d.location);
+    const std::string message = ShowText(d.message);
     if (colour) {
-        std::fprintf(out, "%s%s: %s%s:%s %s%s%s\n", kBold, d.location.c_str(), hue, label, kReset,
-                     kBold, d.message.c_str(), kReset);
+        std::fprintf(out, "%s%s: %s%s:%s %s%s%s\n", kBold, location.c_str(), hue, label, kReset,
+                     kBold, message.c_str(), kReset);
     } else {
-        std::fprintf(out, "%s: %s: %s\n", d.location.c_str(), label, d.message.c_str());
+        std::fprintf(out, "%s: %s: %s\n", location.c_str(), label, message.c_str());
     }
     if (!d.marked) {
         return;
     }
-    const Shown shown = Show(d.text);
-    std::fwrite(shown.text.data(), 1, shown.text.size(), out);
+    const std::string shown = ShowText(d.text);
+    std::fwrite(shown.data(), 1, shown.size(), out);
     std::fputc('\n', out);
-    const std::string marker = MarkerLine(shown, d.marker);
+    const std::string marker = MarkerLine(d.text, d.marker);
     if (colour) {
         std::fprintf(out, "%s%s%s\n", kGreen, marker.c_str(), kReset);
     } else {

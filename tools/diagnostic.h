@@ -5,13 +5,19 @@
 //          ~~~~^
 //
 // LOCATION is "FILE:LINE:COLUMN" or "<arg N>:COLUMN" (without ":COLUMN" when there is none). The
-// text is shown with control bytes and bytes that are not well-formed UTF-8 as \xNN escapes, and
-// the marker line is aligned with what the terminal shows.
+// location, the message and the text are shown with control bytes and bytes that are not
+// well-formed UTF-8 as \xNN escapes (terminal_text.h), and the marker line is aligned with the
+// columns the terminal shows.
+//
+// SPDX-License-Identifier: MIT
 #ifndef CEXPR_TOOLS_DIAGNOSTIC_H
 #define CEXPR_TOOLS_DIAGNOSTIC_H
 
+#include "terminal_text.h"
+
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace cexpr_tool {
 
@@ -31,14 +37,12 @@ struct Diagnostic {
     std::string message;
     // The text and marker are shown only when `marked`.
     bool marked = false;
-    std::string text;
+    // The caller keeps the text alive while the diagnostic is written.
+    std::string_view text;
     Marker marker{0, 0, 0};
 };
 
 void WriteDiagnostic(std::FILE* out, bool colour, const Diagnostic& d);
-
-// The text as the diagnostic shows it, escapes included.
-std::string ShowText(const std::string& text);
 
 } // namespace cexpr_tool
 

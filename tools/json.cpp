@@ -1,14 +1,18 @@
-// JSON strings from byte strings, and the objects the tool prints.
+// JSON objects from byte strings. nlohmann-json refuses strings that are not UTF-8, so every text
+// passes through ValidUtf8 first and the dump never meets one.
+//
+// SPDX-License-Identifier: MIT
 #include "json.h"
 
 #include "utf8.h"
 
-#include <cstdio>
+#include <cmath>
 
 namespace cexpr_tool {
 
-std::string JsonString(std::string_view bytes, bool* lossy) {
-    std::string out = "\"";
+std::string ValidUtf8(std::string_view bytes, bool* lossy) {
+    std::string out;
+    out.reserve(bytes.size());
     bool replaced = false;
     for (std::size_t i = 0; i < bytes.size();) {
         const std::size_t n = Utf8SequenceLength(bytes, i);
@@ -18,31 +22,13 @@ std::string JsonString(std::string_view bytes, bool* lossy) {
             ++i;
             continue;
         }
-        const char c = bytes[i];
-        if (n > 1) {
-            out.append(bytes.substr(i, n));
-        } else if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(c));
-            out += buffer;
-        } else {
-            out += c;
-        }
+        out.append(bytes.substr(i, n));
         i += n;
     }
     if (lossy != nullptr) {
         *lossy = replaced;
     }
-    return out + "\"";
+    return out;
 }
 
 std::string Hex(std::string_view bytes) {
@@ -57,48 +43,47 @@ std::string Hex(std::string_view bytes) {
     return out;
 }
 
-void JsonObject::Key(std::string_view key) {
-    if (m_Body.size() > 1) {
-        m_Body += ',';
-    }
-    m_Body += JsonString(key);
-    m_Body += ':';
-}
-
 JsonObject& JsonObject::Text(std::string_view key, std::string_view bytes) {
     bool lossy = false;
-    const std::string value = JsonString(bytes, &lossy);
-    Key(key);
-    m_Body += value;
+    m_Object[std::string(key)] = ValidUtf8(bytes, &lossy);
     if (lossy) {
-        Key(std::string(key) + "_hex");
-        m_Body += '"' + Hex(bytes) + '"';
+        m_Object[std::string(key) + "_hex"] = Hex(bytes);
     }
     return *this;
 }
 
 JsonObject& JsonObject::Int(std::string_view key, long long value) {
-    Key(key);
-    m_Body += std::to_string(value);
+    m_Object[std::string(key)] = value;
     return *this;
 }
 
 JsonObject& JsonObject::Bool(std::string_view key, bool value) {
-    Key(key);
-    m_Body += value ? "true" : "false";
+    m_Object[std::string(key)] = value;
     return *this;
 }
 
 JsonObject& JsonObject::Null(std::string_view key) {
-    Key(key);
-    m_Body += "null";
+    m_Object[std::string(key)] = nullptr;
     return *this;
 }
 
-JsonObject& JsonObject::Raw(std::string_view key, std::string_view json) {
-    Key(key);
-    m_Body += json;
+JsonObject& JsonObject::Span(std::string_view key, C_Expr_Span span) {
+    m_Object[std::string(key)] = {span.start, span.end};
     return *this;
+}
+
+JsonObject& JsonObject::Number(std::string_view key, double value) {
+    // Below 2^53 every integer is exact, and written without a fraction ("5", not "5.0").
+    if (std::trunc(value) == value && std::fabs(value) < 9007199254740992.0) {
+        m_Object[std::string(key)] = static_cast<long long>(value);
+    } else {
+        m_Object[std::string(key)] = value;
+    }
+    return *this;
+}
+
+std::string JsonObject::Str() const {
+    return m_Object.dump();
 }
 
 } // namespace cexpr_tool

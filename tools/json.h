@@ -1,12 +1,19 @@
-// Builds the one-line JSON objects that the tool prints with --json.
+// Builds the one-line JSON objects that the tool prints with --json, with nlohmann-json, keeping
+// the fields in the order they are added.
 //
 // Texts are byte strings, not necessarily UTF-8. A text is written as a JSON string in which
-// well-formed UTF-8 passes through (escaped as JSON requires) and every byte that is not part of
-// well-formed UTF-8 becomes U+FFFD; when that happened, the object also holds the field
-// "<key>_hex" with the exact bytes in lowercase hexadecimal. So the JSON is always valid, and
-// "<key>_hex", when present, gives the bytes back exactly.
+// well-formed UTF-8 passes through and every byte that is not part of well-formed UTF-8 becomes
+// U+FFFD; when that happened, the object also holds the field "<key>_hex" with the exact bytes in
+// lowercase hexadecimal. So the JSON is always valid, and "<key>_hex", when present, gives the
+// bytes back exactly.
+//
+// SPDX-License-Identifier: MIT
 #ifndef CEXPR_TOOLS_JSON_H
 #define CEXPR_TOOLS_JSON_H
+
+#include "report/parse_report.h"
+
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <string_view>
@@ -19,19 +26,20 @@ public:
     JsonObject& Int(std::string_view key, long long value);
     JsonObject& Bool(std::string_view key, bool value);
     JsonObject& Null(std::string_view key);
-    // A value already written as JSON (a number, an array, an object).
-    JsonObject& Raw(std::string_view key, std::string_view json);
+    // [start, end]
+    JsonObject& Span(std::string_view key, C_Expr_Span span);
+    // A finite number: an integer when it is one that a double holds exactly.
+    JsonObject& Number(std::string_view key, double value);
     // The object, "{...}", without a line end.
-    std::string Str() const { return m_Body + "}"; }
+    std::string Str() const;
 
 private:
-    void Key(std::string_view key);
-    std::string m_Body = "{";
+    nlohmann::ordered_json m_Object = nlohmann::ordered_json::object();
 };
 
-// A JSON string for the bytes, with U+FFFD for every byte that is not well-formed UTF-8. Sets
-// *lossy when that happened.
-std::string JsonString(std::string_view bytes, bool* lossy = nullptr);
+// The bytes as well-formed UTF-8, with U+FFFD for every byte that is not part of well-formed
+// UTF-8. Sets *lossy when that happened.
+std::string ValidUtf8(std::string_view bytes, bool* lossy = nullptr);
 
 std::string Hex(std::string_view bytes);
 

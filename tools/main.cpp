@@ -1,5 +1,10 @@
-// cexpr: the command-line tool. Reads the arguments (with CLI11) and runs the subcommand.
+// cexpr: the command-line tool. Reads the arguments (with CLI11), runs the subcommand, and checks
+// that what it wrote reached standard output.
+//
+// SPDX-License-Identifier: MIT
 #include "commands.h"
+#include "output.h"
+#include "terminal_text.h"
 
 #include "cexpr.h"
 
@@ -19,19 +24,36 @@ const char* const kFooter =
     R"(--json and --color=never|always|auto apply to every subcommand and may stand
 before or after it.
 
+Each subcommand reads its text arguments, then each line of each file given
+with -f FILE (repeatable; '-' is standard input). In files, blank lines and
+lines whose first non-blank character is '#' are skipped; an empty argument is
+still a text.
+
 Exit status: 0 every text is well formed (and, for eval, evaluated); 1 some
-text has an error; 2 a usage or I/O error, with a message on standard error.
+text has an error; 2 a usage or I/O error (including a failed write to standard
+output), with a message on standard error.
 
 Columns count bytes from 1: the column of an error is the library's position
-plus one. Diagnostics show control bytes, and bytes that are not UTF-8, as \xNN.
+plus one. Diagnostics show control bytes, and bytes that are not UTF-8, as \xNN;
+the caret follows the terminal width of each character.
 
 --json prints one JSON object a line. Texts are bytes: well-formed UTF-8 passes
 through, any other byte becomes U+FFFD, and then a field "<key>_hex" holds the
 exact bytes in hexadecimal (for "text", "text_hex").)";
 
-} // namespace
+const char* const kFileHelp =
+    "Also read each line of FILE as a text ('-': standard input); repeatable";
 
-int main(int argc, char** argv) {
+// -f FILE: one file per option, any number of options.
+CLI::Option* AddFileOption(CLI::App* command, std::vector<std::string>& files) {
+    return command->add_option("-f,--file", files, kFileHelp)
+        ->type_name("FILE")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+int Run(int argc, char** argv) {
     using namespace cexpr_tool;
     CLI::App app{"Checks, shows and evaluates expressions such as '%%LVF_speed%% %%GT%% 3'.",
                  "cexpr"};
@@ -53,41 +75,52 @@ int main(int argc, char** argv) {
     CheckOptions check;
     CLI::App* checkCommand =
         app.add_subcommand("check", "Check texts, and each line of files, for errors");
-    checkCommand->add_option("texts", check.texts, "Texts to check");
-    checkCommand
-        ->add_option("-f,--file", check.files,
-                     "Check each line of FILE as one expression ('-': standard input)")
-        ->type_name("FILE")
-        ->allow_extra_args(false);
+    checkCommand->add_option("texts", check.inputs.texts, "Texts to check");
+    AddFileOption(checkCommand, check.inputs.files);
     checkCommand->add_flag("-v,--verbose", check.verbose, "Also report well-formed texts");
     checkCommand->add_flag("--strict", check.strict,
                            "Treat an expression that ends before its text does as an error");
 
+    Inputs tokens;
     std::string tokensText;
     CLI::App* tokensCommand = app.add_subcommand(
         "tokens", "Show the tokens of a text as an evaluator receives them, then the record");
-    tokensCommand->add_option("text", tokensText, "Text to show")->required();
+    CLI::Option* tokensTextOption = tokensCommand->add_option("text", tokensText, "Text to show");
+    AddFileOption(tokensCommand, tokens.files);
 
-    std::vector<std::string> varsTexts;
+    Inputs vars;
     CLI::App* varsCommand = app.add_subcommand(
         "vars", "List the variables the texts use: prefix, kind and name, in order of first use");
-    varsCommand->add_option("texts", varsTexts, "Texts to read")->required();
+    varsCommand->add_option("texts", vars.texts, "Texts to read");
+    AddFileOption(varsCommand, vars.files);
 
+    Inputs eval;
     std::string evalText;
     std::vector<std::string> assignments;
     CLI::App* evalCommand =
         app.add_subcommand("eval", "Evaluate a text with the example evaluator");
     evalCommand
         ->add_option("--var", assignments,
-                     "A variable's value; NAME with its prefix (LVF_speed=3, LBT_mode=auto)")
+                     "A variable's value, NAME with its prefix: LVF_speed=3, LBT_mode=auto "
+                     "(repeatable, once per NAME; '\\=' in NAME is '=')")
         ->type_name("NAME=VALUE")
-        ->allow_extra_args(false);
-    evalCommand->add_option("text", evalText, "Text to evaluate")->required();
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    CLI::Option* evalTextOption = evalCommand->add_option("text", evalText, "Text to evaluate");
+    AddFileOption(evalCommand, eval.files);
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? kExitOk : kExitUsage;
+        if (e.get_exit_code() == 0) {
+            app.exit(e); // --help or --version
+            return kExitOk;
+        }
+        // The message may quote an argument.
+        std::fprintf(stderr, "%s\nRun with --help for more information.\n",
+                     ShowText(e.what()).c_str());
+        return kExitUsage;
     }
 
     output.colour = colour == "always"  ? ColourMode::Always
@@ -98,15 +131,28 @@ int main(int argc, char** argv) {
             return RunCheck(check, output);
         }
         if (tokensCommand->parsed()) {
-            return RunTokens(tokensText, output);
+            if (tokensTextOption->count() > 0) {
+                tokens.texts.push_back(tokensText);
+            }
+            return RunTokens(tokens, output);
         }
         if (varsCommand->parsed()) {
-            return RunVars(varsTexts, output);
+            return RunVars(vars, output);
         }
-        return RunEval(evalText, assignments, output);
+        if (evalTextOption->count() > 0) {
+            eval.texts.push_back(evalText);
+        }
+        return RunEval(eval, assignments, output);
     } catch (const std::exception& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "cexpr: %s\n", e.what());
         return kExitUsage;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    cexpr_tool::GuardStandardDescriptors();
+    return cexpr_tool::FinishOutput(Run(argc, argv));
 }

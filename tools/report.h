@@ -1,37 +1,45 @@
-// Turns the analysis of a text into what the tool prints: a diagnostic for people, or a JSON
-// object. Shared by the commands.
+// Turns the parse report of a text into what the tool prints: a diagnostic for people, or the
+// fields of a JSON object. Shared by the commands; the report itself comes from one parse.
+//
+// SPDX-License-Identifier: MIT
 #ifndef CEXPR_TOOLS_REPORT_H
 #define CEXPR_TOOLS_REPORT_H
 
 #include "diagnostic.h"
 #include "json.h"
 #include "source.h"
-#include "text_analysis.h"
 
-#include <string>
+#include "report/parse_report.h"
+
+#include <string_view>
 
 namespace cexpr_tool {
 
-// The message for the record of an analysis, made precise by where the error lies (at the end of
-// the text; which delimiter is missing).
-std::string RecordMessage(const TextAnalysis& a);
+// The report of one check of the text, keeping every token or only the last.
+C_Expr_ParseReport Analyse(std::string_view text, C_Expr_ReportTokens keep);
 
-// The error diagnostic of an analysis that holds one: column = position + 1, caret at the
-// position, tildes under the offending token.
-Diagnostic ErrorDiagnostic(const Source& source, const std::string& text, const TextAnalysis& a);
+// Whether a well-formed text's expression ended before the text did.
+inline bool EndedEarly(const C_Expr_ParseReport& r) {
+    return r.Ok() && r.endedAt >= 0;
+}
+// The token at which such an expression ended.
+inline C_Expr_Span EndedAtSpan(const C_Expr_ParseReport& r) {
+    return r.lastToken.span;
+}
+
+// The error diagnostic of a report that holds one: column = position + 1, caret at the position,
+// tildes under the offending token.
+Diagnostic ErrorDiagnostic(const Source& source, std::string_view text,
+                           const C_Expr_ParseReport& r);
 
 // The warning for a well-formed text whose expression ended before the text (as an error when
 // `strict`): at the start of the token where it ended, with the rest of the text underlined.
-Diagnostic EndedEarlyDiagnostic(const Source& source, const std::string& text,
-                                const TextAnalysis& a, bool strict);
-extern const char* const kEndedEarlyMessage;
+Diagnostic EndedEarlyDiagnostic(const Source& source, std::string_view text,
+                                const C_Expr_ParseReport& r, bool strict);
 
 // "code", "name", "message", "position", "column" (null without a position) and, for an error,
 // "span" [start, end) of the offending token.
-void AddRecord(JsonObject& object, const TextAnalysis& a);
-
-// [start,end] as JSON.
-std::string SpanJson(const Span& span);
+void AddRecord(JsonObject& object, const C_Expr_ParseReport& r);
 
 } // namespace cexpr_tool
 

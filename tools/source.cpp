@@ -1,4 +1,6 @@
 // Names of the places texts come from.
+//
+// SPDX-License-Identifier: MIT
 #include "source.h"
 
 namespace cexpr_tool {

@@ -1,5 +1,7 @@
 // Where a text came from: the N-th text argument, or a line of a file or of standard input; and
 // how diagnostics and JSON objects name that place.
+//
+// SPDX-License-Identifier: MIT
 #ifndef CEXPR_TOOLS_SOURCE_H
 #define CEXPR_TOOLS_SOURCE_H
 
@@ -17,6 +19,8 @@ struct Source {
 
     static Source Argument(int n) { return {n, {}, 0}; }
     static Source Line(const std::string& file, int line) { return {0, file, line}; }
+
+    bool IsLine() const { return argument == 0; }
 
     // "<arg N>", "FILE:LINE" or "<stdin>:LINE", followed by ":COLUMN" when column > 0.
     std::string Location(int column) const;

@@ -1,4 +1,6 @@
 // UTF-8 recognition after the table of well-formed byte sequences of the Unicode standard.
+//
+// SPDX-License-Identifier: MIT
 #include "utf8.h"
 
 namespace cexpr_tool {

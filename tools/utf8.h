@@ -1,5 +1,7 @@
 // Recognises well-formed UTF-8 in byte strings that need not be UTF-8, for showing texts on a
 // terminal and for writing them into JSON.
+//
+// SPDX-License-Identifier: MIT
 #ifndef CEXPR_TOOLS_UTF8_H
 #define CEXPR_TOOLS_UTF8_H
 

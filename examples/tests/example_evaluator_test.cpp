@@ -54,7 +54,7 @@ const ValueCase kValues[] = {
     {"7.5 %%MOD%% 2", Kind::Number, "1.5"},
     {"%%LVF_speed%% %%MULT%% %%GVF_limit%%", Kind::Number, "7.5"},
     {"%%OBRA%% 0 %%SUB%% 1 %%CBRA%% %%MULT%% 0", Kind::Number, "0"},
-    {"100000000000000000000", Kind::Number, "1e+20"},
+    {"100000000000000000000", Kind::Number, "100000000000000000000"},
     {"1 %%GT%% 2 %%AND%% 3 %%LT%% 4", Kind::Truth, "false"},
     {"%%NOT%% 1 %%GT%% 2", Kind::Truth, "true"},
     {"%%NOT%% %%OBRA%% 1 %%GT%% 2 %%CBRA%% %%AND%% %%OBRA%% 3 %%GT%% 4 %%CBRA%%", Kind::Truth,

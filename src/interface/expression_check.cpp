@@ -1,5 +1,7 @@
-// The one-call syntax check of a NUL-terminated text, on an interpreter of its own that lives for
-// the length of the call.
+// The one-call syntax check of a NUL-terminated text, on a syntaxer of its own that lives on the
+// caller's stack for the length of the call: a check has no evaluator to deliver to, so it needs
+// no interpreter around the syntaxer, and a text that fits the syntaxer's inline buffers is
+// checked without touching the heap.
 #include "cexpr.h"
 
 #include "interface/run_entry.h"
@@ -8,14 +10,12 @@
 #include <string_view>
 
 C_Expr_ErrorDescription C_Expr_ExpressionCheck(const char* text) {
-    C_Expr_InterpreterWrapper wrapper(nullptr);
     // A null pointer holds no text: it is checked as the empty text. No std::string of the text
-    // is built: its bytes go straight into the lexer's padded copy, as the wrapper's CheckSyntax
-    // would copy them; the wrapper's own record, which nothing reads before the wrapper goes, is
-    // not written.
+    // is built; the lexer copies the bytes into its padded buffer as for any run.
     const std::string_view expression =
         text != nullptr ? std::string_view(text, std::strlen(text)) : std::string_view();
-    const C_Expr_Error record = CheckSyntaxOn(*wrapper.GetSyntaxer(), expression);
+    C_Expr_Syntaxer syntaxer(nullptr);
+    const C_Expr_Error record = CheckSyntaxOn(syntaxer, expression);
     C_Expr_ErrorDescription description;
     description.ErrorType = record.GetErrorType();
     description.ErrorPos = record.GetErrorPos();

@@ -16,6 +16,7 @@
 #include "cexpr.h"
 
 #include "always_inline.h"
+#include "buffer_policy.h"
 #include "lexer/text_copy.h"
 #include "lexer/vocabulary.h"
 #include "lexer/word_classes.h"
@@ -32,20 +33,6 @@
 #define CEXPR_LEXER_SSE2 1
 #include <emmintrin.h>
 #endif
-
-// Buffers reused from run to run keep their capacity up to this size, so that a reused interpreter
-// does not allocate per run, and give back what is beyond it, so that one huge text does not hold
-// memory for the rest of the interpreter's life.
-inline constexpr std::size_t g_KeptCapacityBytes = std::size_t{64} * 1024;
-
-// Empties a reused string, keeping its capacity only up to the bound.
-inline void ClearKeepingBoundedCapacity(std::string& s) {
-    if (s.capacity() > g_KeptCapacityBytes) {
-        std::string().swap(s);
-    } else {
-        s.clear();
-    }
-}
 
 namespace cexpr_lexer_detail {
 

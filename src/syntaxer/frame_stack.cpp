@@ -1,7 +1,9 @@
 // Growth and trimming of the grammar's frame stack.
+//
+// SPDX-License-Identifier: MIT
 #include "syntaxer/frame_stack.h"
 
-#include "lexer/lexer.h"
+#include "buffer_policy.h"
 
 #include <algorithm>
 
@@ -18,6 +20,6 @@ void C_Expr_FrameStack::ReleaseBeyondBound() {
     if (m_Capacity * sizeof(C_Expr_ParseFrame) > g_KeptCapacityBytes) {
         m_Heap.reset();
         m_pBase = m_Inline;
-        m_Capacity = g_InlineFrames;
+        m_Capacity = InlineFrames;
     }
 }

@@ -1,7 +1,11 @@
-// The explicit stack on which the grammar's rules run: small frames, the first ones inside the
-// syntaxer itself so that ordinary texts need no heap at all, the rest in a heap block that grows
-// by doubling. Clearing it at the end of a run keeps a heap block only up to a bound, so memory
-// stays proportional to the current text.
+// The explicit stack on which the grammar's rules run. Each frame is a continuation: what the rule
+// that called ParseExpression still has to do once that expression has been parsed ("close the
+// bracket, then the closing step in this context", "stamp the kind of a numeric comparison"). The
+// first frames lie inside the syntaxer itself, so that ordinary texts need no heap at all, the
+// rest in a heap block that grows by doubling. Clearing the stack at the end of a run keeps a heap
+// block only up to the bounded capacity, so memory stays proportional to the current text.
+//
+// SPDX-License-Identifier: MIT
 #ifndef CEXPR_SYNTAXER_FRAME_STACK_H
 #define CEXPR_SYNTAXER_FRAME_STACK_H
 
@@ -9,30 +13,39 @@
 #include <cstdint>
 #include <memory>
 
-// One pending rule call: the rule, the step at which it resumes when the rule it called returns
-// (0 on entry), and its argument (a context, or whether a number may start a text chain).
+// What a rule does when the expression it called returns without error.
+enum class C_Expr_Continuation : std::uint8_t {
+    // ParseExpression's bracket: Expect(TOKEN_CBRA), then the closing step in the frame's context.
+    CloseBracket,
+    // ParseOperator's comparison and logical operators: the kind becomes the operator's result,
+    // and ParseOperator returns.
+    StampNumComparison,
+    StampTextComparison,
+    StampLogical,
+};
+
+// One pending continuation and the context of the rule that pushed it (a C_Expr_Kind).
 struct C_Expr_ParseFrame {
-    std::uint8_t rule;
-    std::uint8_t step;
-    std::uint8_t arg;
+    C_Expr_Continuation then;
+    std::uint8_t context;
 };
 
 class C_Expr_FrameStack {
 public:
-    C_Expr_FrameStack() : m_pBase(m_Inline), m_Size(0), m_Capacity(g_InlineFrames) {}
+    C_Expr_FrameStack() : m_pBase(m_Inline), m_Size(0), m_Capacity(InlineFrames) {}
     C_Expr_FrameStack(const C_Expr_FrameStack&) = delete;
     C_Expr_FrameStack& operator=(const C_Expr_FrameStack&) = delete;
 
     bool Empty() const { return m_Size == 0; }
-    C_Expr_ParseFrame& Top() { return m_pBase[m_Size - 1]; }
     // May throw std::bad_alloc when the stack must grow; the stack is then unchanged.
-    void Push(const C_Expr_ParseFrame& frame) {
+    void Push(C_Expr_ParseFrame frame) {
         if (m_Size == m_Capacity) {
             Grow();
         }
         m_pBase[m_Size++] = frame;
     }
-    void Pop() { --m_Size; }
+    // Takes the top frame off; the stack is not empty.
+    C_Expr_ParseFrame Pop() { return m_pBase[--m_Size]; }
     // Empties the stack, giving back a heap block beyond the kept bound.
     void Clear() {
         m_Size = 0;
@@ -42,7 +55,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t g_InlineFrames = 64;
+    static constexpr std::size_t InlineFrames = 64;
 
     void Grow();
     void ReleaseBeyondBound();
@@ -51,7 +64,7 @@ private:
     std::size_t m_Size;
     std::size_t m_Capacity;
     std::unique_ptr<C_Expr_ParseFrame[]> m_Heap;
-    C_Expr_ParseFrame m_Inline[g_InlineFrames];
+    C_Expr_ParseFrame m_Inline[InlineFrames];
 };
 
 #endif

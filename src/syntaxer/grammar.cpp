@@ -1,57 +1,172 @@
 // The expression grammar: eight rules with one token of look-ahead, which build no tree, never
 // backtrack and never read a token twice. Beside the syntax they track the kind of value of the
 // sub-expression parsed last (m_Kind) and the context of the place being parsed, which together
-// decide which operators and operands are accepted.
+// decide which operators and operands are accepted; those decisions are the tables below.
 //
-// The rules are mutually recursive, once per operator and per bracket. To keep the call stack
-// flat they run from an explicit stack of frames: a rule that would call another sets the step
-// at which it resumes, pushes the callee and returns to the loop in Parse; a call in last position
-// replaces the caller's frame (Become), so chains of operators need no frames at all. Every rule
-// that records an error ends the run at once, so the first error is the run's result and no token
-// behind it is read.
+// Each rule is one function, whose branches are the rows of its table in order (the first row
+// that matches is taken). ParseExpression is the only rule that is called recursively from more
+// than one place: a rule that calls it pushes its continuation (what it does once the expression
+// has returned) on the frame stack and leaves to the loop in Parse, which starts the expression
+// and, when a rule returns, runs the continuation on top of the stack. A call in last position
+// pushes nothing. The numeric and text chains are loops inside ParseNumeric and ParseText, whose
+// brackets hold only a chain of the same kind: a closing bracket takes the loop back to its tail.
+// A rule that records an error ends the run at once, so the first error is the run's result and
+// no token behind it is read.
+//
+// SPDX-License-Identifier: MIT
 #include "syntaxer/syntaxer.h"
 
-#include "lexer/lexer.h"
-
 #include <cstddef>
+#include <cstdint>
 
 namespace {
 
 using Err = C_Expr_Error;
 
-bool IsArithmetic(C_Expr_Tokens t) {
+// The classes of tokens that the rules tell apart.
+enum class C_Expr_TokenClass : std::uint8_t {
+    Arithmetic, // MULT DIV IMULT IDIV MOD SUB
+    Add,        // ADD: arithmetic, and the joining of texts
+    Comparison, // EQU DIFF GT LT LE GE
+    Logical,    // AND OR XOR
+    Not,
+    OpenBracket,
+    NumericOperand, // NUMBER NUMVAR
+    TextOperand,    // TEXT TEXTVAR
+    Other,          // CBRA (only ever expected by name), END, and values never read
+};
+using Class = C_Expr_TokenClass;
+
+// The class of each token value, TOKEN_MULT to TOKEN_NONE.
+constexpr Class g_TokenClass[] = {
+    Class::Arithmetic,     // TOKEN_MULT
+    Class::Arithmetic,     // TOKEN_DIV
+    Class::Arithmetic,     // TOKEN_IMULT
+    Class::Arithmetic,     // TOKEN_IDIV
+    Class::Arithmetic,     // TOKEN_MOD
+    Class::Add,            // TOKEN_ADD
+    Class::Arithmetic,     // TOKEN_SUB
+    Class::Comparison,     // TOKEN_EQU
+    Class::Comparison,     // TOKEN_DIFF
+    Class::Comparison,     // TOKEN_GT
+    Class::Comparison,     // TOKEN_LT
+    Class::Comparison,     // TOKEN_LE
+    Class::Comparison,     // TOKEN_GE
+    Class::Logical,        // TOKEN_AND
+    Class::Logical,        // TOKEN_OR
+    Class::Logical,        // TOKEN_XOR
+    Class::Not,            // TOKEN_NOT
+    Class::OpenBracket,    // TOKEN_OBRA
+    Class::Other,          // TOKEN_CBRA
+    Class::NumericOperand, // TOKEN_NUMVAR
+    Class::TextOperand,    // TOKEN_TEXTVAR
+    Class::NumericOperand, // TOKEN_NUMBER
+    Class::TextOperand,    // TOKEN_TEXT
+    Class::Other,          // (23: no token)
+    Class::Other,          // TOKEN_END
+    Class::Other,          // TOKEN_NONE
+};
+static_assert(sizeof g_TokenClass / sizeof g_TokenClass[0] == TOKEN_NONE + 1,
+              "one class for every token value");
+
+constexpr Class ClassOf(C_Expr_Tokens t) {
+    return g_TokenClass[static_cast<unsigned>(t)];
+}
+constexpr bool IsOperator(Class c) {
+    return c <= Class::Logical;
+}
+// The two tests that the rules make on a token value alone, by its range.
+constexpr bool IsArithmetic(C_Expr_Tokens t) {
     return t >= TOKEN_MULT && t <= TOKEN_SUB;
 }
-bool IsComparison(C_Expr_Tokens t) {
+constexpr bool IsComparison(C_Expr_Tokens t) {
     return t >= TOKEN_EQU && t <= TOKEN_GE;
 }
-bool IsOperator(C_Expr_Tokens t) {
-    return t >= TOKEN_MULT && t <= TOKEN_XOR;
+constexpr bool RangesAgreeWithClasses() {
+    for (int t = 0; t <= TOKEN_NONE; ++t) {
+        const auto token = static_cast<C_Expr_Tokens>(t);
+        const Class c = ClassOf(token);
+        if (IsArithmetic(token) != (c == Class::Arithmetic || c == Class::Add) ||
+            IsComparison(token) != (c == Class::Comparison)) {
+            return false;
+        }
+    }
+    return ClassOf(TOKEN_ADD) == Class::Add && ClassOf(TOKEN_NOT) == Class::Not &&
+           ClassOf(TOKEN_OBRA) == Class::OpenBracket && ClassOf(TOKEN_CBRA) == Class::Other &&
+           ClassOf(TOKEN_END) == Class::Other;
 }
-bool IsNumericOperand(C_Expr_Tokens t) {
-    return t == TOKEN_NUMBER || t == TOKEN_NUMVAR;
-}
-bool IsTextOperand(C_Expr_Tokens t) {
-    return t == TOKEN_TEXT || t == TOKEN_TEXTVAR;
-}
-bool IsTruthValue(C_Expr_Kind k) {
-    return k == KIND_NUM_COMPARISON || k == KIND_TEXT_COMPARISON || k == KIND_LOGICAL;
+static_assert(RangesAgreeWithClasses(), "the token classes are those of the token values");
+
+// What an expression may be at a place, by the place's context (KIND_NUMERIC and KIND_TEXT are
+// never contexts).
+struct C_Expr_ContextRule {
+    bool numericOperandStarts; // a numeric operand may begin the expression
+    bool textOperandStarts;    // a text operand may begin the expression
+    bool comparisonCloses;     // a comparison may follow a numeric expression or a bracket
+    bool logicalAfterAny;      // AND, OR, XOR may follow any operand, not only a truth value
+};
+constexpr C_Expr_ContextRule g_Contexts[] = {
+    /* KIND_NUMERIC         */ {false, false, false, false},
+    /* KIND_NUM_COMPARISON  */ {true, false, false, true},
+    /* KIND_TEXT            */ {false, false, false, false},
+    /* KIND_TEXT_COMPARISON */ {false, true, true, true},
+    /* KIND_LOGICAL         */ {true, true, true, true},
+    /* KIND_ANY             */ {true, true, true, false},
+};
+static_assert(sizeof g_Contexts / sizeof g_Contexts[0] == KIND_ANY + 1, "a rule for every kind");
+
+constexpr const C_Expr_ContextRule& ContextRule(C_Expr_Kind context) {
+    return g_Contexts[static_cast<unsigned>(context)];
 }
 
-// Steps at which the rules resume after a rule they called has returned.
-enum : std::uint8_t { STEP_START = 0 };
-enum : std::uint8_t { EXPR_AFTER_BRACKET = 1, EXPR_AFTER_NUMERIC, EXPR_AFTER_TEXT };
-enum : std::uint8_t { OP_AFTER_NUM_COMPARISON = 1, OP_AFTER_TEXT_COMPARISON, OP_AFTER_LOGICAL };
-enum : std::uint8_t { CHAIN_AFTER_BRACKET = 1 };
+// What ParseOperator does with an operator after an operand of the kind in m_Kind.
+enum class C_Expr_OnOperator : std::uint8_t {
+    Mismatch,     // reject with ERR_TYPE_MISMATCH
+    Same,         // read, then ParseExpression(context): the context of the place
+    NumCompare,   // read, then ParseExpression(KIND_NUM_COMPARISON), then stamp that kind
+    TextCompare,  // read, then ParseExpression(KIND_TEXT_COMPARISON), then stamp that kind
+    Logical,      // read, then ParseExpression(KIND_LOGICAL), then stamp that kind
+    LogicalIfAny, // Logical where the context takes AND, OR, XOR after any operand; else Mismatch
+};
+using On = C_Expr_OnOperator;
 
-// A rule and the step at which it resumes, as one value; every rule has at most four steps.
-constexpr unsigned DispatchKey(unsigned rule, unsigned step) {
-    return rule * 4 + step;
+// ParseOperator's table: a row for each class of operator, in the order of the rule's rows, and a
+// column for each kind on the operator's left (KIND_NUMERIC, KIND_NUM_COMPARISON, KIND_TEXT,
+// KIND_TEXT_COMPARISON, KIND_LOGICAL).
+// clang-format off
+constexpr On g_OnOperator[][KIND_LOGICAL + 1] = {
+    //                NUMERIC           NUM_CMP       TEXT              TEXT_CMP      LOGICAL
+    /* arithmetic */ {On::Same,         On::Mismatch, On::Mismatch,     On::Mismatch, On::Mismatch},
+    /* ADD        */ {On::Same,         On::Mismatch, On::Same,         On::Mismatch, On::Mismatch},
+    /* comparison */ {On::NumCompare,   On::Mismatch, On::TextCompare,  On::Mismatch, On::Mismatch},
+    /* logical    */ {On::LogicalIfAny, On::Logical,  On::LogicalIfAny, On::Logical,  On::Logical},
+};
+// clang-format on
+static_assert(static_cast<unsigned>(Class::Arithmetic) == 0 &&
+                  static_cast<unsigned>(Class::Add) == 1 &&
+                  static_cast<unsigned>(Class::Comparison) == 2 &&
+                  static_cast<unsigned>(Class::Logical) == 3,
+              "the rows of the operator table are the operator classes in order");
+
+constexpr C_Expr_Next Enter(C_Expr_Kind context) {
+    return {C_Expr_Go::Expression, context};
+}
+constexpr C_Expr_Next Returned() {
+    return {C_Expr_Go::Return, KIND_ANY};
+}
+constexpr C_Expr_Next Stopped() {
+    return {C_Expr_Go::Stop, KIND_ANY};
+}
+
+constexpr C_Expr_ParseFrame Frame(C_Expr_Continuation then, C_Expr_Kind context) {
+    return {then, static_cast<std::uint8_t>(context)};
 }
 
 } // namespace
 
-// whole text := expression(ANY)
+// The whole text: ParseExpression(KIND_ANY). The loop starts every expression that a rule calls,
+// and runs the continuation on top of the stack whenever a rule returns; when the stack is empty
+// the whole expression has returned. Nothing tests that the parse has reached the end of the text.
 template <bool D>
 void C_Expr_Syntaxer::Parse() {
     // However the parse ends, the stack is left empty, with at most the bounded capacity.
@@ -61,381 +176,342 @@ void C_Expr_Syntaxer::Parse() {
     } trim{m_Stack};
 
     m_Stack.Clear();
-    m_Current = {RULE_EXPRESSION, STEP_START, KIND_ANY};
-    // A failure also ends the loop: recording an error makes the running rule RULE_DONE.
-    while (m_Current.rule != RULE_DONE) {
-        const C_Expr_Frame frame = m_Current;
-        // One dispatch on the rule and its step together; each case runs its rule's step with
-        // the step known, so the rules' own switches on the step fold away.
-        switch (DispatchKey(frame.rule, frame.step)) {
-        case DispatchKey(RULE_EXPRESSION, STEP_START):
-            ParseExpression<D>(static_cast<C_Expr_Kind>(frame.arg), STEP_START);
+    C_Expr_Next next = Enter(KIND_ANY);
+    for (;;) {
+        switch (next.go) {
+        case C_Expr_Go::Expression:
+            next = ParseExpression<D>(next.context);
             break;
-        case DispatchKey(RULE_EXPRESSION, EXPR_AFTER_BRACKET):
-            ParseExpression<D>(static_cast<C_Expr_Kind>(frame.arg), EXPR_AFTER_BRACKET);
-            break;
-        case DispatchKey(RULE_EXPRESSION, EXPR_AFTER_NUMERIC):
-            ParseExpression<D>(static_cast<C_Expr_Kind>(frame.arg), EXPR_AFTER_NUMERIC);
-            break;
-        case DispatchKey(RULE_EXPRESSION, EXPR_AFTER_TEXT):
-            ParseExpression<D>(static_cast<C_Expr_Kind>(frame.arg), EXPR_AFTER_TEXT);
-            break;
-        case DispatchKey(RULE_OPERATOR, STEP_START):
-            ParseOperator<D>(static_cast<C_Expr_Kind>(frame.arg), STEP_START);
-            break;
-        case DispatchKey(RULE_OPERATOR, OP_AFTER_NUM_COMPARISON):
-            ParseOperator<D>(static_cast<C_Expr_Kind>(frame.arg), OP_AFTER_NUM_COMPARISON);
-            break;
-        case DispatchKey(RULE_OPERATOR, OP_AFTER_TEXT_COMPARISON):
-            ParseOperator<D>(static_cast<C_Expr_Kind>(frame.arg), OP_AFTER_TEXT_COMPARISON);
-            break;
-        case DispatchKey(RULE_OPERATOR, OP_AFTER_LOGICAL):
-            ParseOperator<D>(static_cast<C_Expr_Kind>(frame.arg), OP_AFTER_LOGICAL);
-            break;
-        case DispatchKey(RULE_NUMERIC, STEP_START):
-            ParseNumeric<D>(STEP_START);
-            break;
-        case DispatchKey(RULE_NUMERIC, CHAIN_AFTER_BRACKET):
-            ParseNumeric<D>(CHAIN_AFTER_BRACKET);
-            break;
-        case DispatchKey(RULE_NUMERIC_TAIL, STEP_START):
-            ParseNumericTail<D>();
-            break;
-        case DispatchKey(RULE_TEXT, STEP_START):
-            ParseText<D>(frame.arg != 0, STEP_START);
-            break;
-        case DispatchKey(RULE_TEXT, CHAIN_AFTER_BRACKET):
-            ParseText<D>(frame.arg != 0, CHAIN_AFTER_BRACKET);
-            break;
-        case DispatchKey(RULE_TEXT_TAIL, STEP_START):
-            ParseTextTail<D>();
-            break;
-        default:
-            // No other pair is ever pushed.
-            m_Current.rule = RULE_DONE;
-            break;
-        }
-    }
-}
-
-// expression(ctx) := OBRA expression(ctx) CBRA closing(ctx)
-//                  | NOT expression(ANY)
-//                  | numeric closing(ctx)
-//                  | text operator(ctx)
-// closing(ctx)    := operator(ctx), where a comparison may not follow in ctx NUM_COMPARISON
-template <bool D>
-CEXPR_ALWAYS_INLINE void C_Expr_Syntaxer::ParseExpression(C_Expr_Kind context, std::uint8_t step) {
-    bool afterText = false;
-    switch (step) {
-    case STEP_START:
-        if (m_Token == TOKEN_OBRA) {
-            // Each opening bracket calls this rule again in the same context: a run of them
-            // pushes one frame each here, without a trip through the loop.
-            do {
-                Expect<D>(TOKEN_OBRA, Err::ERR_OBRA_EXPECTED);
-                if (m_bFailed) {
-                    return;
-                }
-                Call(EXPR_AFTER_BRACKET, RULE_EXPRESSION, context);
-            } while (m_Token == TOKEN_OBRA);
-        } else if (m_Token == TOKEN_NOT) {
-            Expect<D>(TOKEN_NOT, Err::ERR_NOT_EXPECTED);
-            if (m_bFailed) {
+        case C_Expr_Go::Return:
+            if (m_Stack.Empty()) {
                 return;
             }
-            Become(RULE_EXPRESSION, KIND_ANY);
-        } else if (IsNumericOperand(m_Token)) {
-            if (context == KIND_TEXT_COMPARISON) {
-                Reject(Err::ERR_TYPE_MISMATCH);
-                return;
-            }
-            // The numeric expression runs here while it is a chain of operands; only a chain
-            // that goes on into a bracket needs the numeric rule's frame.
-            const C_Expr_ChainEnd end = ParseNumericChain<D>();
-            if (end == CHAIN_FAILED) {
-                return;
-            }
-            if (end == CHAIN_GOES_ON) {
-                Call(EXPR_AFTER_NUMERIC, RULE_NUMERIC, 0);
-                return;
-            }
+            next = Resume<D>(m_Stack.Pop());
             break;
-        } else if (IsTextOperand(m_Token)) {
-            if (context == KIND_NUM_COMPARISON) {
-                Reject(Err::ERR_TYPE_MISMATCH);
-                return;
-            }
-            Call(EXPR_AFTER_TEXT, RULE_TEXT, false);
-        } else {
-            Reject(Err::ERR_UNEXPECTED_TOKEN);
-        }
-        return;
-    case EXPR_AFTER_BRACKET:
-        Expect<D>(TOKEN_CBRA, Err::ERR_CBRA_EXPECTED);
-        if (m_bFailed) {
+        case C_Expr_Go::Stop:
             return;
         }
-        break;
-    case EXPR_AFTER_NUMERIC:
-        break;
-    case EXPR_AFTER_TEXT:
-        afterText = true;
-        break;
     }
-    // The closing step: after a number or a bracket, a comparison cannot follow where the
-    // expression is itself the right side of a numeric comparison.
-    if (!afterText && context == KIND_NUM_COMPARISON && IsComparison(m_Token)) {
-        Reject(Err::ERR_TYPE_MISMATCH);
-        return;
-    }
-    // The operator rule, a call in last position, runs at once instead of from the loop.
-    Become(RULE_OPERATOR, context);
-    ParseOperator<D>(context, STEP_START);
 }
 
-// operator(ctx) := (arithmetic | ADD) expression(ctx)
-//                | comparison expression(NUM_COMPARISON or TEXT_COMPARISON)
-//                | logical expression(LOGICAL)
-//                | nothing, before any token that is not an operator
+// The continuations: what a rule does once the expression it called has returned.
 template <bool D>
-CEXPR_ALWAYS_INLINE void C_Expr_Syntaxer::ParseOperator(C_Expr_Kind context, std::uint8_t step) {
-    switch (step) {
-    case STEP_START:
-        break;
-    case OP_AFTER_NUM_COMPARISON:
+CEXPR_ALWAYS_INLINE C_Expr_Next C_Expr_Syntaxer::Resume(C_Expr_ParseFrame frame) {
+    switch (frame.then) {
+    case C_Expr_Continuation::CloseBracket:
+        // ParseExpression's TOKEN_OBRA row: Expect(TOKEN_CBRA), then the closing step.
+        if (!Expect<D>(TOKEN_CBRA, Err::ERR_CBRA_EXPECTED)) {
+            return Stopped();
+        }
+        return CloseExpression<D>(static_cast<C_Expr_Kind>(frame.context));
+    case C_Expr_Continuation::StampNumComparison:
         m_Kind = KIND_NUM_COMPARISON;
-        Return();
-        return;
-    case OP_AFTER_TEXT_COMPARISON:
+        break;
+    case C_Expr_Continuation::StampTextComparison:
         m_Kind = KIND_TEXT_COMPARISON;
-        Return();
-        return;
-    case OP_AFTER_LOGICAL:
+        break;
+    case C_Expr_Continuation::StampLogical:
         m_Kind = KIND_LOGICAL;
-        Return();
-        return;
+        break;
     }
+    // A stamp is ParseOperator's last step: it returns.
+    return Returned();
+}
 
-    if (!IsOperator(m_Token)) {
-        Return();
-        return;
-    }
-    if (IsArithmetic(m_Token)) {
-        const bool allowed =
-            m_Kind == KIND_NUMERIC || (m_Token == TOKEN_ADD && m_Kind == KIND_TEXT);
-        if (!allowed) {
+// ParseExpression(context): an expression at a place with the given context.
+//   TOKEN_OBRA       Expect(TOKEN_OBRA), then ParseExpression(context), then Expect(TOKEN_CBRA),
+//                    then the closing step
+//   TOKEN_NOT        Expect(TOKEN_NOT), then ParseExpression(KIND_ANY); no closing step
+//   numeric operand  where the context takes none, reject with ERR_TYPE_MISMATCH; otherwise
+//                    ParseNumeric, then the closing step
+//   text operand     where the context takes none, reject with ERR_TYPE_MISMATCH; otherwise
+//                    ParseText(false), then ParseOperator(context)
+//   any other token  reject with ERR_UNEXPECTED_TOKEN
+template <bool D>
+CEXPR_ALWAYS_INLINE C_Expr_Next C_Expr_Syntaxer::ParseExpression(C_Expr_Kind context) {
+    switch (ClassOf(m_Token)) {
+    case Class::OpenBracket:
+        if (!Expect<D>(TOKEN_OBRA, Err::ERR_OBRA_EXPECTED)) {
+            return Stopped();
+        }
+        m_Stack.Push(Frame(C_Expr_Continuation::CloseBracket, context));
+        return Enter(context);
+    case Class::Not:
+        if (!Expect<D>(TOKEN_NOT, Err::ERR_NOT_EXPECTED)) {
+            return Stopped();
+        }
+        return Enter(KIND_ANY);
+    case Class::NumericOperand:
+        if (!ContextRule(context).numericOperandStarts) {
             Reject(Err::ERR_TYPE_MISMATCH);
-            return;
+            return Stopped();
         }
-        NextToken<D>();
-        if (m_bFailed) {
-            return;
+        if (!ParseNumeric<D>()) {
+            return Stopped();
         }
-        Become(RULE_EXPRESSION, context);
-        return;
-    }
-    if (IsComparison(m_Token)) {
-        if (m_Kind != KIND_NUMERIC && m_Kind != KIND_TEXT) {
+        return CloseExpression<D>(context);
+    case Class::TextOperand:
+        if (!ContextRule(context).textOperandStarts) {
             Reject(Err::ERR_TYPE_MISMATCH);
-            return;
+            return Stopped();
         }
-        const bool numeric = m_Kind == KIND_NUMERIC;
-        NextToken<D>();
-        if (m_bFailed) {
-            return;
+        if (!ParseText<D>(false)) {
+            return Stopped();
         }
-        if (numeric) {
-            Call(OP_AFTER_NUM_COMPARISON, RULE_EXPRESSION, KIND_NUM_COMPARISON);
-        } else {
-            Call(OP_AFTER_TEXT_COMPARISON, RULE_EXPRESSION, KIND_TEXT_COMPARISON);
-        }
-        return;
+        return ParseOperator<D>(context);
+    case Class::Arithmetic:
+    case Class::Add:
+    case Class::Comparison:
+    case Class::Logical:
+    case Class::Other:
+        break;
     }
-    // A logical operator: after a truth value, or anywhere inside the right side of a comparison
-    // or of another logical operator.
-    const bool allowed = IsTruthValue(m_Kind) || context == KIND_NUM_COMPARISON ||
-                         context == KIND_TEXT_COMPARISON || context == KIND_LOGICAL;
-    if (!allowed) {
+    Reject(Err::ERR_UNEXPECTED_TOKEN);
+    return Stopped();
+}
+
+// ParseExpression's closing step, after a numeric expression or a bracket: where the context takes
+// no comparison there, a comparison operator is a type mismatch; otherwise ParseOperator(context).
+template <bool D>
+CEXPR_ALWAYS_INLINE C_Expr_Next C_Expr_Syntaxer::CloseExpression(C_Expr_Kind context) {
+    if (!ContextRule(context).comparisonCloses && IsComparison(m_Token)) {
         Reject(Err::ERR_TYPE_MISMATCH);
-        return;
+        return Stopped();
     }
-    NextToken<D>();
-    if (m_bFailed) {
-        return;
-    }
-    Call(OP_AFTER_LOGICAL, RULE_EXPRESSION, KIND_LOGICAL);
+    return ParseOperator<D>(context);
 }
 
-// numeric := numeric-operand [numeric-tail]
-//          | OBRA numeric CBRA numeric-tail
+// ParseOperator(context): the operator that may follow an operand; m_Kind holds the operand's
+// kind.
+//   TOKEN_END, or any token that is not an operator   stop
+//   an operator   what g_OnOperator gives for its class and m_Kind
 template <bool D>
-CEXPR_ALWAYS_INLINE void C_Expr_Syntaxer::ParseNumeric(std::uint8_t step) {
-    if (step == CHAIN_AFTER_BRACKET) {
-        Expect<D>(TOKEN_CBRA, Err::ERR_CBRA_EXPECTED);
-        if (m_bFailed) {
-            return;
-        }
-        Become(RULE_NUMERIC_TAIL, 0);
-        return;
+CEXPR_ALWAYS_INLINE C_Expr_Next C_Expr_Syntaxer::ParseOperator(C_Expr_Kind context) {
+    const Class c = ClassOf(m_Token);
+    if (!IsOperator(c)) {
+        return Returned();
     }
-    if (IsNumericOperand(m_Token)) {
-        const C_Expr_ChainEnd end = ParseNumericChain<D>();
-        if (end == CHAIN_DONE) {
-            Return();
-        } else if (end == CHAIN_GOES_ON) {
-            Become(RULE_NUMERIC, 0);
+    switch (g_OnOperator[static_cast<unsigned>(c)][m_Kind]) {
+    case On::Mismatch:
+        break;
+    case On::Same:
+        if (!NextToken<D>()) {
+            return Stopped();
         }
-    } else if (m_Token == TOKEN_OBRA) {
-        Expect<D>(TOKEN_OBRA, Err::ERR_OBRA_EXPECTED);
-        if (m_bFailed) {
-            return;
+        return Enter(context);
+    case On::NumCompare:
+        if (!NextToken<D>()) {
+            return Stopped();
         }
-        Call(CHAIN_AFTER_BRACKET, RULE_NUMERIC, 0);
-    } else if (IsTextOperand(m_Token)) {
-        Reject(Err::ERR_TYPE_MISMATCH);
-    } else {
-        Reject(Err::ERR_UNEXPECTED_TOKEN);
+        m_Stack.Push(Frame(C_Expr_Continuation::StampNumComparison, context));
+        return Enter(KIND_NUM_COMPARISON);
+    case On::TextCompare:
+        if (!NextToken<D>()) {
+            return Stopped();
+        }
+        m_Stack.Push(Frame(C_Expr_Continuation::StampTextComparison, context));
+        return Enter(KIND_TEXT_COMPARISON);
+    case On::LogicalIfAny:
+        if (!ContextRule(context).logicalAfterAny) {
+            break;
+        }
+        [[fallthrough]];
+    case On::Logical:
+        if (!NextToken<D>()) {
+            return Stopped();
+        }
+        m_Stack.Push(Frame(C_Expr_Continuation::StampLogical, context));
+        return Enter(KIND_LOGICAL);
     }
+    Reject(Err::ERR_TYPE_MISMATCH);
+    return Stopped();
 }
 
-// A numeric expression that begins with an operand, as far as it is a chain of operands and
-// arithmetic operators: the tail after each operand, and the numeric expression after each
-// operator, are calls in last position, so the whole chain runs here. It ends complete, or at a
-// token after an operator that is not an operand (from where the numeric rule goes on), or failed.
+// ParseNumeric: a numeric expression. False when it recorded an error.
+//   numeric operand  ParseNumericOperand, then, if the current token is an arithmetic operator,
+//                    ParseNumericTail
+//   TOKEN_OBRA       Expect(TOKEN_OBRA), then ParseNumeric, then Expect(TOKEN_CBRA), then
+//                    ParseNumericTail
+//   text operand     reject with ERR_TYPE_MISMATCH
+//   any other token  reject with ERR_UNEXPECTED_TOKEN
+// The chain is this loop: each ParseNumeric that follows an operator or an opening bracket goes
+// round it again. A bracket opened here holds only a numeric expression, so the brackets still
+// open are a count: where the expression inside one stops, its closing bracket is expected and
+// its ParseNumericTail follows; where no bracket is open, the whole numeric expression is done.
 template <bool D>
-CEXPR_ALWAYS_INLINE C_Expr_Syntaxer::C_Expr_ChainEnd C_Expr_Syntaxer::ParseNumericChain() {
+CEXPR_ALWAYS_INLINE bool C_Expr_Syntaxer::ParseNumeric() {
+    std::size_t open = 0;
     for (;;) {
-        ParseNumericOperand<D>();
-        if (m_bFailed) {
-            return CHAIN_FAILED;
-        }
-        if (!IsArithmetic(m_Token)) {
-            return CHAIN_DONE;
-        }
-        m_Kind = KIND_NUMERIC;
-        NextToken<D>();
-        if (m_bFailed) {
-            return CHAIN_FAILED;
-        }
-        if (!IsNumericOperand(m_Token)) {
-            return CHAIN_GOES_ON;
-        }
-    }
-}
-
-// numeric-operand := NUMBER | NUMVAR
-template <bool D>
-CEXPR_ALWAYS_INLINE void C_Expr_Syntaxer::ParseNumericOperand() {
-    m_Kind = KIND_NUMERIC;
-    NextToken<D>();
-}
-
-// numeric-tail := arithmetic numeric | nothing
-template <bool D>
-CEXPR_ALWAYS_INLINE void C_Expr_Syntaxer::ParseNumericTail() {
-    if (!IsArithmetic(m_Token)) {
-        Return();
-        return;
-    }
-    m_Kind = KIND_NUMERIC;
-    NextToken<D>();
-    if (m_bFailed) {
-        return;
-    }
-    Become(RULE_NUMERIC, 0);
-}
-
-// text(allowNumeric) := text-operand [text-tail]
-//                     | OBRA text(false) CBRA text-tail
-//                     | numeric-operand [text-tail], when allowNumeric
-template <bool D>
-CEXPR_ALWAYS_INLINE void C_Expr_Syntaxer::ParseText(bool bAllowNumeric, std::uint8_t step) {
-    if (step == CHAIN_AFTER_BRACKET) {
-        Expect<D>(TOKEN_CBRA, Err::ERR_CBRA_EXPECTED);
-        if (m_bFailed) {
-            return;
-        }
-        Become(RULE_TEXT_TAIL, 0);
-        return;
-    }
-    if (IsTextOperand(m_Token)) {
-        ParseTextOperand<D>();
-    } else if (m_Token == TOKEN_OBRA) {
-        Expect<D>(TOKEN_OBRA, Err::ERR_OBRA_EXPECTED);
-        if (m_bFailed) {
-            return;
-        }
-        Call(CHAIN_AFTER_BRACKET, RULE_TEXT, false);
-        return;
-    } else if (IsNumericOperand(m_Token)) {
-        if (!bAllowNumeric) {
+        switch (ClassOf(m_Token)) {
+        case Class::NumericOperand:
+            if (!ParseNumericOperand<D>()) {
+                return false;
+            }
+            break;
+        case Class::OpenBracket:
+            if (!Expect<D>(TOKEN_OBRA, Err::ERR_OBRA_EXPECTED)) {
+                return false;
+            }
+            ++open;
+            continue;
+        case Class::TextOperand:
             Reject(Err::ERR_TYPE_MISMATCH);
-            return;
-        }
-        // After ADD in a text chain a number stands as a text operand.
-        m_Kind = KIND_TEXT;
-        NextToken<D>();
-    } else {
-        Reject(Err::ERR_UNEXPECTED_TOKEN);
-        return;
-    }
-    // A chain of operands joined by ADD runs here in one step: the tail after each operand, and
-    // the text expression after each ADD, are calls in last position.
-    for (;;) {
-        if (m_bFailed) {
-            return;
-        }
-        if (m_Token != TOKEN_ADD) {
-            Return();
-            return;
-        }
-        m_Kind = KIND_TEXT;
-        NextToken<D>();
-        if (m_bFailed) {
-            return;
-        }
-        if (IsTextOperand(m_Token)) {
-            ParseTextOperand<D>();
-        } else if (IsNumericOperand(m_Token)) {
-            // After ADD in a text chain a number stands as a text operand.
-            m_Kind = KIND_TEXT;
-            NextToken<D>();
-        } else if (m_Token == TOKEN_OBRA) {
-            Become(RULE_TEXT, false);
-            return;
-        } else {
+            return false;
+        case Class::Arithmetic:
+        case Class::Add:
+        case Class::Comparison:
+        case Class::Logical:
+        case Class::Not:
+        case Class::Other:
             Reject(Err::ERR_UNEXPECTED_TOKEN);
-            return;
+            return false;
+        }
+        for (;;) {
+            const C_Expr_Tail tail = ParseNumericTail<D>();
+            if (tail == C_Expr_Tail::GoesOn) {
+                break;
+            }
+            if (tail == C_Expr_Tail::Failed) {
+                return false;
+            }
+            if (open == 0) {
+                return true;
+            }
+            if (!Expect<D>(TOKEN_CBRA, Err::ERR_CBRA_EXPECTED)) {
+                return false;
+            }
+            --open;
         }
     }
 }
 
-// text-operand := TEXT | TEXTVAR
+// ParseNumericOperand, called only at a numeric operand: set m_Kind to KIND_NUMERIC, then read.
 template <bool D>
-CEXPR_ALWAYS_INLINE void C_Expr_Syntaxer::ParseTextOperand() {
-    m_Kind = KIND_TEXT;
-    NextToken<D>();
+CEXPR_ALWAYS_INLINE bool C_Expr_Syntaxer::ParseNumericOperand() {
+    m_Kind = KIND_NUMERIC;
+    return NextToken<D>();
 }
 
-// text-tail := ADD text(allowNumeric: the next token is a numeric operand) | nothing
+// ParseNumericTail:
+//  1. if the current token is not an arithmetic operator, stop;
+//  2. set m_Kind to KIND_NUMERIC; read (this consumes the operator), then
+//  3. ParseNumeric: the loop in ParseNumeric goes round again.
 template <bool D>
-CEXPR_ALWAYS_INLINE void C_Expr_Syntaxer::ParseTextTail() {
+CEXPR_ALWAYS_INLINE C_Expr_Tail C_Expr_Syntaxer::ParseNumericTail() {
+    if (!IsArithmetic(m_Token)) {
+        return C_Expr_Tail::Stopped;
+    }
+    m_Kind = KIND_NUMERIC;
+    return NextToken<D>() ? C_Expr_Tail::GoesOn : C_Expr_Tail::Failed;
+}
+
+// ParseText(bAllowNumeric): a text expression. False when it recorded an error.
+//   text operand                     ParseTextOperand, then, if the current token is TOKEN_ADD,
+//                                    ParseTextTail
+//   TOKEN_OBRA                       Expect(TOKEN_OBRA), then ParseText(false), then
+//                                    Expect(TOKEN_CBRA), then ParseTextTail
+//   numeric operand, bAllowNumeric   set m_Kind to KIND_TEXT; read, then, if the current token
+//                                    is TOKEN_ADD, ParseTextTail
+//   numeric operand, otherwise       reject with ERR_TYPE_MISMATCH
+//   any other token                  reject with ERR_UNEXPECTED_TOKEN
+// The chain is this loop, as in ParseNumeric: each ParseText that follows an ADD or an opening
+// bracket goes round it again, and the brackets still open are a count.
+template <bool D>
+CEXPR_ALWAYS_INLINE bool C_Expr_Syntaxer::ParseText(bool bAllowNumeric) {
+    std::size_t open = 0;
+    for (;;) {
+        switch (ClassOf(m_Token)) {
+        case Class::TextOperand:
+            if (!ParseTextOperand<D>()) {
+                return false;
+            }
+            break;
+        case Class::OpenBracket:
+            if (!Expect<D>(TOKEN_OBRA, Err::ERR_OBRA_EXPECTED)) {
+                return false;
+            }
+            ++open;
+            bAllowNumeric = false;
+            continue;
+        case Class::NumericOperand:
+            if (!bAllowNumeric) {
+                Reject(Err::ERR_TYPE_MISMATCH);
+                return false;
+            }
+            m_Kind = KIND_TEXT;
+            if (!NextToken<D>()) {
+                return false;
+            }
+            break;
+        case Class::Arithmetic:
+        case Class::Add:
+        case Class::Comparison:
+        case Class::Logical:
+        case Class::Not:
+        case Class::Other:
+            Reject(Err::ERR_UNEXPECTED_TOKEN);
+            return false;
+        }
+        for (;;) {
+            const C_Expr_Tail tail = ParseTextTail<D>(bAllowNumeric);
+            if (tail == C_Expr_Tail::GoesOn) {
+                break;
+            }
+            if (tail == C_Expr_Tail::Failed) {
+                return false;
+            }
+            if (open == 0) {
+                return true;
+            }
+            if (!Expect<D>(TOKEN_CBRA, Err::ERR_CBRA_EXPECTED)) {
+                return false;
+            }
+            --open;
+        }
+    }
+}
+
+// ParseTextOperand, called only at a text operand: set m_Kind to KIND_TEXT, then read.
+template <bool D>
+CEXPR_ALWAYS_INLINE bool C_Expr_Syntaxer::ParseTextOperand() {
+    m_Kind = KIND_TEXT;
+    return NextToken<D>();
+}
+
+// ParseTextTail:
+//  1. if the current token is not TOKEN_ADD, stop;
+//  2. set m_Kind to KIND_TEXT; read (this consumes the ADD), then
+//  3. at TOKEN_OBRA or a text operand: ParseText(false);
+//  4. else at a numeric operand: ParseText(true);
+//  5. else (any other token, TOKEN_END included): reject with ERR_UNEXPECTED_TOKEN.
+// ParseText is the loop in ParseText, which goes round again with the argument set here.
+template <bool D>
+CEXPR_ALWAYS_INLINE C_Expr_Tail C_Expr_Syntaxer::ParseTextTail(bool& bAllowNumeric) {
     if (m_Token != TOKEN_ADD) {
-        Return();
-        return;
+        return C_Expr_Tail::Stopped;
     }
     m_Kind = KIND_TEXT;
-    NextToken<D>();
-    if (m_bFailed) {
-        return;
+    if (!NextToken<D>()) {
+        return C_Expr_Tail::Failed;
     }
-    if (m_Token == TOKEN_OBRA || IsTextOperand(m_Token)) {
-        Become(RULE_TEXT, false);
-    } else if (IsNumericOperand(m_Token)) {
-        Become(RULE_TEXT, true);
-    } else {
-        Reject(Err::ERR_UNEXPECTED_TOKEN);
+    switch (ClassOf(m_Token)) {
+    case Class::OpenBracket:
+    case Class::TextOperand:
+        bAllowNumeric = false;
+        return C_Expr_Tail::GoesOn;
+    case Class::NumericOperand:
+        bAllowNumeric = true;
+        return C_Expr_Tail::GoesOn;
+    case Class::Arithmetic:
+    case Class::Add:
+    case Class::Comparison:
+    case Class::Logical:
+    case Class::Not:
+    case Class::Other:
+        break;
     }
+    Reject(Err::ERR_UNEXPECTED_TOKEN);
+    return C_Expr_Tail::Failed;
 }
 
 template void C_Expr_Syntaxer::Parse<true>();

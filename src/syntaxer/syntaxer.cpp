@@ -1,12 +1,13 @@
 // The syntaxer's token stream: its lifetime, the reset before each run, the reads that take a
 // token from the lexer and deliver it to the owner, and the two entries of a run. The reads
 // themselves are inline in syntaxer.h; what is here runs once per run or on the rare paths.
+//
+// SPDX-License-Identifier: MIT
 #include "syntaxer/syntaxer.h"
 
 C_Expr_Syntaxer::C_Expr_Syntaxer(C_Expr_Interpreter* owner)
-    : m_pLexer(&m_Lexer), m_pInterpreter(owner), m_Token(TOKEN_END), m_VarType(VARTYPE_NONE),
-      m_Kind(KIND_NUMERIC), m_bCheckOnly(false), m_bFailed(false), m_bBusy(false),
-      m_pEvaluator(nullptr), m_pTap(nullptr), m_Current{RULE_DONE, 0, 0} {}
+    : m_pInterpreter(owner), m_Token(TOKEN_END), m_VarType(VARTYPE_NONE), m_Kind(KIND_NUMERIC),
+      m_bCheckOnly(false), m_bBusy(false), m_pEvaluator(nullptr), m_pTap(nullptr) {}
 
 C_Expr_Syntaxer::~C_Expr_Syntaxer() = default;
 
@@ -22,13 +23,11 @@ C_Expr_Error C_Expr_Syntaxer::Run(std::string_view text) {
         m_pEvaluator = m_pTap;
     }
     if (m_pEvaluator != nullptr) {
-        NextToken<true>();
-        if (!m_bFailed) {
+        if (NextToken<true>()) {
             Parse<true>();
         }
     } else {
-        NextToken<false>();
-        if (!m_bFailed) {
+        if (NextToken<false>()) {
             Parse<false>();
         }
         // The variable kind of the last token read: a failed scan leaves the lexer's as it was.
@@ -39,14 +38,10 @@ C_Expr_Error C_Expr_Syntaxer::Run(std::string_view text) {
 
 void C_Expr_Syntaxer::TakeLexerError() {
     m_Error = m_Lexer.NextTokenRecord();
-    m_bFailed = true;
-    m_Current.rule = RULE_DONE;
 }
 
 void C_Expr_Syntaxer::Reject(C_Expr_Error::C_Expr_ErrorType code) {
     // The lexer is never ahead of the current token, so its position lies just past it.
     m_Error.SetErrorType(code);
     m_Error.SetErrorPos(static_cast<int>(m_Lexer.GetPos()));
-    m_bFailed = true;
-    m_Current.rule = RULE_DONE;
 }

@@ -2,16 +2,21 @@
 // at a time, hands each token it reads to its owning interpreter, and checks the token sequence
 // against the expression grammar and its kinds of values.
 //
-// The grammar is eight mutually recursive rules. They run on an explicit stack of small frames on
-// the heap instead of the call stack, so the call-stack depth of a run is bounded by a constant
-// whatever the text; the frames hold exactly what the rules' calls would (which rule, where it
-// resumes, its argument), so tokens, codes and positions are those of the recursive rules.
+// The grammar is eight mutually recursive rules (grammar.cpp). A rule's call of ParseExpression
+// does not use the call stack: the rule pushes what it still has to do afterwards, a named
+// continuation, on an explicit stack on the heap, and the grammar's loop runs the continuation
+// when the expression returns. The numeric and text chains keep their open brackets as a count.
+// So the call-stack depth of a run is bounded by a constant whatever the text, and the tokens,
+// codes and positions are those of the recursive rules.
+//
+// SPDX-License-Identifier: MIT
 #ifndef CEXPR_SYNTAXER_SYNTAXER_H
 #define CEXPR_SYNTAXER_SYNTAXER_H
 
 #include "cexpr.h"
 
 #include "always_inline.h"
+#include "buffer_policy.h"
 #include "lexer/lexer.h"
 #include "syntaxer/frame_stack.h"
 
@@ -31,6 +36,20 @@ enum C_Expr_Kind : int {
     KIND_LOGICAL = 4,
     KIND_ANY = 5
 };
+
+// Where a grammar rule leaves the parse once it is done: at the start of ParseExpression in
+// `context`, which the rule calls (its continuation pushed first) or goes on as (a call in last
+// position); at the continuation on top of the stack, since the rule has returned; or at the end
+// of the run, since an error is recorded.
+enum class C_Expr_Go : std::uint8_t { Expression, Return, Stop };
+struct C_Expr_Next {
+    C_Expr_Go go;
+    C_Expr_Kind context;
+};
+
+// How a tail rule ends: it stopped before a token it does not take, it read its operator and the
+// chain goes on, or it recorded an error.
+enum class C_Expr_Tail : std::uint8_t { Stopped, GoesOn, Failed };
 
 class C_Expr_Syntaxer {
 public:
@@ -63,63 +82,43 @@ public:
     C_Expr_Tokens GetCurrentToken() const { return m_Token; }
 
 private:
-    // Which grammar rule a frame runs. The leaf rules ParseNumericOperand and ParseTextOperand
-    // call nothing and read one token, so they run directly and need no frame.
-    enum C_Expr_Rule : std::uint8_t {
-        RULE_EXPRESSION,
-        RULE_OPERATOR,
-        RULE_NUMERIC,
-        RULE_NUMERIC_TAIL,
-        RULE_TEXT,
-        RULE_TEXT_TAIL,
-        RULE_DONE // the top rule has returned
-    };
-    using C_Expr_Frame = C_Expr_ParseFrame;
-
     // Reading, the rules and the stack come in two forms: one that delivers every token read to
     // the owner, and one that delivers nothing (a check, or a syntaxer without owner), so that the
-    // inner loop does not test for delivery at every token.
+    // inner loop does not test for delivery at every token. A read or an Expect returns false when
+    // it recorded an error.
     template <bool Deliver>
-    void NextToken();
+    bool NextToken();
     template <bool Deliver>
-    void Expect(C_Expr_Tokens expected, C_Expr_Error::C_Expr_ErrorType code);
+    bool Expect(C_Expr_Tokens expected, C_Expr_Error::C_Expr_ErrorType code);
     void Reject(C_Expr_Error::C_Expr_ErrorType code);
     void TakeLexerError();
     void DeliverToken();
     C_Expr_Error Run(std::string_view text);
 
-    // The grammar (grammar.cpp). Each rule runs one step of its frame, the top of the stack.
+    // The grammar (grammar.cpp): the loop, the continuations it runs, and the eight rules.
     template <bool Deliver>
     void Parse();
     template <bool Deliver>
-    void ParseExpression(C_Expr_Kind context, std::uint8_t step);
+    C_Expr_Next Resume(C_Expr_ParseFrame frame);
     template <bool Deliver>
-    void ParseOperator(C_Expr_Kind context, std::uint8_t step);
+    C_Expr_Next ParseExpression(C_Expr_Kind context);
     template <bool Deliver>
-    void ParseNumeric(std::uint8_t step);
-    enum C_Expr_ChainEnd : std::uint8_t { CHAIN_FAILED, CHAIN_DONE, CHAIN_GOES_ON };
+    C_Expr_Next CloseExpression(C_Expr_Kind context);
     template <bool Deliver>
-    C_Expr_ChainEnd ParseNumericChain();
+    C_Expr_Next ParseOperator(C_Expr_Kind context);
     template <bool Deliver>
-    void ParseNumericOperand();
+    bool ParseNumeric();
     template <bool Deliver>
-    void ParseNumericTail();
+    bool ParseNumericOperand();
     template <bool Deliver>
-    void ParseText(bool bAllowNumeric, std::uint8_t step);
+    C_Expr_Tail ParseNumericTail();
     template <bool Deliver>
-    void ParseTextOperand();
+    bool ParseText(bool bAllowNumeric);
     template <bool Deliver>
-    void ParseTextTail();
+    bool ParseTextOperand();
+    template <bool Deliver>
+    C_Expr_Tail ParseTextTail(bool& bAllowNumeric);
 
-    // How a rule's step ends: the rule calls another and resumes at `resume` when it returns; it
-    // goes on as another rule (a call in last position, which needs no frame of its own); or it
-    // returns to its caller. The running rule's frame is m_Current, not on the stack.
-    void Call(std::uint8_t resume, C_Expr_Rule rule, std::uint8_t arg);
-    void Become(C_Expr_Rule rule, std::uint8_t arg);
-    void Return();
-
-    // The lexer, created with the syntaxer as a part of it (no heap block of its own).
-    C_Expr_Lexer* m_pLexer;
     C_Expr_Interpreter* m_pInterpreter;
     C_Expr_Tokens m_Token;
     C_Expr_TokensVarType m_VarType;
@@ -127,17 +126,13 @@ private:
     C_Expr_Kind m_Kind;
     C_Expr_Error m_Error;
     bool m_bCheckOnly;
-
-    // Whether m_Error holds an error, kept beside it so that the rules' tests after every step
-    // need no call into the record.
-    bool m_bFailed;
     bool m_bBusy;
     // The owner's evaluator (or the tap) while a run delivers tokens to it.
     C_Expr_Semanter* m_pEvaluator;
     C_Expr_Semanter* m_pTap;
-    // The frame of the rule that runs; the stack holds the callers waiting for it.
-    C_Expr_Frame m_Current;
+    // The continuations of the rules waiting for the expression being parsed.
     C_Expr_FrameStack m_Stack;
+    // The lexer, a part of the syntaxer (no heap block of its own).
     C_Expr_Lexer m_Lexer;
 };
 
@@ -149,7 +144,6 @@ inline void C_Expr_Syntaxer::Reset() {
     m_Token = TOKEN_END;
     m_VarType = VARTYPE_NONE;
     m_Error = C_Expr_Error();
-    m_bFailed = false;
     m_bCheckOnly = false;
 }
 
@@ -165,16 +159,16 @@ inline C_Expr_Error C_Expr_Syntaxer::CheckSyntax(std::string_view text) {
     return result;
 }
 
-// Reads the next token; on a lexical error takes over the lexer's record and leaves the current
-// token as it was. The lexer's record holds no error whenever the syntaxer reads (a run stops at
-// its first error), so a successful read leaves m_Error as it is.
+// Reads the next token; on a lexical error takes over the lexer's record, leaves the current token
+// as it was and returns false. The lexer's record holds no error whenever the syntaxer reads (a
+// run stops at its first error), so a successful read leaves m_Error as it is.
 template <bool Deliver>
-CEXPR_ALWAYS_INLINE void C_Expr_Syntaxer::NextToken() {
+CEXPR_ALWAYS_INLINE bool C_Expr_Syntaxer::NextToken() {
     // The scan is inlined here: the new token's kind comes back in a register.
     const C_Expr_Tokens token = m_Lexer.ScanKind();
     if (token == TOKEN_NONE) {
         TakeLexerError();
-        return;
+        return false;
     }
     m_Token = token;
     // A check reads no variable kind; its run takes the last one over once, at its end.
@@ -184,34 +178,17 @@ CEXPR_ALWAYS_INLINE void C_Expr_Syntaxer::NextToken() {
             DeliverToken();
         }
     }
+    return true;
 }
 
 template <bool Deliver>
-CEXPR_ALWAYS_INLINE void C_Expr_Syntaxer::Expect(C_Expr_Tokens expected,
+CEXPR_ALWAYS_INLINE bool C_Expr_Syntaxer::Expect(C_Expr_Tokens expected,
                                                  C_Expr_Error::C_Expr_ErrorType code) {
     if (m_Token != expected) {
         Reject(code);
-        return;
+        return false;
     }
-    NextToken<Deliver>();
-}
-
-inline void C_Expr_Syntaxer::Call(std::uint8_t resume, C_Expr_Rule rule, std::uint8_t arg) {
-    m_Stack.Push({m_Current.rule, resume, m_Current.arg});
-    m_Current = {rule, 0, arg};
-}
-
-inline void C_Expr_Syntaxer::Become(C_Expr_Rule rule, std::uint8_t arg) {
-    m_Current = {rule, 0, arg};
-}
-
-inline void C_Expr_Syntaxer::Return() {
-    if (m_Stack.Empty()) {
-        m_Current.rule = RULE_DONE;
-        return;
-    }
-    m_Current = m_Stack.Top();
-    m_Stack.Pop();
+    return NextToken<Deliver>();
 }
 
 // Marks the syntaxer busy for the length of one interpreter run, and idle again however the run
@@ -228,33 +205,6 @@ public:
 private:
     C_Expr_Syntaxer& m_Syntaxer;
 };
-
-// Copies n bytes; runs of up to sixteen, most token texts, by two overlapping loads and stores.
-CEXPR_ALWAYS_INLINE void CopyFew(char* out, const char* in, std::size_t n) {
-    if (n >= 8 && n <= 16) {
-        std::uint64_t head, tail;
-        std::memcpy(&head, in, 8);
-        std::memcpy(&tail, in + n - 8, 8);
-        std::memcpy(out, &head, 8);
-        std::memcpy(out + n - 8, &tail, 8);
-    } else if (n >= 4 && n < 8) {
-        std::uint32_t head, tail;
-        std::memcpy(&head, in, 4);
-        std::memcpy(&tail, in + n - 4, 4);
-        std::memcpy(out, &head, 4);
-        std::memcpy(out + n - 4, &tail, 4);
-    } else if (n > 0 && n < 4) {
-        // One, two or three bytes: the first, the middle and the last (which may coincide).
-        const char first = in[0];
-        const char middle = in[n / 2];
-        const char last = in[n - 1];
-        out[0] = first;
-        out[n / 2] = middle;
-        out[n - 1] = last;
-    } else if (n > 16) {
-        std::memcpy(out, in, n);
-    }
-}
 
 inline void C_Expr_Syntaxer::DeliverToken() {
     // The evaluator receives the syntaxer's own copy of the text, held in a reused string. A text

@@ -55,7 +55,11 @@ expected_files_of() {
             "$lib/libcexpr.so -> libcexpr.so.1" "$lib/pkgconfig/cexpr.pc" \
             "$root/share/doc/libcexpr-dev/copyright"
         ;;
-    cexpr) printf '%s\n' "$root/bin/cexpr" "$root/share/doc/cexpr/copyright" ;;
+    cexpr)
+        printf '%s
+' "$root/bin/cexpr" "$root/share/doc/cexpr/copyright" \
+            "$root/share/man/man1/cexpr.1" "$root/share/bash-completion/completions/cexpr"
+        ;;
     esac
 }
 section_of() {

@@ -50,7 +50,11 @@ $libdir/libcexpr.so.$version
 $libdir/pkgconfig/cexpr.pc
 share/doc/libcexpr1/copyright
 share/doc/libcexpr-dev/copyright"
-[ "$tool" = 1 ] && expected_files+=$'\n'"bin/cexpr"$'\n'"share/doc/cexpr/copyright"
+[ "$tool" = 1 ] && expected_files+=$'
+'"bin/cexpr"$'
+'"share/doc/cexpr/copyright"$'
+'"share/man/man1/cexpr.1"$'
+'"share/bash-completion/completions/cexpr"
 expected_files=$(LC_ALL=C sort <<<"$expected_files")
 actual_files=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
 [ "$actual_files" = "$expected_files" ] ||

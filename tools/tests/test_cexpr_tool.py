@@ -2,6 +2,8 @@
 """Runs the built cexpr tool as a user runs it and checks what it prints and its exit status.
 
 Usage: test_cexpr_tool.py --tool PATH [TestClass ...]
+
+SPDX-License-Identifier: MIT
 """
 import json
 import os
@@ -13,16 +15,26 @@ import unittest
 TOOL = None
 
 
-def run(*args, stdin=b"", env=None):
-    """Runs the tool with byte or str arguments; returns (status, stdout, stderr) as bytes."""
+def run(*args, stdin=b"", env=None, stdout=subprocess.PIPE, cwd=None, limit=None):
+    """Runs the tool with byte or str arguments; returns (status, stdout, stderr) as bytes.
+
+    stdout may be a file object to write to, or None for a closed standard output; limit caps
+    the address space of the tool (bytes)."""
     argv = [TOOL] + [a if isinstance(a, bytes) else a.encode() for a in args]
     full_env = dict(os.environ)
     full_env.pop("NO_COLOR", None)
     if env:
         full_env.update(env)
-    p = subprocess.run(argv, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                       env=full_env, timeout=60)
-    return p.returncode, p.stdout, p.stderr
+    def prepare():
+        if stdout is None:
+            os.close(1)
+        if limit is not None:
+            import resource
+            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    p = subprocess.run(argv, input=stdin, stdout=subprocess.PIPE if stdout is None else stdout,
+                       stderr=subprocess.PIPE, env=full_env, timeout=60, cwd=cwd,
+                       preexec_fn=prepare)
+    return p.returncode, p.stdout or b"", p.stderr
 
 
 def json_lines(out):
@@ -221,7 +233,7 @@ class FilesTest(unittest.TestCase):
     def test_each_line_is_one_expression_and_crlf_lines_check_the_same(self):
         data = (b"1 %%ADD%% 2\r\n"      # 1: well formed
                 b"%%OBRA%% 1\r\n"       # 2: code 2 at 10, not 11: the CR is not part of it
-                b"\n"                   # 3: empty: code 5 at 0
+                b"\n"                   # 3: empty: skipped
                 b"1 %%ADD%% %%x\x00y\n" # 4: NUL is an ordinary byte of a word
                 b"%%abc%% %%AND%% 1")   # 5: last line without a line end
         path = self.write("exprs.txt", data)
@@ -230,10 +242,10 @@ class FilesTest(unittest.TestCase):
         self.assertEqual(err, b"")
         records = json_lines(out)
         self.assertEqual([(r["line"], r["code"], r["position"]) for r in records],
-                         [(1, 0, -1), (2, 2, 10), (3, 5, 0), (4, 6, 10), (5, 4, 15)])
+                         [(1, 0, -1), (2, 2, 10), (4, 6, 10), (5, 4, 15)])
         self.assertTrue(all(r["file"] == path for r in records))
         self.assertEqual(records[0]["text"], "1 %%ADD%% 2")
-        self.assertEqual(records[3]["text"], "1 %%ADD%% %%x\x00y")
+        self.assertEqual(records[2]["text"], "1 %%ADD%% %%x\x00y")
 
         status, out, _ = run("check", "-f", path)
         self.assertIn(("%s:2:11: error:" % path).encode(), out)
@@ -437,8 +449,266 @@ class EvalTest(unittest.TestCase):
         self.assertEqual(out, b"\xff\n")
 
 
+class HostileTest(unittest.TestCase):
+    """Inputs and surroundings that break naive tools, each with its exact output and status."""
+
+    # Arguments, exact standard output, exact standard error, status.
+    CASES = [
+        # Bytes of the input that would act on a terminal are escaped wherever a person reads
+        # them: messages, the text line, file names.
+        (("eval", b"%%LVF_\x1b[31mRED\x07%%"), b"",
+         b"<arg 1>: error: cannot evaluate: unknown variable LVF_\\x1B[31mRED\\x07\n"
+         b"%%LVF_\\x1B[31mRED\\x07%%\n"
+         b"^~~~~~~~~~~~~~~~~~~~~~~\n", 1),
+        (("check", "-f", b"no\x1b]0;such\x07file"), b"",
+         b"cexpr check: cannot open no\\x1B]0;such\\x07file: No such file or directory\n", 2),
+        (("check", b"--\x1b[2J"), b"",
+         b"The following argument was not expected: --\\x1B[2J\n"
+         b"Run with --help for more information.\n", 2),
+        (("eval", "--var", b"LVF_\x1b=x", "1"), b"",
+         b"cexpr eval: --var LVF_\\x1B=x: LVF_\\x1B is a numeric variable, and 'x' is not a "
+         b"finite number\n", 2),
+        # C1 controls and bidirectional overrides, written in UTF-8, are escaped byte by byte.
+        (("check", "%%\u202eab%% %%MULT%% 2\u0085".encode()),
+         b"<arg 1>:19: error: an operand or operator of the wrong kind for its place (such as a "
+         b"text where a number is needed)\n"
+         b"%%\\xE2\\x80\\xAEab%% %%MULT%% 2\\xC2\\x85\n"
+         b"                   ~~~~~~~~^\n", b"", 1),
+        # JSON keeps the bytes as they are (escaped only as JSON requires).
+        (("check", "--json", b"%%\x1b%%"),
+         b'{"arg":1,"text":"%%\\u001b%%","code":0,"name":"ERR_NONE","message":"well formed",'
+         b'"position":-1,"column":null,"status":"ok"}\n', b"", 0),
+        # Carets stand under what the terminal shows: wide characters take two columns,
+        # combining marks none; an invalid byte shows as \xNN, four columns.
+        (("check", "%%日本語%% %%MULT%% 2".encode()),
+         "<arg 1>:23: error: an operand or operator of the wrong kind for its place (such as a "
+         "text where a number is needed)\n%%日本語%% %%MULT%% 2\n"
+         "           ~~~~~~~~^\n".encode(), b"", 1),
+        (("check", "%%😀e\u0301%% %%MULT%% 2".encode()),
+         "<arg 1>:21: error: an operand or operator of the wrong kind for its place (such as a "
+         "text where a number is needed)\n%%😀e\u0301%% %%MULT%% 2\n"
+         "        ~~~~~~~~^\n".encode(), b"", 1),
+        (("check", b"%%\xff\xe6\x97%% %%MULT%% 2"),
+         b"<arg 1>:17: error: an operand or operator of the wrong kind for its place (such as a "
+         b"text where a number is needed)\n%%\\xFF\\xE6\\x97%% %%MULT%% 2\n"
+         b"                 ~~~~~~~~^\n", b"", 1),
+        (("check", "日本 abc".encode()),
+         "<arg 1>:1: error: a word must begin with the %% delimiter\n日本 abc\n"
+         "^~~~\n".encode(), b"", 1),
+        # The early-end marker covers the rest of the text and not one column more.
+        (("check", "1 2 %%oops"),
+         b"<arg 1>:3: warning: the expression is complete before this token; the rest of the "
+         b"text was not checked\n1 2 %%oops\n  ^~~~~~~~\n", b"", 0),
+        (("check", "1 %%日本%%"),
+         "<arg 1>:3: warning: the expression is complete before this token; the rest of the "
+         "text was not checked\n1 %%日本%%\n  ^~~~~~~~\n".encode(), b"", 0),
+        # An empty argument is a text; blank and comment lines of a file are not.
+        (("check", "-v", ""), b"<arg 1>:1: error: the text ends where an operand was expected\n\n^\n",
+         b"", 1),
+        # --var: what underflows to 0 is a finite number; '\=' puts '=' in a name; a text's
+        # value keeps its '='; a name given twice is refused.
+        (("eval", "--var", "LVF_x=1e-400", "--var", "GVF_y=-2E+3", "%%LVF_x%% %%ADD%% %%GVF_y%%"),
+         b"-2000\n", b"", 0),
+        (("eval", "--var", "LVF_a\\=b=3", "--var", "LBT_c\\\\=x=y", "--var", "LBT_d=x=y",
+          "%%LBT_c\\%% %%ADD%% %%LBT_d%% %%ADD%% %%LVF_a=b%%"),
+         b"x=yx=y3\n", b"", 0),
+        (("eval", "--var", "LVF_x=1", "--var", "LVF_x=2", "%%LVF_x%%"), b"",
+         b"cexpr eval: --var LVF_x=2: LVF_x is given more than once\n", 2),
+        (("eval", "--var", "LVF_x=1e400", "1"), b"",
+         b"cexpr eval: --var LVF_x=1e400: LVF_x is a numeric variable, and '1e400' is not a "
+         b"finite number\n", 2),
+        # A result that is not a number is an evaluation failure.
+        (("eval", "9" * 400 + " %%SUB%% " + "9" * 400), b"",
+         b"<arg 1>: error: cannot evaluate: the result is not a number\n", 1),
+        (("eval", "9" * 400), b"inf\n", b"", 0),
+    ]
+
+    # Text, value as eval prints it: the shortest form that reads back, plain decimal from 1e-7
+    # up to 1e21, scientific outside.
+    NUMBERS = [
+        ("100000", "100000"),
+        ("%%a%% %%ADD%% 100000", "a100000"),
+        ("1" + "0" * 20, "100000000000000000000"),
+        ("1" + "0" * 21, "1e+21"),
+        ("12345678901234567890123", "1.2345678901234568e+22"),
+        ("0.00000015", "1.5e-7"),
+        ("0.0000001", "1e-7"),
+        ("0.000001", "0.000001"),
+        ("0.1 %%MULT%% 3", "0.30000000000000004"),
+        ("%%OBRA%% 0 %%SUB%% 1 %%CBRA%% %%MULT%% 0", "0"),
+        ("0 %%SUB%% 0.00000000000000000000012", "-1.2e-22"),
+        ("%%x%% %%ADD%% 0.0000001", "x1e-7"),
+    ]
+
+    def test_each_case(self):
+        for args, out, err, status in self.CASES:
+            with self.subTest(args=args):
+                self.assertEqual(run(*args), (status, out, err))
+
+    def test_numbers(self):
+        for text, value in self.NUMBERS:
+            with self.subTest(text=text):
+                self.assertEqual(run("eval", text), (0, (value + "\n").encode(), b""))
+                _, out, _ = run("eval", "--json", text)
+                [record] = json_lines(out)
+                if record["kind"] == "number":
+                    self.assertEqual(record["value"], float(value))
+
+    def test_a_failed_write_exits_2_with_one_message(self):
+        commands = [("tokens", "1"), ("check", "-v", "1"), ("vars", "%%LVF_a%%"), ("eval", "1"),
+                    ("--help",), ("check", "--json", "1"), ("eval", "--help")]
+        for args in commands:
+            with self.subTest(args=args, to="/dev/full"):
+                with open("/dev/full", "wb") as full:
+                    self.assertEqual(run(*args, stdout=full),
+                                     (2, b"", b"cexpr: cannot write to standard output: "
+                                              b"No space left on device\n"))
+            with self.subTest(args=args, to="closed"):
+                self.assertEqual(run(*args, stdout=None),
+                                 (2, b"", b"cexpr: cannot write to standard output: "
+                                          b"Bad file descriptor\n"))
+        # Many lines: the failure is found on the way and reported once.
+        with open("/dev/full", "wb") as full:
+            status, _, err = run("check", "-v", "-f", "-", stdin=b"1\n" * 100000, stdout=full)
+        self.assertEqual(status, 2)
+        self.assertEqual(err.count(b"\n"), 1)
+        self.assertTrue(err.startswith(b"cexpr: cannot write to standard output"))
+        # Nothing written when all is well and the output is quiet.
+        self.assertEqual(run("check", "1", stdout=None), (0, b"", b""))
+
+    def test_a_closed_standard_output_never_lands_in_an_input_file(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "in.txt")
+            with open(path, "wb") as f:
+                f.write(b"1 %%ADD%%\n")
+            status, _, err = run("check", "-f", path, stdout=None)
+            self.assertEqual(status, 2)
+            self.assertIn(b"cannot write to standard output", err)
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(), b"1 %%ADD%%\n")
+
+
+class FileInputTest(unittest.TestCase):
+    """-f for every subcommand: one result a line, named FILE:LINE; blank and # lines skipped."""
+
+    DATA = (b"# conditions\n"
+            b"\n"
+            b"  \t \n"
+            b"%%LVF_speed%% %%GT%% 3\n"
+            b"   # indented comment\n"
+            b"%%LBT_mode%% %%MULT%% 2\n"
+            b"%%OBRA%% 1\n"
+            b"#%%OBRA%%\n"
+            b"%%LVF_speed%% %%DIV%% 0\n")
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        with open(os.path.join(self.dir.name, "c.txt"), "wb") as f:
+            f.write(self.DATA)
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def tool(self, *args, stdin=b""):
+        return run(*args, stdin=stdin, cwd=self.dir.name)
+
+    def test_check_skips_blank_and_comment_lines(self):
+        status, out, err = self.tool("check", "-v", "-f", "c.txt")
+        self.assertEqual((status, err), (1, b""))
+        self.assertEqual(out, b"c.txt:4: note: well formed\n"
+                              b"c.txt:6:22: error: an operand or operator of the wrong kind for "
+                              b"its place (such as a text where a number is needed)\n"
+                              b"%%LBT_mode%% %%MULT%% 2\n"
+                              b"             ~~~~~~~~^\n"
+                              b"c.txt:7:11: error: a closing bracket %%CBRA%% was expected "
+                              b"before the end of the text\n"
+                              b"%%OBRA%% 1\n"
+                              b"          ^\n"
+                              b"c.txt:9: note: well formed\n")
+
+    def test_tokens(self):
+        status, out, _ = self.tool("tokens", "1", "-f", "-", stdin=b"\n2 %%ADD%%\n")
+        self.assertEqual(status, 1)
+        self.assertEqual(out, b'"1" TOKEN_NUMBER VARTYPE_NONE\n'
+                              b"record: code 0 ERR_NONE, position -1: well formed\n"
+                              b'<stdin>:2: "2" TOKEN_NUMBER VARTYPE_NONE\n'
+                              b'<stdin>:2: "ADD" TOKEN_ADD VARTYPE_NONE\n'
+                              b"<stdin>:2: record: code 5 ERR_UNEXPECTED_TOKEN, position 9: the "
+                              b"text ends where an operand was expected\n")
+        _, out, _ = self.tool("tokens", "--json", "-f", "-", stdin=b"7\n")
+        token, record = json_lines(out)
+        self.assertEqual(list(token)[:4], ["type", "file", "line", "index"])
+        self.assertEqual((token["file"], token["line"], record["file"], record["line"]),
+                         ("-", 1, "-", 1))
+
+    def test_vars_name_the_line_of_first_use(self):
+        status, out, err = self.tool("vars", "%%GVF_limit%%", "-f", "c.txt")
+        self.assertEqual(status, 1)
+        self.assertEqual(out, b"GVF_\tnumeric\tlimit\n"
+                              b"c.txt:4\tLVF_\tnumeric\tspeed\n")
+        self.assertTrue(err.startswith(b"c.txt:6:22: error: "))
+        self.assertIn(b"c.txt:7:11: error: ", err)
+
+    def test_eval_one_result_a_line(self):
+        status, out, err = self.tool("eval", "--var", "LVF_speed=4", "--var", "LBT_mode=m",
+                                     "-f", "c.txt")
+        self.assertEqual(status, 1)
+        self.assertEqual(out, b"c.txt:4: true\n")
+        self.assertEqual(err, b"c.txt:6:22: error: an operand or operator of the wrong kind for "
+                              b"its place (such as a text where a number is needed)\n"
+                              b"%%LBT_mode%% %%MULT%% 2\n"
+                              b"             ~~~~~~~~^\n"
+                              b"c.txt:7:11: error: a closing bracket %%CBRA%% was expected "
+                              b"before the end of the text\n"
+                              b"%%OBRA%% 1\n"
+                              b"          ^\n"
+                              b"c.txt:9: error: cannot evaluate: division by zero in %%DIV%%\n"
+                              b"%%LVF_speed%% %%DIV%% 0\n"
+                              b"              ^~~~~~~\n")
+
+    def test_eval_json_names_its_text_and_status_as_check_does(self):
+        status, out, _ = self.tool("eval", "--json", "--var", "LVF_speed=4", "1 %%ADD%% 1",
+                                   "-f", "c.txt")
+        self.assertEqual(status, 1)
+        records = json_lines(out)
+        self.assertEqual([(r.get("arg"), r.get("file"), r.get("line"), r["status"])
+                          for r in records],
+                         [(1, None, None, "ok"), (None, "c.txt", 4, "ok"),
+                          (None, "c.txt", 6, "error"), (None, "c.txt", 7, "error"),
+                          (None, "c.txt", 9, "error")])
+        self.assertEqual(records[0], {"arg": 1, "code": 0, "name": "ERR_NONE", "position": -1,
+                                      "kind": "number", "value": 2, "status": "ok"})
+        check = json_lines(self.tool("check", "--json", "-f", "c.txt")[1])
+        self.assertEqual([list(r)[:2] for r in records[1:]], [list(r)[:2] for r in check])
+
+    def test_text_is_optional_once_a_file_is_given(self):
+        for command in ("tokens", "vars", "eval"):
+            with self.subTest(command=command):
+                status, out, err = self.tool(command)
+                self.assertEqual((status, out), (2, b""))
+                self.assertIn(b"nothing to", err)
+                self.assertEqual(self.tool(command, "-f", "-", stdin=b"# only a comment\n"),
+                                 (0, b"", b""))
+
+    def test_an_input_that_does_not_fit_in_memory_is_reported_and_the_next_one_read(self):
+        # The tool runs with its address space capped below the long line's size.
+        if run("--version", limit=256 << 20)[0] != 0:
+            self.skipTest("the tool cannot start with a capped address space (a sanitizer)")
+        path = os.path.join(self.dir.name, "big.txt")
+        with open(path, "wb") as f:
+            f.write(b"1" + b"%%ADD%%1" * (40 << 20) + b"\n1 %%ADD%%\n")
+        status, out, err = run("check", "-f", path, "%%OBRA%%", limit=256 << 20)
+        self.assertEqual(status, 2)
+        self.assertEqual(err, b"cexpr check: " + path.encode()
+                         + b":1: out of memory; this line was not checked\n")
+        self.assertEqual(out, b"<arg 1>:9: error: the text ends where an operand was expected\n"
+                              b"%%OBRA%%\n        ^\n" + path.encode()
+                              + b":2:10: error: the text ends where an operand was expected\n"
+                                b"1 %%ADD%%\n         ^\n")
+
+
 if __name__ == "__main__":
     if len(sys.argv) < 3 or sys.argv[1] != "--tool":
         sys.exit(__doc__)
-    TOOL = sys.argv[2]
+    TOOL = os.path.abspath(sys.argv[2])
     unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=1)

@@ -1,7 +1,10 @@
-// Tests of the tool's analysis of a text: which token an error lies at (or whether it lies at the
-// end of the text), and at which token a complete expression ended before its text did. Each row
+// Tests of what the tool reads from the parse report of a text: which token an error lies at (or
+// whether it lies at the end of the text), and at which token a complete expression ended before
+// its text did, with every token kept and with the last one only, as check keeps it. Each row
 // pins the library's code and position too, so that the spans are read against the same record.
-#include "text_analysis.h"
+//
+// SPDX-License-Identifier: MIT
+#include "report.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +13,7 @@
 
 namespace {
 
-using cexpr_tool::AnalyseText;
-using cexpr_tool::TextAnalysis;
+using cexpr_tool::Analyse;
 using Err = C_Expr_Error;
 
 struct AnalysisCase {
@@ -62,30 +64,40 @@ const std::vector<AnalysisCase> kCases = {
     {"1 %%ADD%% 2.3.4 5", Err::ERR_NUMBER_FORMAT, 10, 10, 15, false, -1},
 };
 
-TEST(TextAnalysis, PlacesErrorsAndEarlyEnds) {
+TEST(ToolReport, PlacesErrorsAndEarlyEnds) {
     for (const AnalysisCase& c : kCases) {
-        SCOPED_TRACE(c.text);
-        const TextAnalysis a = AnalyseText(c.text);
-        EXPECT_EQ(a.code, c.code);
-        EXPECT_EQ(a.position, c.pos);
-        EXPECT_EQ(a.endedAt, c.endedAt);
-        if (c.code != Err::ERR_NONE) {
-            EXPECT_EQ(a.offending.start, c.offendingStart);
-            EXPECT_EQ(a.offending.end, c.offendingEnd);
-            EXPECT_EQ(a.atEnd, c.atEnd);
+        for (const C_Expr_ReportTokens keep :
+             {C_Expr_ReportTokens::Keep, C_Expr_ReportTokens::LastOnly}) {
+            SCOPED_TRACE(c.text);
+            const C_Expr_ParseReport a = Analyse(c.text, keep);
+            EXPECT_EQ(a.code, c.code);
+            EXPECT_EQ(a.position, c.pos);
+            EXPECT_EQ(a.endedAt, c.endedAt);
+            if (c.code != Err::ERR_NONE) {
+                EXPECT_EQ(a.offending.start, c.offendingStart);
+                EXPECT_EQ(a.offending.end, c.offendingEnd);
+                EXPECT_EQ(a.errorAtEnd, c.atEnd);
+            } else if (c.endedAt >= 0) {
+                // The token at which the expression ended is the last one delivered.
+                EXPECT_EQ(cexpr_tool::EndedAtSpan(a).start,
+                          Analyse(c.text, C_Expr_ReportTokens::Keep)
+                              .tokens[static_cast<std::size_t>(c.endedAt)]
+                              .span.start);
+            }
         }
     }
 }
 
-TEST(TextAnalysis, TokensCarryTheirPlaceInTheText) {
-    const TextAnalysis a = AnalyseText("  %%LVF_speed%%%%GT%%3 %%x y%%");
+TEST(ToolReport, TokensCarryTheirPlaceInTheText) {
+    const std::string text = "  %%LVF_speed%%%%GT%%3 %%x y%%";
+    const C_Expr_ParseReport a = Analyse(text, C_Expr_ReportTokens::Keep);
     ASSERT_EQ(a.tokens.size(), 4u);
     const int expected[][2] = {{2, 15}, {15, 21}, {21, 22}, {23, 30}};
     for (std::size_t i = 0; i < a.tokens.size(); ++i) {
         EXPECT_EQ(a.tokens[i].span.start, expected[i][0]) << i;
         EXPECT_EQ(a.tokens[i].span.end, expected[i][1]) << i;
     }
-    EXPECT_EQ(a.tokens[0].text, "speed");
+    EXPECT_EQ(C_Expr_ParseReport::Slice(text, a.tokens[0].text), "speed");
     EXPECT_EQ(a.tokens[3].token, TOKEN_TEXT);
     EXPECT_EQ(a.endedAt, 3);
 }

@@ -1,0 +1,98 @@
+// Walking the texts of a command, with the input errors reported where they happen.
+//
+// SPDX-License-Identifier: MIT
+#include "inputs.h"
+
+#include "commands.h"
+#include "line_reader.h"
+#include "output.h"
+#include "terminal_text.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+
+namespace cexpr_tool {
+
+namespace {
+
+void Complain(const char* command, const std::string& what) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "cexpr %s: %s\n", command, ShowText(what).c_str());
+}
+
+// One text; a text that does not fit in memory is reported and skipped.
+int RunOne(const char* command, const Source& source, std::string_view text,
+           const std::function<int(const Source&, std::string_view)>& each) {
+    try {
+        return each(source, text);
+    } catch (const std::bad_alloc&) {
+        Complain(command, source.Location(0) + ": out of memory; this text was not checked");
+    } catch (const std::length_error&) {
+        Complain(command, source.Location(0) + ": longer than " + std::to_string(INT_MAX) +
+                              " bytes; this text was not checked");
+    }
+    return kExitUsage;
+}
+
+} // namespace
+
+bool IsSkippedLine(std::string_view line) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    return first == std::string_view::npos || line[first] == '#';
+}
+
+int ForEachInput(const char* command, const Inputs& inputs,
+                 const std::function<int(const Source&, std::string_view)>& each) {
+    int status = kExitOk;
+    for (std::size_t i = 0; i < inputs.texts.size() && !OutputFailed(); ++i) {
+        status = std::max(status, RunOne(command, Source::Argument(static_cast<int>(i) + 1),
+                                         inputs.texts[i], each));
+    }
+    for (const std::string& file : inputs.files) {
+        if (OutputFailed()) {
+            break;
+        }
+        const std::string name = file == "-" ? "<stdin>" : file;
+        LineReader reader(file);
+        if (!reader.IsOpen()) {
+            Complain(command, "cannot open " + name + ": " + reader.Error());
+            status = kExitUsage;
+            continue;
+        }
+        std::string line;
+        for (int number = 1; !OutputFailed(); ++number) {
+            const LineReader::Result result = reader.Next(line);
+            const Source source = Source::Line(file, number);
+            if (result == LineReader::Result::End) {
+                break;
+            }
+            if (result == LineReader::Result::Error) {
+                Complain(command, "cannot read " + name + ": " + reader.Error());
+                status = kExitUsage;
+                break;
+            }
+            if (result == LineReader::Result::TooLong) {
+                Complain(command, source.Location(0) + ": the line is longer than " +
+                                      std::to_string(INT_MAX) + " bytes; the rest of " + name +
+                                      " is not read");
+                status = kExitUsage;
+                break;
+            }
+            if (result == LineReader::Result::NoMemory) {
+                Complain(command,
+                         source.Location(0) + ": out of memory; this line was not checked");
+                status = kExitUsage;
+                continue;
+            }
+            if (!IsSkippedLine(line)) {
+                status = std::max(status, RunOne(command, source, line, each));
+            }
+        }
+    }
+    return status;
+}
+
+} // namespace cexpr_tool
