@@ -51,6 +51,8 @@ class CMakeBuild(build_ext):
 
 setup(
     version=header_version(),
+    packages=["cexpr"],
+    package_data={"cexpr": ["py.typed", "*.pyi"]},
     ext_modules=[CMakeExtension("cexpr._cexpr")],
     cmdclass={"build_ext": CMakeBuild},
     zip_safe=False,

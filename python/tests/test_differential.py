@@ -25,9 +25,10 @@ def generate(count, seed=20261223):
     for _ in range(count):
         parts = [rng.choice(PIECES) for _ in range(rng.randint(1, 12))]
         text = b"".join(p + b" " * rng.choice((0, 1, 1, 1, 2)) for p in parts)
-        # Files may hold comments: a line whose first byte past blanks and tabs is # is not an
-        # expression for the tool.
-        if text.lstrip(b" \t").startswith(b"#"):
+        # In files the tool skips blank lines and comments: a line of blanks and tabs only, or
+        # whose first byte past them is #.
+        rest = text.lstrip(b" \t")
+        if rest == b"" or rest.startswith(b"#"):
             text = b"1 " + text
         texts.append(text)
     return texts
