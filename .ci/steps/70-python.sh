@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 packages=(pybind11-dev python3-pybind11 python3-build python3-setuptools python3-wheel
-          python3-pytest python3-venv python3-dev python3-pip cmake g++ libcli11-dev)
+          python3-pytest python3-venv python3-dev python3-pip cmake g++ libcli11-dev
+          nlohmann-json3-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
