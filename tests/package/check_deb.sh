@@ -38,7 +38,7 @@ include=$(in_package "$includedir")
 arch=$(dpkg --print-architecture)
 release=$version-1
 
-packages="libcexpr1 libcexpr-dev"
+packages="libcexpr1 libcexpr-eval1 libcexpr-dev"
 [ "$tool" = 1 ] && packages+=" cexpr"
 
 expected_files_of() {
@@ -47,8 +47,14 @@ expected_files_of() {
         printf '%s\n' "$lib/libcexpr.so.1 -> libcexpr.so.$version" "$lib/libcexpr.so.$version" \
             "$root/share/doc/libcexpr1/copyright"
         ;;
+    libcexpr-eval1)
+        printf '%s\n' "$lib/libcexpr_eval.so.1 -> libcexpr_eval.so.$version" \
+            "$lib/libcexpr_eval.so.$version" "$root/share/doc/libcexpr-eval1/copyright"
+        ;;
     libcexpr-dev)
-        printf '%s\n' "$include/cexpr.h" \
+        printf '%s\n' "$include/cexpr.h" "$include/cexpr_eval.h" \
+            "$lib/libcexpr_eval.a" "$lib/libcexpr_eval.so -> libcexpr_eval.so.1" \
+            "$lib/pkgconfig/cexpr-eval.pc" \
             "$lib/cmake/cexpr/cexpr-config-version.cmake" "$lib/cmake/cexpr/cexpr-config.cmake" \
             "$lib/cmake/cexpr/cexpr-targets-$(tr '[:upper:]' '[:lower:]' <<<"${config:-noconfig}").cmake" \
             "$lib/cmake/cexpr/cexpr-targets.cmake" "$lib/libcexpr.a" \
@@ -56,15 +62,14 @@ expected_files_of() {
             "$root/share/doc/libcexpr-dev/copyright"
         ;;
     cexpr)
-        printf '%s
-' "$root/bin/cexpr" "$root/share/doc/cexpr/copyright" \
+        printf '%s\n' "$root/bin/cexpr" "$root/share/doc/cexpr/copyright" \
             "$root/share/man/man1/cexpr.1" "$root/share/bash-completion/completions/cexpr"
         ;;
     esac
 }
 section_of() {
     case "$1" in
-    libcexpr1) echo libs ;;
+    libcexpr1 | libcexpr-eval1) echo libs ;;
     libcexpr-dev) echo libdevel ;;
     cexpr) echo devel ;;
     esac
@@ -88,6 +93,11 @@ for p in $packages; do
     case "$p" in
     libcexpr-dev)
         grep -qF "libcexpr1 (= $release)" <<<"$depends" || fail "$p: Depends is '$depends'"
+        grep -qF "libcexpr-eval1 (= $release)" <<<"$depends" || fail "$p: Depends is '$depends'"
+        ;;
+    libcexpr-eval1)
+        shlibs=$(dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./shlibs) || fail "$p: no shlibs file"
+        grep -q "^libcexpr_eval 1 libcexpr-eval1 " <<<"$shlibs" || fail "$p: shlibs is '$shlibs'"
         ;;
     libcexpr1)
         if command -v dpkg-shlibdeps >/dev/null; then
@@ -138,5 +148,7 @@ check_output "unpacked, shared" "$(consumer_program consumer consumer)"
 needs_shared "unpacked, shared" "$(consumer_program consumer consumer)" yes
 check_output "unpacked, static" "$(consumer_program consumer consumer_static)"
 needs_shared "unpacked, static" "$(consumer_program consumer consumer_static)" no
+check_eval_output "unpacked, evaluator" "$(consumer_program consumer eval_consumer)"
+needs_eval_shared "unpacked, evaluator" "$(consumer_program consumer eval_consumer)" yes
 
 echo "== Debian package checks passed"

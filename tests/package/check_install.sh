@@ -39,6 +39,7 @@ mv "$installed_at" "$prefix"
 step "installed files"
 config_lower=$(tr '[:upper:]' '[:lower:]' <<<"${config:-noconfig}")
 expected_files="$includedir/cexpr.h
+$includedir/cexpr_eval.h
 $libdir/cmake/cexpr/cexpr-config-version.cmake
 $libdir/cmake/cexpr/cexpr-config.cmake
 $libdir/cmake/cexpr/cexpr-targets-$config_lower.cmake
@@ -48,20 +49,22 @@ $libdir/libcexpr.so
 $libdir/libcexpr.so.1
 $libdir/libcexpr.so.$version
 $libdir/pkgconfig/cexpr.pc
+$libdir/libcexpr_eval.a
+$libdir/libcexpr_eval.so
+$libdir/libcexpr_eval.so.1
+$libdir/libcexpr_eval.so.$version
+$libdir/pkgconfig/cexpr-eval.pc
 share/doc/libcexpr1/copyright
+share/doc/libcexpr-eval1/copyright
 share/doc/libcexpr-dev/copyright"
-[ "$tool" = 1 ] && expected_files+=$'
-'"bin/cexpr"$'
-'"share/doc/cexpr/copyright"$'
-'"share/man/man1/cexpr.1"$'
-'"share/bash-completion/completions/cexpr"
+[ "$tool" = 1 ] && expected_files+=$'\n'"bin/cexpr"$'\n'"share/doc/cexpr/copyright"$'\n'"share/man/man1/cexpr.1"$'\n'"share/bash-completion/completions/cexpr"
 expected_files=$(LC_ALL=C sort <<<"$expected_files")
 actual_files=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
 [ "$actual_files" = "$expected_files" ] ||
     fail "installed files differ:"$'\n'"$(diff <(echo "$expected_files") <(echo "$actual_files") || true)"
 
 step "licence"
-for p in libcexpr1 libcexpr-dev $([ "$tool" = 1 ] && echo cexpr); do
+for p in libcexpr1 libcexpr-eval1 libcexpr-dev $([ "$tool" = 1 ] && echo cexpr); do
     check_copyright_file "$prefix/share/doc/$p/copyright" || fail "share/doc/$p/copyright"
 done
 
@@ -73,6 +76,9 @@ lib=$prefix/$libdir
 [ "$(readlink "$lib/libcexpr.so")" = "libcexpr.so.1" ] || fail "libcexpr.so link"
 readelf -d "$lib/libcexpr.so.$version" | grep -q 'SONAME.*\[libcexpr\.so\.1\]' ||
     fail "installed library lacks the SONAME libcexpr.so.1"
+[ "$(readlink "$lib/libcexpr_eval.so.1")" = "libcexpr_eval.so.$version" ] || fail "libcexpr_eval.so.1 link"
+readelf -d "$lib/libcexpr_eval.so.$version" | grep -q 'SONAME.*\[libcexpr_eval\.so\.1\]' ||
+    fail "installed evaluator library lacks the SONAME libcexpr_eval.so.1"
 
 step "pkg-config file, found through PKG_CONFIG_PATH alone"
 pc=$lib/pkgconfig/cexpr.pc
@@ -86,15 +92,17 @@ grep -qxF "prefix=$relative_prefix" "$pc" ||
     fail "cexpr.pc does not say prefix=$relative_prefix:"$'\n'"$(cat "$pc")"
 pkg=(env PKG_CONFIG_PATH="$lib/pkgconfig" PKG_CONFIG_LIBDIR="$lib/pkgconfig" pkg-config)
 [ "$("${pkg[@]}" --modversion cexpr)" = "$version" ] || fail "pkg-config --modversion"
-flags=$("${pkg[@]}" --cflags --libs cexpr | xargs)
 # pkg-config leaves the ".." of ${pcfiledir}/.. in place: compare the folders the flags name.
-read -r include_flag lib_flag l_flag <<<"$flags"
-[ "${include_flag#-I}" != "$include_flag" ] && [ "${lib_flag#-L}" != "$lib_flag" ] &&
-    [ "$l_flag" = "-lcexpr" ] || fail "pkg-config --cflags --libs: $flags"
-[ "$(cd "${include_flag#-I}" && pwd -P)" = "$(cd "$prefix/$includedir" && pwd -P)" ] ||
-    fail "pkg-config --cflags names ${include_flag#-I}, not $prefix/$includedir"
-[ "$(cd "${lib_flag#-L}" && pwd -P)" = "$(cd "$lib" && pwd -P)" ] ||
-    fail "pkg-config --libs names ${lib_flag#-L}, not $lib"
+for module in cexpr:-lcexpr cexpr-eval:-lcexpr_eval; do
+    flags=$("${pkg[@]}" --cflags --libs "${module%%:*}" | xargs)
+    read -r include_flag lib_flag l_flag <<<"$flags"
+    [ "${include_flag#-I}" != "$include_flag" ] && [ "${lib_flag#-L}" != "$lib_flag" ] &&
+        [ "$l_flag" = "${module#*:}" ] || fail "pkg-config --cflags --libs ${module%%:*}: $flags"
+    [ "$(cd "${include_flag#-I}" && pwd -P)" = "$(cd "$prefix/$includedir" && pwd -P)" ] ||
+        fail "pkg-config --cflags names ${include_flag#-I}, not $prefix/$includedir"
+    [ "$(cd "${lib_flag#-L}" && pwd -P)" = "$(cd "$lib" && pwd -P)" ] ||
+        fail "pkg-config --libs names ${lib_flag#-L}, not $lib"
+done
 
 if [ "$tool" = 1 ]; then
     step "installed tool"
@@ -110,6 +118,10 @@ check_output "package, shared" "$(consumer_program package consumer)"
 needs_shared "package, shared" "$(consumer_program package consumer)" yes
 check_output "package, static" "$(consumer_program package consumer_static)"
 needs_shared "package, static" "$(consumer_program package consumer_static)" no
+check_eval_output "package, evaluator" "$(consumer_program package eval_consumer)"
+needs_eval_shared "package, evaluator" "$(consumer_program package eval_consumer)" yes
+check_eval_output "package, evaluator static" "$(consumer_program package eval_consumer_static)"
+needs_eval_shared "package, evaluator static" "$(consumer_program package eval_consumer_static)" no
 
 step "find_package(cexpr 2.0) refuses version $version"
 if cmake -S "$consumer" -B "$work/major" "${cmake_args[@]}" -DCMAKE_PREFIX_PATH="$prefix" \
@@ -143,6 +155,7 @@ for way in subdirectory fetchcontent; do
     done
     check_output "$way, shared" "$(consumer_program $way consumer)"
     check_output "$way, static" "$(consumer_program $way consumer_static)"
+    check_eval_output "$way, evaluator" "$(consumer_program $way eval_consumer)"
     cmake --install "$work/$way" --prefix "$work/$way-prefix" "${config_args[@]}" >>"$work/$way.log" 2>&1 ||
         { cat "$work/$way.log"; fail "install ($way)"; }
     installed=$(cd "$work/$way-prefix" && find . \( -type f -o -type l \) | LC_ALL=C sort | tr '\n' ' ')

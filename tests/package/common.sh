@@ -98,6 +98,33 @@ check: code 7 at 2"
     [ "$actual" = "$expected" ] ||
         fail "$name: output differs"$'\n'"expected:"$'\n'"$expected"$'\n'"actual:"$'\n'"$actual"
 }
+# Runs a build of the evaluator's consumer and compares its output.
+check_eval_output() { # name, program, [environment...]
+    local name=$1 program=$2 actual expected
+    shift 2
+    actual=$(env "$@" "$program") || fail "$name: $program exited with status $?"
+    expected="value: true
+row: 1.5
+row: division by zero in %%DIV%% at token 3, bytes 25-32
+compile: code 2 at 10"
+    [ "$actual" = "$expected" ] ||
+        fail "$name: output differs"$'\n'"expected:"$'\n'"$expected"$'\n'"actual:"$'\n'"$actual"
+}
+# Checks that a program needs libcexpr_eval.so.1 and not libcexpr.so.1 (the evaluator carries the
+# core inside), or no shared library of the project at all (static).
+needs_eval_shared() { # name, program, yes|no
+    local dynamic
+    dynamic=$(readelf -d "$2")
+    if [ "$3" = yes ]; then
+        grep -q 'NEEDED.*\[libcexpr_eval\.so\.1\]' <<<"$dynamic" ||
+            fail "$1: does not need libcexpr_eval.so.1"
+        if grep -q 'NEEDED.*\[libcexpr\.so' <<<"$dynamic"; then
+            fail "$1: needs libcexpr.so as well"
+        fi
+    elif grep -q 'NEEDED.*libcexpr' <<<"$dynamic"; then
+        fail "$1: needs a shared library although it links the static ones"
+    fi
+}
 # Checks that a program needs libcexpr.so.1 (yes) or no part of the library at all (no).
 needs_shared() { # name, program, yes|no
     local dynamic

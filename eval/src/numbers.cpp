@@ -1,0 +1,136 @@
+// Reading and writing numbers with std::from_chars and std::to_chars, which never consult the
+// locale. Writing takes the shortest digits that read back exactly and places the decimal point
+// as ECMAScript's Number-to-string does: plain decimal for magnitudes from 1e-7 up to (not
+// including) 1e21, scientific notation outside.
+//
+// SPDX-License-Identifier: MIT
+#include "numbers.h"
+
+#include <cexpr_eval.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace cexpr_eval {
+
+namespace {
+
+// Whether the digits hold a non-zero digit before the dot, that is, whether the number is at
+// least 1 and so out of range only by being too large.
+bool HasWholePart(std::string_view digits) {
+    for (const char c : digits) {
+        if (c == '.') {
+            return false;
+        }
+        if (c != '0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+double ReadNumber(std::string_view digits) {
+    double number = 0;
+    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    (void)ptr;
+    if (ec == std::errc::result_out_of_range) {
+        return HasWholePart(digits) ? std::numeric_limits<double>::infinity() : 0.0;
+    }
+    return number;
+}
+
+void AppendNumber(std::string& out, double number) {
+    if (std::isnan(number)) {
+        out += "nan";
+        return;
+    }
+    if (std::isinf(number)) {
+        out += number > 0 ? "inf" : "-inf";
+        return;
+    }
+    if (number == 0) {
+        out += '0';
+        return;
+    }
+    // The shortest round-trip digits in scientific form: "d[.ddd]e[+-]xx".
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(number),
+                                      std::chars_format::scientific);
+    const std::string_view written(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    const std::size_t e = written.find('e');
+    char digits[20];
+    int count = 0;
+    for (std::size_t i = 0; i < e; ++i) {
+        if (written[i] != '.') {
+            digits[count++] = written[i];
+        }
+    }
+    // std::to_chars writes the exponent with its sign, "+" included, which from_chars refuses.
+    const std::size_t digitsAt = e + 2;
+    int exponent = 0;
+    std::from_chars(written.data() + digitsAt, written.data() + written.size(), exponent);
+    if (written[e + 1] == '-') {
+        exponent = -exponent;
+    }
+    // The decimal point stands after `point` digits.
+    const int point = exponent + 1;
+    if (number < 0) {
+        out += '-';
+    }
+    if (point >= count && point <= 21) {
+        out.append(digits, static_cast<std::size_t>(count));
+        out.append(static_cast<std::size_t>(point - count), '0');
+    } else if (point > 0 && point <= 21) {
+        out.append(digits, static_cast<std::size_t>(point));
+        out += '.';
+        out.append(digits + point, static_cast<std::size_t>(count - point));
+    } else if (point > -6 && point <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-point), '0');
+        out.append(digits, static_cast<std::size_t>(count));
+    } else {
+        out += digits[0];
+        if (count > 1) {
+            out += '.';
+            out.append(digits + 1, static_cast<std::size_t>(count - 1));
+        }
+        out += exponent < 0 ? "e-" : "e+";
+        out += std::to_string(exponent < 0 ? -exponent : exponent);
+    }
+}
+
+std::string to_string(double number) {
+    std::string out;
+    AppendNumber(out, number);
+    return out;
+}
+
+std::string to_string(const Value& value) {
+    switch (value.kind()) {
+    case Kind::Number:
+        return to_string(value.number());
+    case Kind::Text:
+        return value.text();
+    case Kind::Truth:
+        break;
+    }
+    return value.truth() ? "true" : "false";
+}
+
+const char* describe(Kind kind) {
+    switch (kind) {
+    case Kind::Number:
+        return "a number";
+    case Kind::Text:
+        return "a text";
+    case Kind::Truth:
+        break;
+    }
+    return "a truth value";
+}
+
+} // namespace cexpr_eval

@@ -1,0 +1,99 @@
+// Values and the written form of numbers: the shortest form that reads back exactly, plain
+// decimal from 1e-7 up to (not including) 1e21, under any locale.
+//
+// SPDX-License-Identifier: MIT
+#include <cexpr_eval.h>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <locale>
+#include <string>
+#include <variant>
+
+namespace {
+
+using cexpr_eval::Kind;
+using cexpr_eval::Value;
+
+TEST(Numbers, AreWrittenInTheShortestFormThatReadsBack) {
+    const struct {
+        double number;
+        const char* written;
+    } cases[] = {
+        {0, "0"},
+        {-0.0, "0"},
+        {5, "5"},
+        {-2.5, "-2.5"},
+        {0.1, "0.1"},
+        {1.0 / 3, "0.3333333333333333"},
+        {100000, "100000"},
+        {123456789012345680000.0, "123456789012345680000"},
+        {1e20, "100000000000000000000"},
+        {1e21, "1e+21"},
+        {-1e21, "-1e+21"},
+        {1.5e300, "1.5e+300"},
+        {1e-6, "0.000001"},
+        {1.5e-6, "0.0000015"},
+        {1e-7, "1e-7"},
+        {1.5e-7, "1.5e-7"},
+        {-1.25e-10, "-1.25e-10"},
+        {5e-324, "5e-324"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+        {-std::numeric_limits<double>::infinity(), "-inf"},
+        {std::nan(""), "nan"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        EXPECT_EQ(cexpr_eval::to_string(c.number), c.written);
+        if (std::isfinite(c.number)) {
+            EXPECT_EQ(std::strtod(c.written, nullptr), c.number);
+        }
+    }
+}
+
+TEST(Numbers, ReadAndWriteTheSameUnderAnyLocale) {
+    struct CommaDecimal : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+    };
+    const std::locale previous = std::locale::global(std::locale(std::locale(), new CommaDecimal));
+    const std::string previousC = std::setlocale(LC_NUMERIC, nullptr);
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"}) {
+        if (std::setlocale(LC_NUMERIC, name) != nullptr) {
+            break;
+        }
+    }
+    const auto read = cexpr_eval::Evaluate("1.5 %%ADD%% 0.75");
+    std::setlocale(LC_NUMERIC, previousC.c_str());
+    std::locale::global(previous);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(cexpr_eval::to_string(*read), "2.25");
+}
+
+TEST(Numbers, ReadAtTheEdgesOfTheDoubleRange) {
+    const auto huge = cexpr_eval::Evaluate(std::string(400, '9'));
+    const auto tiny = cexpr_eval::Evaluate("0." + std::string(400, '0') + "1");
+    ASSERT_TRUE(huge && tiny);
+    EXPECT_EQ(huge->number(), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(tiny->number(), 0.0);
+}
+
+TEST(Values, HoldOneKindEach) {
+    EXPECT_EQ(Value().kind(), Kind::Number);
+    EXPECT_EQ(Value(3).number(), 3.0);
+    EXPECT_EQ(Value(2.5f).number(), 2.5);
+    EXPECT_EQ(Value("a").kind(), Kind::Text);
+    EXPECT_EQ(Value(std::string("a")), Value("a"));
+    EXPECT_EQ(Value(false).kind(), Kind::Truth);
+    EXPECT_NE(Value(1), Value(true));
+    EXPECT_EQ(cexpr_eval::to_string(Value(true)), "true");
+    EXPECT_EQ(cexpr_eval::to_string(Value("x y")), "x y");
+    EXPECT_THROW(Value(1).text(), std::bad_variant_access);
+    EXPECT_STREQ(cexpr_eval::describe(Kind::Truth), "a truth value");
+}
+
+} // namespace
