@@ -6,6 +6,8 @@
 # Each component carries the licence as share/doc/<its package>/copyright.
 # GNUInstallDirs is included at the top of the project: the targets' include directories name
 # CMAKE_INSTALL_INCLUDEDIR.
+#
+# SPDX-License-Identifier: MIT
 include(CMakePackageConfigHelpers)
 include(${PROJECT_SOURCE_DIR}/cmake/pkgconfig.cmake)
 include(${PROJECT_SOURCE_DIR}/cmake/copyright.cmake)

@@ -7,6 +7,8 @@
 # Each holds the licence in /usr/share/doc/<package>/copyright (install.cmake).
 # The packages install under CMAKE_INSTALL_PREFIX: configure with -DCMAKE_INSTALL_PREFIX=/usr for a
 # package of the system.
+#
+# SPDX-License-Identifier: MIT
 set(CPACK_PACKAGE_NAME cexpr)
 set(CPACK_PACKAGE_VENDOR "cexpr developers")
 set(CPACK_PACKAGE_CONTACT "cexpr maintainers <maintainers@users.noreply.c-seed-ddb2a88d.example>"

@@ -3,6 +3,8 @@
 # drives `cexpr lsp` through every request with node's test runner (vscode-languageserver-protocol),
 # checks the VS Code extension's TextMate grammar (vscode-textmate), and attaches Neovim's
 # built-in client to a *.cexpr file.
+#
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 

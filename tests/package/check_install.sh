@@ -13,6 +13,8 @@
 #                    --version=X.Y.Z --tool=0|1
 #
 # Exits 0 when every check passes, 77 (skipped) when the tree cannot be checked here, 1 otherwise.
+#
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 
 . "$(dirname "$0")/common.sh"
