@@ -3,6 +3,8 @@
 # component, so that every package made from the install rules holds it.
 #
 #   cexpr_install_copyright(PACKAGE name COMPONENT component)
+#
+# SPDX-License-Identifier: MIT
 
 set(cexpr_copyright_file ${PROJECT_BINARY_DIR}/copyright)
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE cexpr_license_text)

@@ -7,6 +7,8 @@
 # Each holds the licence in /usr/share/doc/<package>/copyright (install.cmake).
 # The packages install under CMAKE_INSTALL_PREFIX: configure with -DCMAKE_INSTALL_PREFIX=/usr for a
 # package of the system.
+#
+# SPDX-License-Identifier: MIT
 set(CPACK_PACKAGE_NAME cexpr)
 set(CPACK_PACKAGE_VENDOR "cexpr developers")
 set(CPACK_PACKAGE_CONTACT "cexpr maintainers <maintainers@users.noreply.c-seed-ddb2a88d.example>"
@@ -93,7 +95,7 @@ string(CONCAT CPACK_COMPONENT_RUNTIME_DESCRIPTION
     "Checks the syntax and value kinds of keyword-based expressions, reports errors with their\n"
     "byte position, and streams every token to an evaluator that the host program supplies.")
 
-set(CPACK_DEBIAN_EVAL_RUNTIME_PACKAGE_NAME libcexpr-eval${PROJECT_VERSION_MAJOR})
+set(CPACK_DEBIAN_EVAL_RUNTIME_PACKAGE_NAME ${CEXPR_PACKAGE_eval_runtime})
 set(CPACK_DEBIAN_EVAL_RUNTIME_PACKAGE_SECTION libs)
 string(CONCAT CPACK_COMPONENT_EVAL_RUNTIME_DESCRIPTION
     "${PROJECT_DESCRIPTION} - ready evaluator, shared library\n"

@@ -7,6 +7,8 @@
 # when the pkg-config folder itself is absolute, the prefix is the configured one.
 #
 #   cexpr_install_pkgconfig(TEMPLATE file.pc.in OUTPUT name.pc COMPONENT component)
+#
+# SPDX-License-Identifier: MIT
 
 set(CEXPR_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig
     CACHE STRING "Where to install the pkg-config files, relative to the prefix")

@@ -14,8 +14,6 @@ install(TARGETS cexpr_eval_static EXPORT cexpr-targets
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/include/cexpr_eval.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
 
-cexpr_pc_path(CEXPR_EVAL_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
-cexpr_pc_path(CEXPR_EVAL_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
-configure_file(${CMAKE_CURRENT_LIST_DIR}/cexpr-eval.pc.in ${PROJECT_BINARY_DIR}/cexpr-eval.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/cexpr-eval.pc
-        DESTINATION ${CEXPR_INSTALL_PKGCONFIGDIR} COMPONENT dev)
+cexpr_install_pkgconfig(TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/cexpr-eval.pc.in OUTPUT cexpr-eval.pc
+                        COMPONENT dev)
+cexpr_install_copyright(PACKAGE ${CEXPR_PACKAGE_eval_runtime} COMPONENT eval_runtime)

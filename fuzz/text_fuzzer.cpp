@@ -1,4 +1,6 @@
 // Fuzz target: the input bytes are one expression text, handed to the library as they are.
+//
+// SPDX-License-Identifier: MIT
 #include "check_text.h"
 
 #include <cstddef>

@@ -2,6 +2,8 @@
 // fuzzer builds long and deeply nested expressions without having to discover the delimiters
 // first. The low seven bits choose the piece; the high bit leaves out the blank before it, so that
 // neighbours also run together (two numbers then merge into one, as they would in a text).
+//
+// SPDX-License-Identifier: MIT
 #include "check_text.h"
 
 #include <cstddef>

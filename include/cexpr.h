@@ -22,6 +22,8 @@
 //    the next run starts afresh.
 //  - The call-stack depth of a run is bounded by a constant whatever the text, so texts of any
 //    length or nesting depth can be checked on threads with small stacks.
+//
+// SPDX-License-Identifier: MIT
 #ifndef CEXPR_H
 #define CEXPR_H
 

@@ -2,6 +2,8 @@
 // the interpreter keeps, further runs allocate nothing, however many tokens the text holds (within
 // the capacity that the interpreter keeps between runs). This binary replaces the global operator
 // new with one that counts.
+//
+// SPDX-License-Identifier: MIT
 #include "cexpr.h"
 #include "support/replaced_new.h"
 

@@ -5,6 +5,8 @@
 // LeakSanitizer in the sanitizer build (the replacement allocates with malloc, which the sanitizer
 // tracks) and under valgrind, which must then be told to leave this binary's operator new alone:
 // valgrind --soname-synonyms=somalloc=nouserintercepts --leak-check=full.
+//
+// SPDX-License-Identifier: MIT
 #include "cexpr.h"
 #include "support/recording_semanter.h"
 #include "support/replaced_new.h"

@@ -1,5 +1,7 @@
 # Compares the dynamic symbols that the shared library defines with the list of its public
 # interface. Run as: cmake -DNM=nm -DLIBRARY=libcexpr.so -DEXPECTED=exported_symbols.txt -P ...
+#
+# SPDX-License-Identifier: MIT
 execute_process(COMMAND ${NM} -DC --defined-only ${LIBRARY}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

@@ -1,4 +1,6 @@
 # Checks that the shared library carries the expected SONAME (lib<name>.so.<major>).
+#
+# SPDX-License-Identifier: MIT
 find_program(READELF NAMES readelf)
 if(NOT READELF)
     message(STATUS "readelf not found; SONAME not checked")

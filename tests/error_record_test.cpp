@@ -1,6 +1,8 @@
 // Tests of the error record on its own: what a new record holds, that the code and the position
 // are independent fields stored exactly as given, how records copy, and the layout of the plain
 // description that C_Expr_ExpressionCheck returns to hosts that read it as two 32-bit fields.
+//
+// SPDX-License-Identifier: MIT
 #include "cexpr.h"
 
 #include <gtest/gtest.h>

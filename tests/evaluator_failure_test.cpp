@@ -3,6 +3,8 @@
 // leave the run at once (the evaluator hears nothing more), the record must keep the previous
 // run's result, the evaluator must stay owned, and the next run must give exactly what an
 // undisturbed run gives. Under the sanitizer build nothing may leak on the way out of a deep parse.
+//
+// SPDX-License-Identifier: MIT
 #include "cexpr.h"
 #include "support/recording_semanter.h"
 #include "support/show_bytes.h"

@@ -1,5 +1,6 @@
 // Table-driven tests of the expression language through the exported interface. Each row is a
-// text with the code and position it must give and the tokens an evaluator must receive. Every row
+// text with the code and position it must give and the tokens an evaluator must receive, read from
+// tests/data/grammar_table.tsv, which the Python module's tests share. Every row
 // is run every way (tests/support/every_way.h): an evaluation with a recording evaluator (result,
 // token stream and order of calls), the checks with and without evaluator (same result, no call on
 // the evaluator) and C_Expr_ExpressionCheck (same result, for texts that hold no NUL).
@@ -12,10 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
-
-using namespace std::string_literals;
 
 namespace {
 
@@ -118,6 +120,66 @@ void ExpectRows(const std::vector<GrammarCase>& rows) {
     }
 }
 
+// Reads "\\" and "\xNN" escapes; the table writes every other byte as it is.
+std::string Unescape(const std::string& field) {
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '\\' || i + 1 >= field.size()) {
+            out += field[i];
+        } else if (field[i + 1] == 'x' && i + 3 < field.size()) {
+            out += static_cast<char>(std::stoi(field.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            out += field[++i];
+        }
+    }
+    return out;
+}
+
+// The rows of one group of the shared table, which the Python suite reads too.
+std::vector<GrammarCase> LoadRows(const std::string& group) {
+    const std::pair<const char*, Err::C_Expr_ErrorType> codes[] = {
+        {"ERR_NONE", kNone},           {"ERR_CBRA_EXPECTED", kCbra},
+        {"ERR_TYPE_MISMATCH", kType},  {"ERR_UNEXPECTED_TOKEN", kUnexpected},
+        {"ERR_WORD_DELIMITER", kWord}, {"ERR_NUMBER_FORMAT", kNumber}};
+    std::ifstream in(CEXPR_GRAMMAR_TABLE, std::ios::binary);
+    EXPECT_TRUE(in) << "cannot open " << CEXPR_GRAMMAR_TABLE;
+    std::vector<GrammarCase> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        std::vector<std::string> fields;
+        std::istringstream columns(line);
+        for (std::string field; std::getline(columns, field, '\t');) {
+            fields.push_back(field);
+        }
+        if (line.back() == '\t') {
+            fields.emplace_back();
+        }
+        if (fields.size() != 5) {
+            ADD_FAILURE() << "a row needs 5 fields: " << line;
+            continue;
+        }
+        if (fields[0] != group) {
+            continue;
+        }
+        GrammarCase row{Unescape(fields[1]), kNone, std::stoi(fields[3]), Unescape(fields[4])};
+        bool known = false;
+        for (const auto& code : codes) {
+            if (fields[2] == code.first) {
+                row.code = code.second;
+                known = true;
+            }
+        }
+        EXPECT_TRUE(known) << "unknown code in " << line;
+        rows.push_back(row);
+    }
+    EXPECT_FALSE(rows.empty()) << "no rows of " << group;
+    return rows;
+}
+
 TEST(GrammarTable, TokenColumnReader) {
     const std::vector<Token> expected = {
         {"1", TOKEN_NUMBER, VARTYPE_NONE}, {"MULT", TOKEN_MULT, VARTYPE_NONE},
@@ -132,84 +194,7 @@ TEST(GrammarTable, TokenColumnReader) {
 }
 
 TEST(GrammarTable, LanguageEdgeCases) {
-    ExpectRows({
-        {"", kUnexpected, 0, ""},
-        {"   ", kUnexpected, 3, ""},
-        {"%%LVF_speed%%", kNone, -1, "NUMVAR(LVF_speed)"},
-        {"1 %%ADD%% 2", kNone, -1, "NUMBER(1) ADD NUMBER(2)"},
-        {"%%LVF_speed%% %%MULT%% 2 %%SUB%% 1", kNone, -1,
-         "NUMVAR(LVF_speed) MULT NUMBER(2) SUB NUMBER(1)"},
-        {"1 %%ADD%% %%OBRA%% 2 %%MULT%% 3 %%CBRA%%", kNone, -1,
-         "NUMBER(1) ADD OBRA NUMBER(2) MULT NUMBER(3) CBRA"},
-        {"1 %%ADD%%", kUnexpected, 9, "NUMBER(1) ADD"},
-        {"1 %%ADD%% %%abc%%", kType, 17, "NUMBER(1) ADD TEXT(abc)"},
-        {"1 %%ADD%% %%CBRA%%", kUnexpected, 18, "NUMBER(1) ADD CBRA"},
-        {"1 %%ADD%% %%NOT%% 2", kUnexpected, 17, "NUMBER(1) ADD NOT"},
-        {"1 %%ADD%% %%OBRA%% %%NOT%% 2 %%CBRA%%", kUnexpected, 26, "NUMBER(1) ADD OBRA NOT"},
-        {"1 %%ADD%% %%OBRA%% 2 %%GT%% 3 %%CBRA%%", kCbra, 27, "NUMBER(1) ADD OBRA NUMBER(2) GT"},
-        {"%%abc%% %%ADD%% 1 %%ADD%% %%LBT_name%%", kNone, -1,
-         "TEXT(abc) ADD NUMBER(1) ADD TEXTVAR(LBT_name)"},
-        {"%%abc%% %%ADD%%", kUnexpected, 15, "TEXT(abc) ADD"},
-        {"%%abc%% %%ADD%% %%GT%% %%def%%", kUnexpected, 22, "TEXT(abc) ADD GT"},
-        {"%%abc%% %%ADD%% %%OBRA%% 1 %%CBRA%%", kType, 26, "TEXT(abc) ADD OBRA NUMBER(1)"},
-        {"%%abc%% %%ADD%% %%OBRA%% %%CBRA%%", kUnexpected, 33, "TEXT(abc) ADD OBRA CBRA"},
-        {"%%abc%% %%ADD%% %%OBRA%% %%def%% %%EQU%% %%x%% %%CBRA%%", kCbra, 40,
-         "TEXT(abc) ADD OBRA TEXT(def) EQU"},
-        {"%%abc%% %%MULT%% 2", kType, 16, "TEXT(abc) MULT"},
-        {"%%abc%% %%ADD%% 1 %%MULT%% 2", kType, 26, "TEXT(abc) ADD NUMBER(1) MULT"},
-        {"%%abc%% %%ADD%% %%OBRA%% %%def%% %%ADD%% 1 %%MULT%% 2 %%CBRA%%", kCbra, 51,
-         "TEXT(abc) ADD OBRA TEXT(def) ADD NUMBER(1) MULT"},
-        {"1 %%ADD%% 2 %%GT%% 3", kNone, -1, "NUMBER(1) ADD NUMBER(2) GT NUMBER(3)"},
-        {"1 %%GT%% 2 %%LT%% 3", kType, 17, "NUMBER(1) GT NUMBER(2) LT"},
-        {"1 %%GT%% %%OBRA%% 2 %%CBRA%% %%LT%% 3", kType, 35, "NUMBER(1) GT OBRA NUMBER(2) CBRA LT"},
-        {"1 %%GT%% %%abc%%", kType, 16, "NUMBER(1) GT TEXT(abc)"},
-        {"%%abc%% %%EQU%% 1", kType, 17, "TEXT(abc) EQU NUMBER(1)"},
-        {"%%abc%% %%EQU%% %%OBRA%% 1 %%CBRA%%", kType, 26, "TEXT(abc) EQU OBRA NUMBER(1)"},
-        {"%%abc%% %%EQU%% %%def%% %%EQU%% %%ghi%%", kNone, -1,
-         "TEXT(abc) EQU TEXT(def) EQU TEXT(ghi)"},
-        {"%%abc%% %%EQU%% %%def%% %%MULT%% 2", kType, 32, "TEXT(abc) EQU TEXT(def) MULT"},
-        {"1 %%AND%% 2", kType, 9, "NUMBER(1) AND"},
-        {"%%abc%% %%AND%% %%def%%", kType, 15, "TEXT(abc) AND"},
-        {"1 %%GT%% 2 %%AND%% 3", kNone, -1, "NUMBER(1) GT NUMBER(2) AND NUMBER(3)"},
-        {"1 %%GT%% 2 %%AND%% 3 %%LT%% 4", kNone, -1,
-         "NUMBER(1) GT NUMBER(2) AND NUMBER(3) LT NUMBER(4)"},
-        {"%%OBRA%% 1 %%GT%% 2 %%CBRA%% %%AND%% %%OBRA%% 3 %%LT%% 4 %%CBRA%%", kNone, -1,
-         "OBRA NUMBER(1) GT NUMBER(2) CBRA AND OBRA NUMBER(3) LT NUMBER(4) CBRA"},
-        {"%%OBRA%% 1 %%GT%% 2 %%CBRA%% %%AND%% 3", kNone, -1,
-         "OBRA NUMBER(1) GT NUMBER(2) CBRA AND NUMBER(3)"},
-        {"%%OBRA%% 1 %%GT%% 2 %%CBRA%% %%ADD%% 3", kType, 36,
-         "OBRA NUMBER(1) GT NUMBER(2) CBRA ADD"},
-        {"%%OBRA%% 1 %%GT%% 2 %%CBRA%% %%GT%% 3", kType, 35, "OBRA NUMBER(1) GT NUMBER(2) CBRA GT"},
-        {"%%OBRA%% %%abc%% %%CBRA%% %%MULT%% 2", kType, 34, "OBRA TEXT(abc) CBRA MULT"},
-        {"%%OBRA%% 1 %%CBRA%% %%MULT%% %%abc%%", kNone, -1, "OBRA NUMBER(1) CBRA MULT TEXT(abc)"},
-        {"%%OBRA%% %%abc%% %%CBRA%% %%ADD%% 1 %%GT%% 2", kNone, -1,
-         "OBRA TEXT(abc) CBRA ADD NUMBER(1) GT NUMBER(2)"},
-        {"%%OBRA%% 1 %%ADD%% 2", kCbra, 20, "OBRA NUMBER(1) ADD NUMBER(2)"},
-        {"%%OBRA%% 1 2", kCbra, 12, "OBRA NUMBER(1) NUMBER(2)"},
-        {"%%OBRA%%", kUnexpected, 8, "OBRA"},
-        {"%%OBRA%% %%CBRA%%", kUnexpected, 17, "OBRA CBRA"},
-        {"%%CBRA%%", kUnexpected, 8, "CBRA"},
-        {"%%NOT%%", kUnexpected, 7, "NOT"},
-        {"%%NOT%% 1", kNone, -1, "NOT NUMBER(1)"},
-        {"%%NOT%% 1 %%GT%% 2", kNone, -1, "NOT NUMBER(1) GT NUMBER(2)"},
-        {"%%NOT%% %%abc%%", kNone, -1, "NOT TEXT(abc)"},
-        {"%%NOT%% 1 %%AND%% 2", kType, 17, "NOT NUMBER(1) AND"},
-        {"%%NOT%% %%OBRA%% 1 %%GT%% 2 %%CBRA%% %%AND%% %%OBRA%% 3 %%GT%% 4 %%CBRA%%", kNone, -1,
-         "NOT OBRA NUMBER(1) GT NUMBER(2) CBRA AND OBRA NUMBER(3) GT NUMBER(4) CBRA"},
-        {"1 %%GT%% %%NOT%% 2 %%LT%% 3", kNone, -1, "NUMBER(1) GT NOT NUMBER(2) LT NUMBER(3)"},
-        {"%%OBRA%% %%NOT%% 1 %%CBRA%% %%AND%% %%OBRA%% 2 %%GT%% 3 %%CBRA%%", kType, 35,
-         "OBRA NOT NUMBER(1) CBRA AND"},
-        {"1 2 %%bad", kNone, -1, "NUMBER(1) NUMBER(2)"},
-        {"%%OBRA%% 1 %%CBRA%% %%CBRA%%", kNone, -1, "OBRA NUMBER(1) CBRA CBRA"},
-        {"1 abc", kWord, 2, "NUMBER(1)"},
-        {"1 %%ADD%% 2.3.4", kNumber, 10, "NUMBER(1) ADD"},
-        {"%%IMULT%% 2", kUnexpected, 9, "IMULT"},
-
-        // Bytes that are ordinary word content; a NUL cannot reach C_Expr_ExpressionCheck.
-        {"%%a\0b%% %%ADD%% 1"s, kNone, -1, "TEXT(a\0b) ADD NUMBER(1)"s},
-        {"1 \0"s, kWord, 2, "NUMBER(1)"},
-        {"%%\xE9t\xE9%% %%EQU%% %%GBT_\xFF%%", kNone, -1, "TEXT(\xE9t\xE9) EQU TEXTVAR(GBT_\xFF)"},
-    });
+    ExpectRows(LoadRows("LanguageEdgeCases"));
 }
 
 // A chain goes on after a bracket inside it: the bracket's closing returns to the chain's tail,
@@ -233,30 +218,12 @@ TEST(GrammarTable, ChainsGoOnAfterTheirBrackets) {
 
 // The empty text, blanks only and "%%OBRA%% 1 2" are rows of the table above.
 TEST(GrammarTable, TokenStreamEdgeCases) {
-    ExpectRows({
-        {"1 2", kNone, -1, "NUMBER(1) NUMBER(2)"},
-        {"1 2 3", kNone, -1, "NUMBER(1) NUMBER(2)"},
-        {"%%OBRA%% 1", kCbra, 10, "OBRA NUMBER(1)"},
-        {"%%OBRA%% 1 %%CBRA%%", kNone, -1, "OBRA NUMBER(1) CBRA"},
-        {"%%LVF_a%% %%ADD%% %%LBT_b%%", kType, 27, "NUMVAR(LVF_a) ADD TEXTVAR(LBT_b)"},
-        {"%%LBT_name%% %%EQU%% %%hello%%", kNone, -1, "TEXTVAR(LBT_name) EQU TEXT(hello)"},
-        {"1 %%ADD%% %%hello", kWord, 10, "NUMBER(1) ADD"},
-        {"1.2.3", kNumber, 0, ""},
-        {"%%LVF_speed%% %%GT%% 3", kNone, -1, "NUMVAR(LVF_speed) GT NUMBER(3)"},
-        {"3 4", kNone, -1, "NUMBER(3) NUMBER(4)"},
-    });
+    ExpectRows(LoadRows("TokenStreamEdgeCases"));
 }
 
 // The empty text, blanks only, "1.2.3" and "%%OBRA%% 1" are rows of the tables above.
 TEST(GrammarTable, CheckSyntaxExamples) {
-    ExpectRows({
-        {"3 %%ADD%% 4", kNone, -1, "NUMBER(3) ADD NUMBER(4)"},
-        {"2 1.2.3", kNumber, 2, "NUMBER(2)"},
-        {" %%ADD", kWord, 1, ""},
-        {"ADD", kWord, 0, ""},
-        {"3 %%ADD%%", kUnexpected, 9, "NUMBER(3) ADD"},
-        {"3 %%ADD%% %%abc%%", kType, 17, "NUMBER(3) ADD TEXT(abc)"},
-    });
+    ExpectRows(LoadRows("CheckSyntaxExamples"));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Tests of the interpreter, the wrapper and the one-call check as a host uses them: the order of
 // the evaluator's calls, ownership, the record's life, and the behaviour decided for misuse and
 // failures (null text, assignment, over-long texts, re-entrant runs, exceptions).
+//
+// SPDX-License-Identifier: MIT
 #include "cexpr.h"
 #include "support/recording_semanter.h"
 

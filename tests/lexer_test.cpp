@@ -2,6 +2,8 @@
 // scan position that each token leaves behind, where malformed words and numbers are reported,
 // and what a failed scan leaves in place. Texts that hold NUL are built with their explicit length
 // ("..."s), so that the NUL is part of the text handed to the lexer.
+//
+// SPDX-License-Identifier: MIT
 #include "lexer/lexer.h"
 #include "support/show_bytes.h"
 

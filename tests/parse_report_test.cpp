@@ -184,6 +184,33 @@ TEST(ParseReport, VariablesOnceInOrderWithoutTheTokenReadPastTheEnd) {
     EXPECT_EQ(r.variables[1].varType, VARTYPE_GVF);
 }
 
+TEST(ParseReport, ManyVariablesEachOnceAndAReusedReportStartsAfresh) {
+    // Forty names, each used twice, in a chain: past the first few the names are found through a
+    // set rather than by scanning the list, and the answer must be the same.
+    std::string text;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 40; ++i) {
+            text += (text.empty() ? "" : " %%ADD%% ") + std::string("%%LVF_v") + std::to_string(i) +
+                    "%%";
+        }
+    }
+    C_Expr_ParseReport r;
+    C_Expr_ReportCheck(text, r);
+    ASSERT_EQ(r.code, Err::ERR_NONE);
+    ASSERT_EQ(r.variables.size(), 40u);
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(C_Expr_ParseReport::Slice(text, r.variables[static_cast<std::size_t>(i)].name),
+                  "LVF_v" + std::to_string(i));
+    }
+    // The same report object for a shorter text holds only that text's answer.
+    C_Expr_ReportCheck("%%OBRA%% %%GBT_x%%", r);
+    EXPECT_EQ(r.code, Err::ERR_CBRA_EXPECTED);
+    EXPECT_EQ(r.tokens.size(), 2u);
+    EXPECT_EQ(r.variables.size(), 1u);
+    EXPECT_TRUE(r.errorAtEnd);
+    EXPECT_EQ(r.endedAt, -1);
+}
+
 TEST(ParseReport, EvaluateDeliversToTheEvaluatorAndKeepsItsVerdict) {
     auto* recorder = new RecordingSemanter;
     recorder->verdict.SetErrorType(Err::ERR_TYPE_MISMATCH);

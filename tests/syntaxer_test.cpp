@@ -1,5 +1,7 @@
 // Tests of the syntaxer on its own: a syntaxer without an owner, and runs that follow one another
 // on the same syntaxer.
+//
+// SPDX-License-Identifier: MIT
 #include "syntaxer/syntaxer.h"
 
 #include <gtest/gtest.h>

@@ -10,6 +10,10 @@
 
 #include <CLI/CLI.hpp>
 
+#ifdef CEXPR_TOOL_LSP
+#include "lsp/server.h"
+#endif
+
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -110,6 +114,11 @@ int Run(int argc, char** argv) {
     CLI::Option* evalTextOption = evalCommand->add_option("text", evalText, "Text to evaluate");
     AddFileOption(evalCommand, eval.files);
 
+#ifdef CEXPR_TOOL_LSP
+    CLI::App* lspCommand = app.add_subcommand(
+        "lsp", "Run the language server on standard input and output, for editors");
+#endif
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -126,6 +135,11 @@ int Run(int argc, char** argv) {
     output.colour = colour == "always"  ? ColourMode::Always
                     : colour == "never" ? ColourMode::Never
                                         : ColourMode::Auto;
+#ifdef CEXPR_TOOL_LSP
+    if (lspCommand->parsed()) {
+        return cexpr_lsp::RunLsp();
+    }
+#endif
     try {
         if (checkCommand->parsed()) {
             return RunCheck(check, output);

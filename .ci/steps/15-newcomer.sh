@@ -3,6 +3,8 @@
 # (GoogleTest, CLI11, Google Benchmark) must succeed, say once for each what it leaves out, and
 # build and install the library. CLI11's header is also hidden from the tool's fallback search.
 # Then each dependency missing alone: the configure succeeds and says that one message only.
+#
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 
 scripts/install-deps --minimal

@@ -60,9 +60,29 @@ private:
         }
         // The full name is the word's content: the span without its two delimiters.
         const C_Expr_Span name{t.span.start + 2, t.span.end - 2};
-        if (m_Seen.insert(C_Expr_ParseReport::Slice(m_Text, name)).second) {
+        if (!Seen(C_Expr_ParseReport::Slice(m_Text, name))) {
             m_Report.variables.push_back({t.token, t.varType, name});
         }
+    }
+
+    // Whether the name is in the list already (a name found new is added to it by the caller).
+    // Most texts use a few variables, which a scan of the list finds without any allocation;
+    // past a handful the names are kept in a set as well.
+    bool Seen(std::string_view name) {
+        if (m_Report.variables.size() < kScannedVariables) {
+            for (const C_Expr_ReportedVariable& v : m_Report.variables) {
+                if (C_Expr_ParseReport::Slice(m_Text, v.name) == name) {
+                    return true;
+                }
+            }
+            return false;
+        }
+        if (m_Seen.empty()) {
+            for (const C_Expr_ReportedVariable& v : m_Report.variables) {
+                m_Seen.insert(C_Expr_ParseReport::Slice(m_Text, v.name));
+            }
+        }
+        return !m_Seen.insert(name).second;
     }
 
     const C_Expr_Syntaxer& m_Syntaxer;
@@ -70,6 +90,7 @@ private:
     C_Expr_Semanter* m_pNext;
     C_Expr_ParseReport& m_Report;
     C_Expr_ReportTokens m_Keep;
+    static constexpr std::size_t kScannedVariables = 16;
     std::unordered_set<std::string_view> m_Seen;
 };
 
@@ -87,8 +108,18 @@ private:
     C_Expr_Syntaxer& m_Syntaxer;
 };
 
+// Empties the report for a new run, keeping what its vectors hold for reuse.
 void StartReport(C_Expr_ParseReport& report) {
-    report = C_Expr_ParseReport();
+    report.code = C_Expr_Error::ERR_NONE;
+    report.position = -1;
+    report.tokens.clear();
+    report.tokenCount = 0;
+    report.lastToken = C_Expr_ReportedToken();
+    report.endedAt = -1;
+    report.errorAtEnd = false;
+    report.hasOpeningDelimiter = false;
+    report.offending = {-1, -1};
+    report.variables.clear();
 }
 
 // What the end of a run tells: the record, where the expression ended, the offending token.

@@ -11,6 +11,8 @@
 #                --version=X.Y.Z --tool=0|1
 #
 # Exits 0 when every check passes, 77 (skipped) when dpkg-deb is missing, 1 otherwise.
+#
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 
 . "$(dirname "$0")/common.sh"
@@ -62,8 +64,7 @@ expected_files_of() {
             "$root/share/doc/libcexpr-dev/copyright"
         ;;
     cexpr)
-        printf '%s
-' "$root/bin/cexpr" "$root/share/doc/cexpr/copyright" \
+        printf '%s\n' "$root/bin/cexpr" "$root/share/doc/cexpr/copyright" \
             "$root/share/man/man1/cexpr.1" "$root/share/bash-completion/completions/cexpr"
         ;;
     esac

@@ -10,6 +10,8 @@
 #
 # Exits 0 when the example builds and prints what the README shows, 77 (skipped) for the CMake part
 # when the build tree has no CMake package, 1 otherwise.
+#
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 
 . "$(dirname "$0")/common.sh"

@@ -13,6 +13,8 @@
 #                    --version=X.Y.Z --tool=0|1
 #
 # Exits 0 when every check passes, 77 (skipped) when the tree cannot be checked here, 1 otherwise.
+#
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 
 . "$(dirname "$0")/common.sh"
@@ -57,11 +59,7 @@ $libdir/pkgconfig/cexpr-eval.pc
 share/doc/libcexpr1/copyright
 share/doc/libcexpr-eval1/copyright
 share/doc/libcexpr-dev/copyright"
-[ "$tool" = 1 ] && expected_files+=$'
-'"bin/cexpr"$'
-'"share/doc/cexpr/copyright"$'
-'"share/man/man1/cexpr.1"$'
-'"share/bash-completion/completions/cexpr"
+[ "$tool" = 1 ] && expected_files+=$'\n'"bin/cexpr"$'\n'"share/doc/cexpr/copyright"$'\n'"share/man/man1/cexpr.1"$'\n'"share/bash-completion/completions/cexpr"
 expected_files=$(LC_ALL=C sort <<<"$expected_files")
 actual_files=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
 [ "$actual_files" = "$expected_files" ] ||
@@ -96,19 +94,17 @@ grep -qxF "prefix=$relative_prefix" "$pc" ||
     fail "cexpr.pc does not say prefix=$relative_prefix:"$'\n'"$(cat "$pc")"
 pkg=(env PKG_CONFIG_PATH="$lib/pkgconfig" PKG_CONFIG_LIBDIR="$lib/pkgconfig" pkg-config)
 [ "$("${pkg[@]}" --modversion cexpr)" = "$version" ] || fail "pkg-config --modversion"
-flags=$("${pkg[@]}" --cflags --libs cexpr | xargs)
 # pkg-config leaves the ".." of ${pcfiledir}/.. in place: compare the folders the flags name.
-read -r include_flag lib_flag l_flag <<<"$flags"
-[ "${include_flag#-I}" != "$include_flag" ] && [ "${lib_flag#-L}" != "$lib_flag" ] &&
-    [ "$l_flag" = "-lcexpr" ] || fail "pkg-config --cflags --libs: $flags"
-[ "$(cd "${include_flag#-I}" && pwd -P)" = "$(cd "$prefix/$includedir" && pwd -P)" ] ||
-    fail "pkg-config --cflags names ${include_flag#-I}, not $prefix/$includedir"
-[ "$(cd "${lib_flag#-L}" && pwd -P)" = "$(cd "$lib" && pwd -P)" ] ||
-    fail "pkg-config --libs names ${lib_flag#-L}, not $lib"
-# cexpr-eval.pc names the configured prefix.
-flags=$("${pkg[@]}" --define-variable=prefix="$prefix" --cflags --libs cexpr-eval | xargs)
-[ "$flags" = "-I$prefix/$includedir -L$lib -lcexpr_eval" ] ||
-    fail "pkg-config --cflags --libs cexpr-eval: $flags"
+for module in cexpr:-lcexpr cexpr-eval:-lcexpr_eval; do
+    flags=$("${pkg[@]}" --cflags --libs "${module%%:*}" | xargs)
+    read -r include_flag lib_flag l_flag <<<"$flags"
+    [ "${include_flag#-I}" != "$include_flag" ] && [ "${lib_flag#-L}" != "$lib_flag" ] &&
+        [ "$l_flag" = "${module#*:}" ] || fail "pkg-config --cflags --libs ${module%%:*}: $flags"
+    [ "$(cd "${include_flag#-I}" && pwd -P)" = "$(cd "$prefix/$includedir" && pwd -P)" ] ||
+        fail "pkg-config --cflags names ${include_flag#-I}, not $prefix/$includedir"
+    [ "$(cd "${lib_flag#-L}" && pwd -P)" = "$(cd "$lib" && pwd -P)" ] ||
+        fail "pkg-config --libs names ${lib_flag#-L}, not $lib"
+done
 
 if [ "$tool" = 1 ]; then
     step "installed tool"

@@ -6,6 +6,8 @@
 #   check_tour.sh --build=DIR --source=DIR --tool=0|1
 #
 # Exits 0 when every command matches, 77 (skipped) without the tool, 1 otherwise.
+#
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 
 . "$(dirname "$0")/common.sh"

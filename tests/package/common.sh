@@ -1,5 +1,7 @@
 # Shared by the package checks (sourced, not run): reporting, skipping, the programs a check
 # needs, its temporary work directory, and the checks of the consumer project in consumer/.
+#
+# SPDX-License-Identifier: MIT
 
 # The options of both checks, each written --name=value; each check uses those it needs.
 #   --build=DIR --source=DIR --config=CFG --cxx=CXX --cxxflags=FLAGS --exe-ldflags=FLAGS

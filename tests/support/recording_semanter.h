@@ -1,5 +1,7 @@
 // A test evaluator that records every call it receives, and helpers to write expected token
 // streams compactly. Shared by the tests of the exported interface.
+//
+// SPDX-License-Identifier: MIT
 #ifndef CEXPR_TESTS_RECORDING_SEMANTER_H
 #define CEXPR_TESTS_RECORDING_SEMANTER_H
 

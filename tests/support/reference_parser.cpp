@@ -3,6 +3,8 @@
 // stack and no merged rules. Speed and stack depth do not matter here; being easy to check against
 // the rule tables by eye does. Nothing in it comes from the library except the two token
 // enumerations of the public header.
+//
+// SPDX-License-Identifier: MIT
 #include "support/reference_parser.h"
 
 #include <cstdint>

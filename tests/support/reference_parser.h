@@ -3,6 +3,8 @@
 // recursive functions with their own copies of the keyword and prefix tables, so that it shares no
 // code and no shortcuts with the library. It answers what an interpreter with an evaluator reports
 // for a text: the error code and position, and the tokens the evaluator receives, in order.
+//
+// SPDX-License-Identifier: MIT
 #ifndef CEXPR_TESTS_REFERENCE_PARSER_H
 #define CEXPR_TESTS_REFERENCE_PARSER_H
 

@@ -1,5 +1,7 @@
 // The global operator new and delete of the test binaries that watch heap use: every allocation
 // goes through the binary's cexpr_test::Allocate, every block goes back to free.
+//
+// SPDX-License-Identifier: MIT
 #include "support/replaced_new.h"
 
 #include <cstdlib>

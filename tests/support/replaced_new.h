@@ -2,6 +2,8 @@
 // one that calls their own cexpr_test::Allocate, and link tests/support/replaced_new.cpp, which
 // holds the replacement functions. Blocks come from malloc, so LeakSanitizer and valgrind still
 // see every one.
+//
+// SPDX-License-Identifier: MIT
 #ifndef CEXPR_TEST_SUPPORT_REPLACED_NEW_H
 #define CEXPR_TEST_SUPPORT_REPLACED_NEW_H
 

@@ -2,6 +2,8 @@
 // C_Expr_Semanter collects the variables of each text and counts its tokens, and the interpreter
 // runs a few texts through it. It prints what the evaluator saw, one line a text, for the install
 // checks to compare.
+//
+// SPDX-License-Identifier: MIT
 #include <cexpr.h>
 
 #include <cstdio>

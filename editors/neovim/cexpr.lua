@@ -1,0 +1,26 @@
+-- Neovim (0.7 or later): files named *.cexpr get the filetype cexpr, and every buffer of that
+-- filetype is attached to one `cexpr lsp` server through Neovim's built-in client. Put this file
+-- in ~/.config/nvim/lua/ and `require('cexpr')` from init.lua, or paste it there. Set
+-- vim.g.cexpr_command to the tool's path when `cexpr` is not on PATH.
+--
+-- SPDX-License-Identifier: MIT
+
+vim.cmd([[autocmd BufRead,BufNewFile *.cexpr setfiletype cexpr]])
+
+local client_id = nil
+
+vim.api.nvim_create_autocmd('FileType', {
+  pattern = 'cexpr',
+  callback = function(args)
+    if client_id == nil or vim.lsp.get_client_by_id(client_id) == nil then
+      client_id = vim.lsp.start_client({
+        name = 'cexpr',
+        cmd = { vim.g.cexpr_command or 'cexpr', 'lsp' },
+        root_dir = vim.fn.getcwd(),
+      })
+    end
+    if client_id ~= nil then
+      vim.lsp.buf_attach_client(args.buf, client_id)
+    end
+  end,
+})

@@ -1,0 +1,18 @@
+// The expressions offered to pick: well-formed ones of each construct, then one of each error.
+//
+// SPDX-License-Identifier: MIT
+export const EXAMPLES = [
+  { label: 'comparison', text: '%%LVF_speed%% %%GT%% 3' },
+  { label: 'two conditions', text: '%%OBRA%% %%LVF_speed%% %%GT%% 3 %%CBRA%% %%AND%% %%OBRA%% %%LBT_mode%% %%EQU%% %%auto%% %%CBRA%%' },
+  { label: 'arithmetic', text: '%%LVF_speed%% %%MULT%% 2 %%SUB%% 1' },
+  { label: 'brackets', text: '%%OBRA%% 1 %%ADD%% 2 %%CBRA%% %%MULT%% 3' },
+  { label: 'joining texts', text: '%%hello %% %%ADD%% %%GBT_name%%' },
+  { label: 'negation', text: '%%NOT%% %%GVF_limit%% %%LT%% 10' },
+  { label: 'early end', text: '1 2 %%bad' },
+  { label: 'unclosed bracket', text: '%%OBRA%% 1' },
+  { label: 'wrong kind', text: '1 %%ADD%% %%abc%%' },
+  { label: 'missing operand', text: '3 %%ADD%%' },
+  { label: 'no opening %%', text: '1 abc' },
+  { label: 'no closing %%', text: ' %%ADD' },
+  { label: 'two dots', text: '2 1.2.3' },
+];

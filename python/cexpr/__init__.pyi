@@ -1,0 +1,135 @@
+# Type stubs of the cexpr module.
+#
+# SPDX-License-Identifier: MIT
+import enum
+from typing import List, Mapping, NamedTuple, Optional, Tuple, Union
+
+__version__: str
+VERSION: Tuple[int, int, int]
+ENDED_EARLY_MESSAGE: str
+
+Text = Union[str, bytes]
+
+class ErrorType(enum.IntEnum):
+    ERR_NONE = 0
+    ERR_NOT_EXPECTED = 1
+    ERR_CBRA_EXPECTED = 2
+    ERR_OBRA_EXPECTED = 3
+    ERR_TYPE_MISMATCH = 4
+    ERR_UNEXPECTED_TOKEN = 5
+    ERR_WORD_DELIMITER = 6
+    ERR_NUMBER_FORMAT = 7
+
+class TokenKind(enum.IntEnum):
+    TOKEN_MULT = 0
+    TOKEN_DIV = 1
+    TOKEN_IMULT = 2
+    TOKEN_IDIV = 3
+    TOKEN_MOD = 4
+    TOKEN_ADD = 5
+    TOKEN_SUB = 6
+    TOKEN_EQU = 7
+    TOKEN_DIFF = 8
+    TOKEN_GT = 9
+    TOKEN_LT = 10
+    TOKEN_LE = 11
+    TOKEN_GE = 12
+    TOKEN_AND = 13
+    TOKEN_OR = 14
+    TOKEN_XOR = 15
+    TOKEN_NOT = 16
+    TOKEN_OBRA = 17
+    TOKEN_CBRA = 18
+    TOKEN_NUMVAR = 19
+    TOKEN_TEXTVAR = 20
+    TOKEN_NUMBER = 21
+    TOKEN_TEXT = 22
+    TOKEN_END = 24
+    TOKEN_NONE = 25
+
+class VarType(enum.IntEnum):
+    VARTYPE_LVF = 0
+    VARTYPE_GVF = 1
+    VARTYPE_LBB = 2
+    VARTYPE_LBT = 3
+    VARTYPE_GBB = 4
+    VARTYPE_GBT = 5
+    VARTYPE_NONE = 6
+
+class CheckResult(NamedTuple):
+    """The result of checking or running one expression text."""
+
+    code: ErrorType
+    name: str
+    position: int
+    message: str
+    ok: bool
+    offending: Optional[Tuple[int, int]]
+    ended_at: Optional[int]
+
+class Token(NamedTuple):
+    """A token as an evaluator receives it; text is str or bytes like the text checked."""
+
+    text: Text
+    kind: TokenKind
+    var_type: VarType
+    start: int
+    end: int
+
+class Variable(NamedTuple):
+    """A variable that an expression uses, by its full name."""
+
+    name: Text
+    kind: TokenKind
+    var_type: VarType
+    start: int
+    end: int
+
+def check(text: Text, /) -> CheckResult: ...
+def tokens(text: Text, /) -> List[Token]: ...
+def variables(text: Text, /) -> List[Variable]: ...
+def str_index(text: str, offset: int) -> int: ...
+
+Verdict = Union[None, int, ErrorType, Tuple[int, int]]
+
+class Semanter:
+    def initialise(self) -> None: ...
+    def add_token(self, text: Text, kind: TokenKind, var_type: VarType) -> None: ...
+    def evaluate(self) -> Verdict: ...
+
+class Interpreter:
+    def __init__(self, semanter: Optional[Semanter] = ...) -> None: ...
+    def evaluate(self, text: Text) -> CheckResult: ...
+    def check_syntax(self, text: Text) -> CheckResult: ...
+    @property
+    def semanter(self) -> Optional[Semanter]: ...
+    @property
+    def result(self) -> CheckResult: ...
+
+HAS_EVALUATOR: bool
+
+class Failure(enum.IntEnum):
+    SYNTAX = 0
+    UNKNOWN_VARIABLE = 1
+    DIVISION_BY_ZERO = 2
+    WRONG_KIND = 3
+    LEFTOVER_TOKENS = 4
+    NOT_A_NUMBER = 5
+
+class EvaluationError(Exception):
+    message: str
+    failure: Failure
+    code: ErrorType
+    position: int
+    token: int
+    span: Optional[Tuple[int, int]]
+
+Value = Union[float, str, bytes, bool]
+
+class Program:
+    def evaluate(self, variables: Optional[Mapping[Text, Union[Value, int]]] = ...) -> Value: ...
+    @property
+    def variables(self) -> List[Text]: ...
+
+def compile(text: Text) -> Program: ...
+def evaluate(text: Text, variables: Optional[Mapping[Text, Union[Value, int]]] = ...) -> Value: ...

@@ -1,0 +1,94 @@
+// check, tokens and variables, written against the C API directly: a check of a short text costs
+// little more than the parse, with no argument conversion layer in between.
+//
+// SPDX-License-Identifier: MIT
+#include "check_binding.h"
+
+#include "records.h"
+#include "text_arg.h"
+
+#include "report/parse_report.h"
+
+namespace cexpr_py {
+
+namespace {
+
+PyObject* Check(PyObject*, PyObject* argument) {
+    TextArg text;
+    if (!ReadText(argument, text)) {
+        return nullptr;
+    }
+    C_Expr_ParseReport report;
+    if (!WithoutGil(
+            [&] { C_Expr_ReportCheck(text.bytes, report, C_Expr_ReportTokens::LastOnly); })) {
+        return nullptr;
+    }
+    return MakeCheckResult(report);
+}
+
+PyObject* Tokens(PyObject*, PyObject* argument) {
+    TextArg text;
+    if (!ReadText(argument, text)) {
+        return nullptr;
+    }
+    C_Expr_ParseReport report;
+    if (!WithoutGil([&] { C_Expr_ReportCheck(text.bytes, report, C_Expr_ReportTokens::Keep); })) {
+        return nullptr;
+    }
+    PyObject* list = PyList_New(static_cast<Py_ssize_t>(report.tokens.size()));
+    for (std::size_t i = 0; list != nullptr && i < report.tokens.size(); ++i) {
+        PyObject* token = MakeToken(text.bytes, report.tokens[i], text.isStr);
+        if (token == nullptr) {
+            Py_CLEAR(list);
+            break;
+        }
+        PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), token);
+    }
+    return list;
+}
+
+PyObject* Variables(PyObject*, PyObject* argument) {
+    TextArg text;
+    if (!ReadText(argument, text)) {
+        return nullptr;
+    }
+    C_Expr_ParseReport report;
+    if (!WithoutGil(
+            [&] { C_Expr_ReportCheck(text.bytes, report, C_Expr_ReportTokens::LastOnly); })) {
+        return nullptr;
+    }
+    PyObject* list = PyList_New(static_cast<Py_ssize_t>(report.variables.size()));
+    for (std::size_t i = 0; list != nullptr && i < report.variables.size(); ++i) {
+        PyObject* variable = MakeVariable(text.bytes, report.variables[i], text.isStr);
+        if (variable == nullptr) {
+            Py_CLEAR(list);
+            break;
+        }
+        PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), variable);
+    }
+    return list;
+}
+
+PyMethodDef g_Functions[] = {
+    {"check", Check, METH_O,
+     "check($module, text, /)\n--\n\n"
+     "Checks one expression text (str, checked as its UTF-8 bytes, or bytes) and returns a\n"
+     "CheckResult. Errors in the text are results, never exceptions."},
+    {"tokens", Tokens, METH_O,
+     "tokens($module, text, /)\n--\n\n"
+     "The tokens of the text in order, as an evaluator receives them: a list of Token. A\n"
+     "malformed word or number is not a token; the token at which a syntax error is found and\n"
+     "the one read past a complete expression are."},
+    {"variables", Variables, METH_O,
+     "variables($module, text, /)\n--\n\n"
+     "The variables that the expression uses, each once, in order of first use: a list of\n"
+     "Variable. The token read past a complete expression does not count."},
+    {nullptr, nullptr, 0, nullptr}};
+
+} // namespace
+
+bool AddCheckFunctions(PyObject* module) {
+    return PyModule_AddFunctions(module, g_Functions) == 0;
+}
+
+} // namespace cexpr_py

@@ -1,0 +1,176 @@
+// The evaluator component from Python. A program remembers whether it was compiled from a str or
+// from bytes and gives text values back as the same kind. Before an evaluation the values of the
+// program's own variables are read from the mapping (any object with __getitem__; a missing key
+// is an unknown variable), so the evaluation itself runs with the GIL released. Failures raise
+// cexpr.EvaluationError, which cexpr/__init__.py defines and registers here.
+//
+// SPDX-License-Identifier: MIT
+#include "eval_binding.h"
+
+#include "check_binding.h"
+#include "records.h"
+#include "text_arg.h"
+
+#include "cexpr_eval.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace py = pybind11;
+
+namespace cexpr_py {
+
+namespace {
+
+// Kept for the life of the process, never released at exit.
+PyObject* g_EvaluationError = nullptr;
+PyObject* g_Failures[6] = {};
+
+[[noreturn]] void Raise(const cexpr_eval::Error& e) {
+    const int failure = static_cast<int>(e.failure);
+    py::object failureMember = g_Failures[failure] != nullptr
+                                   ? py::reinterpret_borrow<py::object>(g_Failures[failure])
+                                   : py::reinterpret_steal<py::object>(PyLong_FromLong(failure));
+    py::object span = e.span.start < 0 ? py::object(py::none())
+                                       : py::object(py::make_tuple(e.span.start, e.span.end));
+    py::object code = py::reinterpret_steal<py::object>(ErrorTypeMember(e.code));
+    py::object error = py::reinterpret_borrow<py::object>(g_EvaluationError)(
+        e.message, failureMember, code, e.position, e.token, span);
+    PyErr_SetObject(g_EvaluationError, error.ptr());
+    throw py::error_already_set();
+}
+
+cexpr_eval::Value ToValue(const py::handle& value, const std::string& name) {
+    if (py::isinstance<py::bool_>(value)) {
+        return cexpr_eval::Value(value.cast<bool>());
+    }
+    if (py::isinstance<py::int_>(value) || py::isinstance<py::float_>(value)) {
+        return cexpr_eval::Value(value.cast<double>());
+    }
+    TextArg text;
+    if (PyUnicode_Check(value.ptr()) || PyBytes_Check(value.ptr())) {
+        if (!ReadText(value.ptr(), text)) {
+            throw py::error_already_set();
+        }
+        return cexpr_eval::Value(std::string(text.bytes));
+    }
+    throw py::type_error("the value of " + name +
+                         " must be a number, a str, bytes or a bool, not " +
+                         std::string(Py_TYPE(value.ptr())->tp_name));
+}
+
+class Program {
+public:
+    Program(cexpr_eval::Program program, bool isStr)
+        : m_Program(std::move(program)), m_bStr(isStr) {}
+
+    py::object Evaluate(const py::object& mapping) const {
+        cexpr_eval::Variables values;
+        if (!mapping.is_none()) {
+            for (const cexpr_eval::Variable& v : m_Program.Variables()) {
+                py::object key = py::reinterpret_steal<py::object>(Piece(v.name, m_bStr));
+                if (!key) {
+                    throw py::error_already_set();
+                }
+                PyObject* found = PyObject_GetItem(mapping.ptr(), key.ptr());
+                if (found == nullptr) {
+                    if (!PyErr_ExceptionMatches(PyExc_KeyError)) {
+                        throw py::error_already_set();
+                    }
+                    PyErr_Clear();
+                    continue;
+                }
+                values.emplace(v.name, ToValue(py::reinterpret_steal<py::object>(found), v.name));
+            }
+        }
+        std::optional<cexpr_eval::Result<cexpr_eval::Value>> result;
+        if (!WithoutGil([&] { result.emplace(m_Program.Evaluate(values)); })) {
+            throw py::error_already_set();
+        }
+        if (!*result) {
+            Raise(result->error());
+        }
+        return FromValue(result->value());
+    }
+
+    py::list Variables() const {
+        py::list names;
+        for (const cexpr_eval::Variable& v : m_Program.Variables()) {
+            names.append(py::reinterpret_steal<py::object>(Piece(v.name, m_bStr)));
+        }
+        return names;
+    }
+
+private:
+    py::object FromValue(const cexpr_eval::Value& value) const {
+        switch (value.kind()) {
+        case cexpr_eval::Kind::Number:
+            return py::float_(value.number());
+        case cexpr_eval::Kind::Truth:
+            return py::bool_(value.truth());
+        case cexpr_eval::Kind::Text:
+            break;
+        }
+        const std::string& text = value.text();
+        if (!m_bStr) {
+            return py::bytes(text);
+        }
+        // A bytes value given for a text variable may not be UTF-8; its bytes are kept.
+        PyObject* s = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()),
+                                           "surrogateescape");
+        if (s == nullptr) {
+            throw py::error_already_set();
+        }
+        return py::reinterpret_steal<py::object>(s);
+    }
+
+    cexpr_eval::Program m_Program;
+    bool m_bStr;
+};
+
+Program Compile(const py::object& textObject) {
+    TextArg text;
+    if (!ReadText(textObject.ptr(), text)) {
+        throw py::error_already_set();
+    }
+    std::optional<cexpr_eval::Result<cexpr_eval::Program>> compiled;
+    if (!WithoutGil([&] { compiled.emplace(cexpr_eval::Compile(text.bytes)); })) {
+        throw py::error_already_set();
+    }
+    if (!*compiled) {
+        Raise(compiled->error());
+    }
+    return Program(std::move(compiled->value()), text.isStr);
+}
+
+} // namespace
+
+void AddEvaluator(py::module_& module) {
+    module.attr("HAS_EVALUATOR") = true;
+    module.def("failure_names", [] {
+        return std::vector<std::string>{"SYNTAX",     "UNKNOWN_VARIABLE", "DIVISION_BY_ZERO",
+                                        "WRONG_KIND", "LEFTOVER_TOKENS",  "NOT_A_NUMBER"};
+    });
+    module.def("_register_evaluator", [](py::object error, py::object failure) {
+        Py_XSETREF(g_EvaluationError, error.release().ptr());
+        for (int i = 0; i < 6; ++i) {
+            Py_XSETREF(g_Failures[i], failure(i).release().ptr());
+        }
+    });
+    py::class_<Program>(module, "Program", R"doc(
+A compiled expression: evaluate it against many sets of variables. Programs are immutable and may
+be evaluated from several threads at once.)doc")
+        .def("evaluate", &Program::Evaluate, py::arg("variables") = py::none(), R"doc(
+The value of the expression: a float, a str (bytes for a program compiled from bytes) or a bool.
+Variables are looked up by full name, prefix included ("LVF_speed"); a numeric prefix needs a
+number, a text prefix a str or bytes. Raises EvaluationError when the evaluation fails.)doc")
+        .def_property_readonly("variables", &Program::Variables,
+                               "The full names of the variables it uses, in order of first use.");
+    module.def("compile", &Compile, py::arg("text"), R"doc(
+Compiles an expression text (str or bytes) into a Program. Raises EvaluationError with failure
+SYNTAX, and the library's code, position and message, when the text is malformed.)doc");
+}
+
+} // namespace cexpr_py

@@ -1,0 +1,264 @@
+// Struct sequence types for the module's records, and the caches of enum members, names and
+// messages that keep a check from building the same Python objects again.
+//
+// SPDX-License-Identifier: MIT
+#include "records.h"
+
+#include "report/names.h"
+#include "text_arg.h"
+
+#include <cstring>
+#include <string>
+
+namespace cexpr_py {
+
+namespace {
+
+PyStructSequence_Field g_ResultFields[] = {
+    {"code", "the library's error code, an ErrorType (ERR_NONE when well formed)"},
+    {"name", "the code's name, such as 'ERR_CBRA_EXPECTED'"},
+    {"position", "byte offset of the error in the text's UTF-8 bytes, -1 when well formed"},
+    {"message", "what the code means here, in the cexpr tool's words"},
+    {"ok", "True when the code is ERR_NONE"},
+    {"offending", "(start, end) bytes of the offending token, or None when well formed"},
+    {"ended_at", ("byte offset of the token at which a complete expression ended before the "
+                  "text did, or None")},
+    {nullptr, nullptr}};
+PyStructSequence_Desc g_ResultDesc = {"cexpr.CheckResult",
+                                      "The result of checking or running one expression text.",
+                                      g_ResultFields, 7};
+
+PyStructSequence_Field g_TokenFields[] = {
+    {"text", ("what the evaluator receives: a word without its %% delimiters, a variable's "
+              "name without its prefix; str or bytes like the text checked")},
+    {"kind", "the token's kind, a TokenKind"},
+    {"var_type", "the variable kind the token carries, a VarType"},
+    {"start", "byte offset of the token as written (a word with its delimiters)"},
+    {"end", "byte offset just past the token"},
+    {nullptr, nullptr}};
+PyStructSequence_Desc g_TokenDesc = {"cexpr.Token", "A token as an evaluator receives it.",
+                                     g_TokenFields, 5};
+
+PyStructSequence_Field g_VariableFields[] = {
+    {"name", "the full name, prefix included, such as 'LVF_speed'"},
+    {"kind", "TokenKind.TOKEN_NUMVAR or TokenKind.TOKEN_TEXTVAR"},
+    {"var_type", "the prefix's VarType"},
+    {"start", "byte offset of the name (after the opening %%)"},
+    {"end", "byte offset just past the name"},
+    {nullptr, nullptr}};
+PyStructSequence_Desc g_VariableDesc = {"cexpr.Variable", "A variable that an expression uses.",
+                                        g_VariableFields, 5};
+
+PyTypeObject* g_ResultType = nullptr;
+PyTypeObject* g_TokenType = nullptr;
+PyTypeObject* g_VariableType = nullptr;
+
+constexpr int kCodes = 8;
+constexpr int kTokenKinds = 26;
+constexpr int kVarTypes = 7;
+
+PyObject* g_Codes[kCodes] = {};
+PyObject* g_TokenKinds[kTokenKinds] = {};
+PyObject* g_VarTypes[kVarTypes] = {};
+PyObject* g_CodeNames[kCodes] = {};
+// The report's message depends on the code, on whether the error lies at the end of the text and
+// on whether a word has its opening delimiter; one str is kept for each combination met.
+PyObject* g_Messages[kCodes * 4] = {};
+PyObject* g_CodeMessages[kCodes] = {};
+// Most texts are well formed and end where the text does; their results are all alike, and a
+// record is immutable, so they share one.
+PyObject* g_WellFormed = nullptr;
+
+PyObject* Member(PyObject* const* table, int size, int value) {
+    if (value >= 0 && value < size && table[value] != nullptr) {
+        Py_INCREF(table[value]);
+        return table[value];
+    }
+    return PyLong_FromLong(value);
+}
+
+bool FillMembers(PyObject* enumClass, PyObject** table, int size) {
+    for (int value = 0; value < size; ++value) {
+        PyObject* member = PyObject_CallFunction(enumClass, "i", value);
+        if (member == nullptr) {
+            // A value the enum does not name (23 among the token kinds) stays a plain int.
+            if (!PyErr_ExceptionMatches(PyExc_ValueError)) {
+                return false;
+            }
+            PyErr_Clear();
+            continue;
+        }
+        Py_XSETREF(table[value], member);
+    }
+    return true;
+}
+
+// A borrowed reference to the cached str, made on first use.
+PyObject* Cached(PyObject*& slot, const std::string& text) {
+    if (slot == nullptr) {
+        slot = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
+    }
+    return slot;
+}
+
+PyObject* CodeNameStr(C_Expr_Error::C_Expr_ErrorType code) {
+    const int c = static_cast<int>(code);
+    if (c >= 0 && c < kCodes) {
+        PyObject* s = Cached(g_CodeNames[c], cexpr_names::CodeName(code));
+        Py_XINCREF(s);
+        return s;
+    }
+    return PyUnicode_FromString(cexpr_names::CodeName(code));
+}
+
+PyObject* ReportMessageStr(const C_Expr_ParseReport& report) {
+    const int c = static_cast<int>(report.code);
+    if (c >= 0 && c < kCodes) {
+        const int slot = c * 4 + (report.errorAtEnd ? 2 : 0) + (report.hasOpeningDelimiter ? 1 : 0);
+        PyObject* s = Cached(g_Messages[slot], cexpr_names::ReportMessage(report));
+        Py_XINCREF(s);
+        return s;
+    }
+    return PyUnicode_FromString(cexpr_names::ReportMessage(report).c_str());
+}
+
+PyObject* CodeMessageStr(C_Expr_Error::C_Expr_ErrorType code) {
+    const int c = static_cast<int>(code);
+    if (c >= 0 && c < kCodes) {
+        PyObject* s = Cached(g_CodeMessages[c], cexpr_names::CodeMessage(code));
+        Py_XINCREF(s);
+        return s;
+    }
+    return PyUnicode_FromString(cexpr_names::CodeMessage(code));
+}
+
+PyObject* Pair(int a, int b) {
+    return Py_BuildValue("(ii)", a, b);
+}
+
+// Fills a new record from owned references; any NULL among them means an exception is set.
+PyObject* Fill(PyTypeObject* type, PyObject* const* items, int count) {
+    bool failed = false;
+    for (int i = 0; i < count; ++i) {
+        failed = failed || items[i] == nullptr;
+    }
+    PyObject* record = failed ? nullptr : PyStructSequence_New(type);
+    if (record == nullptr) {
+        for (int i = 0; i < count; ++i) {
+            Py_XDECREF(items[i]);
+        }
+        return nullptr;
+    }
+    for (int i = 0; i < count; ++i) {
+        PyStructSequence_SET_ITEM(record, i, items[i]);
+    }
+    return record;
+}
+
+PyObject* EndedAt(const C_Expr_ParseReport& report) {
+    if (report.code == C_Expr_Error::ERR_NONE && report.endedAt >= 0) {
+        // The expression always ends at the last delivered token.
+        return PyLong_FromLong(report.lastToken.span.start);
+    }
+    Py_RETURN_NONE;
+}
+
+} // namespace
+
+bool AddRecordTypes(PyObject* module) {
+    g_ResultType = PyStructSequence_NewType(&g_ResultDesc);
+    g_TokenType = PyStructSequence_NewType(&g_TokenDesc);
+    g_VariableType = PyStructSequence_NewType(&g_VariableDesc);
+    if (g_ResultType == nullptr || g_TokenType == nullptr || g_VariableType == nullptr) {
+        return false;
+    }
+    for (PyTypeObject* type : {g_ResultType, g_TokenType, g_VariableType}) {
+        const char* dot = std::strrchr(type->tp_name, '.');
+        Py_INCREF(type);
+        if (PyModule_AddObject(module, dot + 1, reinterpret_cast<PyObject*>(type)) < 0) {
+            Py_DECREF(type);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RegisterEnums(PyObject* errorType, PyObject* tokenKind, PyObject* varType) {
+    Py_CLEAR(g_WellFormed);
+    return FillMembers(errorType, g_Codes, kCodes) &&
+           FillMembers(tokenKind, g_TokenKinds, kTokenKinds) &&
+           FillMembers(varType, g_VarTypes, kVarTypes);
+}
+
+PyObject* ErrorTypeMember(int value) {
+    return Member(g_Codes, kCodes, value);
+}
+
+PyObject* TokenKindMember(int value) {
+    return Member(g_TokenKinds, kTokenKinds, value);
+}
+
+PyObject* VarTypeMember(int value) {
+    return Member(g_VarTypes, kVarTypes, value);
+}
+
+PyObject* MakeCheckResult(const C_Expr_ParseReport& report) {
+    const bool ok = report.code == C_Expr_Error::ERR_NONE;
+    const bool plain = ok && report.endedAt < 0 && report.position == -1;
+    if (plain && g_WellFormed != nullptr) {
+        Py_INCREF(g_WellFormed);
+        return g_WellFormed;
+    }
+    PyObject* offending = nullptr;
+    if (ok) {
+        Py_INCREF(Py_None);
+        offending = Py_None;
+    } else {
+        offending = Pair(report.offending.start, report.offending.end);
+    }
+    PyObject* const items[] = {ErrorTypeMember(report.code),
+                               CodeNameStr(report.code),
+                               PyLong_FromLong(report.position),
+                               ReportMessageStr(report),
+                               PyBool_FromLong(ok),
+                               offending,
+                               EndedAt(report)};
+    PyObject* result = Fill(g_ResultType, items, 7);
+    if (plain && result != nullptr) {
+        Py_INCREF(result);
+        g_WellFormed = result;
+    }
+    return result;
+}
+
+PyObject* MakeRunResult(const C_Expr_ParseReport& parse, const C_Expr_Error& record) {
+    if (record.GetErrorType() == parse.code && record.GetErrorPos() == parse.position) {
+        return MakeCheckResult(parse);
+    }
+    // The evaluator's own verdict on a text that parsed: no token of the text is known to it.
+    const C_Expr_Error::C_Expr_ErrorType code = record.GetErrorType();
+    const bool ok = code == C_Expr_Error::ERR_NONE;
+    Py_INCREF(Py_None);
+    PyObject* const items[] = {
+        ErrorTypeMember(code), CodeNameStr(code),   PyLong_FromLong(record.GetErrorPos()),
+        CodeMessageStr(code),  PyBool_FromLong(ok), Py_None,
+        EndedAt(parse)};
+    return Fill(g_ResultType, items, 7);
+}
+
+PyObject* MakeToken(std::string_view text, const C_Expr_ReportedToken& token, bool isStr) {
+    PyObject* const items[] = {Piece(C_Expr_ParseReport::Slice(text, token.text), isStr),
+                               TokenKindMember(token.token), VarTypeMember(token.varType),
+                               PyLong_FromLong(token.span.start), PyLong_FromLong(token.span.end)};
+    return Fill(g_TokenType, items, 5);
+}
+
+PyObject* MakeVariable(std::string_view text, const C_Expr_ReportedVariable& variable, bool isStr) {
+    PyObject* const items[] = {Piece(C_Expr_ParseReport::Slice(text, variable.name), isStr),
+                               TokenKindMember(variable.token), VarTypeMember(variable.varType),
+                               PyLong_FromLong(variable.name.start),
+                               PyLong_FromLong(variable.name.end)};
+    return Fill(g_VariableType, items, 5);
+}
+
+} // namespace cexpr_py

@@ -1,0 +1,118 @@
+"""Values through the evaluator component: compile once, evaluate against mappings, and failures
+as EvaluationError with their message and span.
+
+SPDX-License-Identifier: MIT
+"""
+import threading
+
+import pytest
+
+import cexpr
+from conftest import ROOT
+
+if not (ROOT / "eval" / "include" / "cexpr_eval.h").exists():
+    pytest.skip("this tree has no evaluator component", allow_module_level=True)
+
+F = getattr(cexpr, "Failure", None)
+
+# text, variables, value
+VALUES = [
+    ("%%OBRA%% %%LVF_speed%% %%GT%% 3 %%CBRA%% %%AND%% %%OBRA%% %%LBT_mode%% %%EQU%% %%auto%% "
+     "%%CBRA%%", {"LVF_speed": 3.5, "LBT_mode": "auto"}, True),
+    ("10 %%SUB%% 2 %%SUB%% 3", None, 5.0),
+    ("1 %%ADD%% 2 %%MULT%% 3", {}, 7.0),
+    ("7 %%IDIV%% 2 %%ADD%% 7 %%MOD%% 4", {}, 6.0),
+    ("1 %%GT%% 2 %%AND%% 3 %%LT%% 4", {}, False),
+    ("%%NOT%% 1 %%GT%% 2", {}, True),
+    ("%%abc%% %%ADD%% 1 %%ADD%% %%GBT_n%%", {"GBT_n": "\u00e9"}, "abc1\u00e9"),
+    ("%%LVF_n%% %%ADD%% 1", {"LVF_n": 2}, 3.0),
+    ("%%LBB_n%% %%EQU%% 1", {"LBB_n": True}, None),  # a bool is not a number: WrongKind
+    (b"%%GBT_t%% %%ADD%% %%x%%", {b"GBT_t": b"\xff"}, b"\xffx"),
+]
+
+
+@pytest.mark.parametrize("text,variables,value", VALUES)
+def test_values(text, variables, value):
+    if value is None:
+        with pytest.raises(cexpr.EvaluationError) as caught:
+            cexpr.evaluate(text, variables)
+        assert caught.value.failure is F.WRONG_KIND
+        return
+    result = cexpr.evaluate(text, variables)
+    assert type(result) is type(value) and result == value
+    assert cexpr.compile(text).evaluate(variables) == value
+
+
+# text, variables, failure, code, position, token, span, message start
+FAILURES = [
+    ("%%OBRA%% 1", {}, "SYNTAX", "ERR_CBRA_EXPECTED", 10, -1, (10, 10),
+     "a closing bracket %%CBRA%% was expected before the end of the text"),
+    ("1 abc", {}, "SYNTAX", "ERR_WORD_DELIMITER", 2, -1, (2, 5), "a word must begin"),
+    ("%%LVF_a%% %%ADD%% %%LVF_b%%", {"LVF_a": 1}, "UNKNOWN_VARIABLE", "ERR_TYPE_MISMATCH", -1, 2,
+     (18, 27), "unknown variable LVF_b"),
+    ("1 %%DIV%% 0", {}, "DIVISION_BY_ZERO", "ERR_TYPE_MISMATCH", -1, 1, (2, 9),
+     "division by zero in %%DIV%%"),
+    ("%%NOT%% %%abc%%", {}, "WRONG_KIND", "ERR_TYPE_MISMATCH", -1, 0, (0, 7), "%%NOT%% needs"),
+    ("%%LVF_a%% %%GT%% 1", {"LVF_a": "x"}, "WRONG_KIND", "ERR_TYPE_MISMATCH", -1, 0, (0, 9),
+     "LVF_a holds a text"),
+    ("1 2", {}, "LEFTOVER_TOKENS", "ERR_UNEXPECTED_TOKEN", -1, 1, (2, 3),
+     "the expression is complete before 2"),
+]
+
+
+@pytest.mark.parametrize("text,variables,failure,code,position,token,span,message", FAILURES)
+def test_failures(text, variables, failure, code, position, token, span, message):
+    with pytest.raises(cexpr.EvaluationError) as caught:
+        cexpr.evaluate(text, variables)
+    e = caught.value
+    assert (e.failure, e.code, e.position, e.token, e.span) == (
+        F[failure], cexpr.ErrorType[code], position, token, span)
+    assert e.message.startswith(message) and str(e) == e.message
+
+
+def test_a_program_is_compiled_once_and_evaluated_many_times():
+    program = cexpr.compile("%%LVF_a%% %%MULT%% 2 %%GT%% %%GVF_b%%")
+    assert program.variables == ["LVF_a", "GVF_b"]
+    assert [program.evaluate({"LVF_a": a, "GVF_b": 5}) for a in range(5)] == [False] * 3 + \
+        [True] * 2
+
+    class Store:
+        """Any object with __getitem__ serves; a KeyError means unknown."""
+
+        def __init__(self):
+            self.asked = []
+
+        def __getitem__(self, name):
+            self.asked.append(name)
+            if name == "GVF_b":
+                raise KeyError(name)
+            return 1
+
+    store = Store()
+    with pytest.raises(cexpr.EvaluationError, match="unknown variable GVF_b"):
+        program.evaluate(store)
+    assert store.asked == ["LVF_a", "GVF_b"]
+
+    results = []
+    threads = [threading.Thread(target=lambda: results.append(
+        [program.evaluate({"LVF_a": a, "GVF_b": 5}) for a in range(200)])) for _ in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert results == [[a * 2 > 5 for a in range(200)]] * 4
+
+
+def test_bad_values_and_lookups_raise_their_own_errors():
+    program = cexpr.compile("%%LVF_a%% %%GT%% 1")
+    with pytest.raises(TypeError, match="LVF_a"):
+        program.evaluate({"LVF_a": [1]})
+
+    class Broken:
+        def __getitem__(self, name):
+            raise OSError("store offline")
+
+    with pytest.raises(OSError, match="store offline"):
+        program.evaluate(Broken())
+    with pytest.raises(TypeError):
+        cexpr.compile(3)
