@@ -1,11 +1,10 @@
 // Reading --var assignments into the evaluator's variables, with one message for the first that
 // is malformed, names no variable, gives a numeric variable something other than a finite number,
-// or repeats a name.
+// or repeats a name. Which prefix needs a number is the evaluator component's decision.
 //
 // SPDX-License-Identifier: MIT
 #include "assignments.h"
 
-#include "names.h"
 #include "number_text.h"
 #include "terminal_text.h"
 
@@ -40,16 +39,15 @@ std::optional<std::pair<std::string, std::string>> SplitAssignment(const std::st
     return std::nullopt;
 }
 
-// What the name's prefix needs, or nothing when it has none of the language's prefixes.
+// The kind the evaluator component gives the name's prefix, read from the name written as a text
+// of its own; nothing when that text is not one variable of this name (no prefix, or a '%' that
+// ends the word early).
 std::optional<cexpr_eval::Kind> KindOfName(const std::string& name) {
-    for (int v = VARTYPE_LVF; v <= VARTYPE_GBT; ++v) {
-        const auto type = static_cast<C_Expr_TokensVarType>(v);
-        const std::string prefix = VarPrefix(type);
-        if (name.compare(0, prefix.size(), prefix) == 0) {
-            return IsTextVarType(type) ? cexpr_eval::Kind::Text : cexpr_eval::Kind::Number;
-        }
+    const cexpr_eval::Result<cexpr_eval::Program> program = cexpr_eval::Compile("%%" + name + "%%");
+    if (!program || program->Variables().size() != 1 || program->Variables()[0].name != name) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return program->Variables()[0].kind;
 }
 
 } // namespace
@@ -65,6 +63,10 @@ std::optional<cexpr_eval::Variables> ReadAssignments(const std::vector<std::stri
         std::string& name = split->first;
         std::string& value = split->second;
         const std::optional<cexpr_eval::Kind> kind = KindOfName(name);
+        if (!kind && name.find('%') != std::string::npos) {
+            Complain(assignment, name + " cannot be written as %%" + name + "%% in a text");
+            return std::nullopt;
+        }
         if (!kind) {
             Complain(assignment, "a variable's name begins with LVF_, GVF_, LBB_ or GBB_ "
                                  "(numeric) or LBT_ or GBT_ (text)");

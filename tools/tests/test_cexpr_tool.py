@@ -516,6 +516,16 @@ class HostileTest(unittest.TestCase):
          b"x=yx=y3\n", b"", 0),
         (("eval", "--var", "LVF_x=1", "--var", "LVF_x=2", "%%LVF_x%%"), b"",
          b"cexpr eval: --var LVF_x=2: LVF_x is given more than once\n", 2),
+        # A name is refused unless it can stand in a text as a variable of its own.
+        (("eval", "--var", "LVF_a%%b=1", "1"), b"",
+         b"cexpr eval: --var LVF_a%%b=1: LVF_a%%b cannot be written as %%LVF_a%%b%% in a text\n",
+         2),
+        (("eval", "--var", "LBT_a%=x", "--var", "LBT_b%c=y", "%%LBT_b%c%%"), b"",
+         b"cexpr eval: --var LBT_a%=x: LBT_a% cannot be written as %%LBT_a%%% in a text\n", 2),
+        (("eval", "--var", "LBT_b%c=y", "%%LBT_b%c%%"), b"y\n", b"", 0),
+        (("eval", "--var", "lvf_x=1", "1"), b"",
+         b"cexpr eval: --var lvf_x=1: a variable's name begins with LVF_, GVF_, LBB_ or GBB_ "
+         b"(numeric) or LBT_ or GBT_ (text)\n", 2),
         (("eval", "--var", "LVF_x=1e400", "1"), b"",
          b"cexpr eval: --var LVF_x=1e400: LVF_x is a numeric variable, and '1e400' is not a "
          b"finite number\n", 2),
