@@ -74,11 +74,17 @@ TEST(Allocations, NoneForNumbersAndTruthValues) {
 }
 
 TEST(Allocations, AJoinAllocatesItsText) {
-    const auto program = cexpr_eval::Compile("%%a text literal past the small buffer%% %%ADD%% 1");
+    // The counter does see the allocations of an evaluation: a join of a bound text longer than a
+    // string's inline buffer makes a new text each time. The counts are read into locals before
+    // the comparison, whose message would allocate too.
+    const auto program = cexpr_eval::Compile("%%LBT_t%% %%ADD%% 1");
     ASSERT_TRUE(program.has_value());
+    const cexpr_eval::Variables variables{{"LBT_t", std::string(40, 'x')}};
     const std::size_t before = g_Allocations;
-    EXPECT_TRUE(program->Evaluate().has_value());
-    EXPECT_GT(g_Allocations, before);
+    const bool evaluated = program->Evaluate(variables).has_value();
+    const std::size_t after = g_Allocations;
+    EXPECT_TRUE(evaluated);
+    EXPECT_GT(after, before);
 }
 
 } // namespace
