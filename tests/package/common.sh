@@ -160,7 +160,16 @@ split_sessions() { # first heading, heading that ends the part
         $0 == from { inside = 1; next }
         $0 == to { inside = 0 }
         !inside { next }
-        /^```/ { block = !block; out = ""; next }
+        # A block opens with its language ("```sh") or none; the output block that follows a
+        # build command ending in a run of the tool ("... && build/tools/cexpr ...") is what that
+        # run prints.
+        /^```/ { block = !block; lang = block ? substr($0, 4) : ""; out = ""
+                 if (block) { if (lang == "") { out = pending }; pending = "" }
+                 next }
+        block && lang == "sh" && /&& build\/tools\/cexpr / {
+                          n++; pending = dir "/" n ".expected"; printf "" > pending
+                          print substr($0, index($0, "build/tools/cexpr ")) > (dir "/" n ".command")
+                          next }
         block && /^\$ / { n++; out = dir "/" n ".expected"; printf "" > out
                           print substr($0, 3) > (dir "/" n ".command"); next }
         block && out != "" { print > out }
