@@ -230,12 +230,19 @@ CEXPR_ALWAYS_INLINE C_Expr_Next C_Expr_Syntaxer::Resume(C_Expr_ParseFrame frame)
 template <bool D>
 CEXPR_ALWAYS_INLINE C_Expr_Next C_Expr_Syntaxer::ParseExpression(C_Expr_Kind context) {
     switch (ClassOf(m_Token)) {
-    case Class::OpenBracket:
-        if (!Expect<D>(TOKEN_OBRA, Err::ERR_OBRA_EXPECTED)) {
-            return Stopped();
-        }
-        m_Stack.Push(Frame(C_Expr_Continuation::CloseBracket, context));
+    case Class::OpenBracket: {
+        // The row taken again for each bracket of a run in this context: each ParseExpression
+        // it calls begins at the next bracket, so the run's frames, all equal, are pushed at once.
+        std::size_t run = 0;
+        do {
+            if (!Expect<D>(TOKEN_OBRA, Err::ERR_OBRA_EXPECTED)) {
+                return Stopped();
+            }
+            ++run;
+        } while (m_Token == TOKEN_OBRA);
+        m_Stack.PushRun(Frame(C_Expr_Continuation::CloseBracket, context), run);
         return Enter(context);
+    }
     case Class::Not:
         if (!Expect<D>(TOKEN_NOT, Err::ERR_NOT_EXPECTED)) {
             return Stopped();
