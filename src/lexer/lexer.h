@@ -145,6 +145,9 @@ public:
     bool Scan() { return ScanKind() != TOKEN_NONE; }
     // The same scan, returning the new token's kind, or TOKEN_NONE when it is malformed.
     C_Expr_Tokens ScanKind();
+    // The same scan, quicker where the next token is the same word as the current one, byte for
+    // byte (a run of brackets): those bytes scan to the same token, so only the places move.
+    C_Expr_Tokens ScanKindExpectingRepeat();
     // The record that NextToken returns.
     const C_Expr_Error& NextTokenRecord() const { return m_Error; }
 
@@ -217,6 +220,34 @@ CEXPR_ALWAYS_INLINE C_Expr_Tokens C_Expr_Lexer::ScanKind() {
     m_Token = TOKEN_END;
     m_TextLength = 0;
     return TOKEN_END;
+}
+
+CEXPR_ALWAYS_INLINE C_Expr_Tokens C_Expr_Lexer::ScanKindExpectingRepeat() {
+    // A word's bytes from its opening delimiter to its closing one decide its scan alone (the
+    // closing delimiter is the first pair after the opening one); a number's end depends on the
+    // byte after it, so numbers take the ordinary scan.
+    using namespace cexpr_lexer_detail;
+    if (m_Token != TOKEN_NUMBER && m_Token != TOKEN_END && m_Token != TOKEN_NONE) {
+        const char* const text = m_Expression.Data();
+        const std::size_t start = m_TextStart - g_Delimiter.size();
+        const std::size_t size = m_Pos - start;
+        std::size_t pos = m_Pos;
+        while (text[pos] == ' ') {
+            ++pos;
+        }
+        // The two loads of each side reach no further than the word's last byte.
+        if (size >= 8 && size <= 16 && pos + size <= m_Expression.Size()) {
+            const std::uint64_t same =
+                (LoadLittle8(text + pos) ^ LoadLittle8(text + start)) |
+                (LoadLittle8(text + pos + size - 8) ^ LoadLittle8(text + start + size - 8));
+            if (same == 0) {
+                m_Pos = static_cast<std::uint32_t>(pos + size);
+                m_TextStart = static_cast<std::uint32_t>(m_TextStart + (pos - start));
+                return m_Token;
+            }
+        }
+    }
+    return ScanKind();
 }
 
 CEXPR_ALWAYS_INLINE C_Expr_Tokens C_Expr_Lexer::ScanNumber(const char* text, std::size_t start) {

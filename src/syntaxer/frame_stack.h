@@ -64,6 +64,18 @@ public:
         }
         return top.frame;
     }
+    // Takes the top frame off where it is the given one; false, the stack unchanged, otherwise.
+    CEXPR_ALWAYS_INLINE bool PopIfTop(C_Expr_ParseFrame frame) {
+        if (m_Size == 0) {
+            return false;
+        }
+        const C_Expr_ParseFrame top = m_pBase[m_Size - 1].frame;
+        if (top.then != frame.then || top.context != frame.context) {
+            return false;
+        }
+        Pop();
+        return true;
+    }
     // Empties the stack, giving back a heap block beyond the kept bound.
     void Clear() {
         m_Size = 0;

@@ -199,9 +199,20 @@ template <bool D>
 CEXPR_ALWAYS_INLINE C_Expr_Next C_Expr_Syntaxer::Resume(C_Expr_ParseFrame frame) {
     switch (frame.then) {
     case C_Expr_Continuation::CloseBracket:
-        // ParseExpression's TOKEN_OBRA row: Expect(TOKEN_CBRA), then the closing step.
-        if (!Expect<D>(TOKEN_CBRA, Err::ERR_CBRA_EXPECTED)) {
-            return Stopped();
+        // ParseExpression's TOKEN_OBRA row: Expect(TOKEN_CBRA), then the closing step. The
+        // closing step at another TOKEN_CBRA returns, and where the frame below is this one
+        // again its Expect(TOKEN_CBRA) follows: that is this loop.
+        for (;;) {
+            if (m_Token != TOKEN_CBRA) {
+                Reject(Err::ERR_CBRA_EXPECTED);
+                return Stopped();
+            }
+            if (!NextRepeatedToken<D>()) {
+                return Stopped();
+            }
+            if (m_Token != TOKEN_CBRA || !m_Stack.PopIfTop(frame)) {
+                break;
+            }
         }
         return CloseExpression<D>(static_cast<C_Expr_Kind>(frame.context));
     case C_Expr_Continuation::StampNumComparison:
@@ -235,7 +246,7 @@ CEXPR_ALWAYS_INLINE C_Expr_Next C_Expr_Syntaxer::ParseExpression(C_Expr_Kind con
         // it calls begins at the next bracket, so the run's frames, all equal, are pushed at once.
         std::size_t run = 0;
         do {
-            if (!Expect<D>(TOKEN_OBRA, Err::ERR_OBRA_EXPECTED)) {
+            if (!NextRepeatedToken<D>()) {
                 return Stopped();
             }
             ++run;

@@ -88,6 +88,11 @@ private:
     // it recorded an error.
     template <bool Deliver>
     bool NextToken();
+    // The same read where the next token is likely the current one again.
+    template <bool Deliver>
+    bool NextRepeatedToken();
+    template <bool Deliver>
+    bool TakeToken(C_Expr_Tokens token);
     template <bool Deliver>
     bool Expect(C_Expr_Tokens expected, C_Expr_Error::C_Expr_ErrorType code);
     void Reject(C_Expr_Error::C_Expr_ErrorType code);
@@ -165,7 +170,16 @@ inline C_Expr_Error C_Expr_Syntaxer::CheckSyntax(std::string_view text) {
 template <bool Deliver>
 CEXPR_ALWAYS_INLINE bool C_Expr_Syntaxer::NextToken() {
     // The scan is inlined here: the new token's kind comes back in a register.
-    const C_Expr_Tokens token = m_Lexer.ScanKind();
+    return TakeToken<Deliver>(m_Lexer.ScanKind());
+}
+
+template <bool Deliver>
+CEXPR_ALWAYS_INLINE bool C_Expr_Syntaxer::NextRepeatedToken() {
+    return TakeToken<Deliver>(m_Lexer.ScanKindExpectingRepeat());
+}
+
+template <bool Deliver>
+CEXPR_ALWAYS_INLINE bool C_Expr_Syntaxer::TakeToken(C_Expr_Tokens token) {
     if (token == TOKEN_NONE) {
         TakeLexerError();
         return false;
