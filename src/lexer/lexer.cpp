@@ -10,7 +10,7 @@ constexpr std::uint32_t g_NoText = 0xFFFFFFFFu; // the position of a lexer that 
 
 C_Expr_Lexer::C_Expr_Lexer()
     : m_Pos(g_NoText), m_Token(TOKEN_NONE), m_VarType(VARTYPE_NONE), m_TextStart(0),
-      m_TextLength(0) {}
+      m_TextLength(0), m_bFailed(false) {}
 
 void C_Expr_Lexer::SetExpression(const char* text, std::size_t size) {
     // The state of a fresh text first: if the copy fails to allocate, the lexer holds no token
@@ -20,7 +20,10 @@ void C_Expr_Lexer::SetExpression(const char* text, std::size_t size) {
     m_VarType = VARTYPE_NONE;
     m_TextStart = 0;
     m_TextLength = 0;
-    m_Error = C_Expr_Error();
+    if (m_bFailed) {
+        m_Error = C_Expr_Error();
+        m_bFailed = false;
+    }
     m_Expression.Assign(text, size);
 }
 
@@ -47,5 +50,6 @@ C_Expr_Tokens C_Expr_Lexer::Fail(C_Expr_Error::C_Expr_ErrorType code, std::size_
     m_Pos = static_cast<std::uint32_t>(pos);
     m_Error.SetErrorType(code);
     m_Error.SetErrorPos(static_cast<int>(errorPos));
+    m_bFailed = true;
     return TOKEN_NONE;
 }

@@ -194,7 +194,10 @@ private:
     std::uint32_t m_TextStart;
     std::uint32_t m_TextLength;
     C_Expr_TextCopy m_Expression;
+    // The record, and whether it holds an error: a record known to be clear is not cleared again
+    // for the next text (the record's members are calls into the library's exported code).
     C_Expr_Error m_Error;
+    bool m_bFailed;
 };
 
 // One token: blanks, then a number or a word. The position, the text and its length stay in
