@@ -60,7 +60,7 @@ constexpr C_Expr_LengthMasks MakeLengthMasks() {
 
 inline constexpr C_Expr_LengthMasks g_LengthMasks = MakeLengthMasks();
 
-constexpr std::uint64_t WordKey(std::uint64_t first8, std::size_t length) {
+CEXPR_ALWAYS_INLINE constexpr std::uint64_t WordKey(std::uint64_t first8, std::size_t length) {
     const std::size_t keyed = length < 8 ? length : 0;
     return (first8 & g_LengthMasks.of[keyed]) | (std::uint64_t{keyed} << 56);
 }

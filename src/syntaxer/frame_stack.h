@@ -64,17 +64,13 @@ public:
         }
         return top.frame;
     }
-    // Takes the top frame off where it is the given one; false, the stack unchanged, otherwise.
-    CEXPR_ALWAYS_INLINE bool PopIfTop(C_Expr_ParseFrame frame) {
+    // True where the stack is not empty and its top frame is the given one.
+    CEXPR_ALWAYS_INLINE bool TopIs(C_Expr_ParseFrame frame) const {
         if (m_Size == 0) {
             return false;
         }
         const C_Expr_ParseFrame top = m_pBase[m_Size - 1].frame;
-        if (top.then != frame.then || top.context != frame.context) {
-            return false;
-        }
-        Pop();
-        return true;
+        return top.then == frame.then && top.context == frame.context;
     }
     // Empties the stack, giving back a heap block beyond the kept bound.
     void Clear() {

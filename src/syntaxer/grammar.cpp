@@ -201,17 +201,15 @@ CEXPR_ALWAYS_INLINE C_Expr_Next C_Expr_Syntaxer::Resume(C_Expr_ParseFrame frame)
     case C_Expr_Continuation::CloseBracket:
         // ParseExpression's TOKEN_OBRA row: Expect(TOKEN_CBRA), then the closing step. The
         // closing step at another TOKEN_CBRA returns, and where the frame below is this one
-        // again its Expect(TOKEN_CBRA) follows: that is this loop.
-        for (;;) {
-            if (m_Token != TOKEN_CBRA) {
-                Reject(Err::ERR_CBRA_EXPECTED);
-                return Stopped();
-            }
+        // again its Expect(TOKEN_CBRA) follows: that is this loop, whose reads are likely the
+        // same closing bracket again.
+        if (!Expect<D>(TOKEN_CBRA, Err::ERR_CBRA_EXPECTED)) {
+            return Stopped();
+        }
+        while (m_Stack.TopIs(frame) && m_Token == TOKEN_CBRA) {
+            m_Stack.Pop();
             if (!NextRepeatedToken<D>()) {
                 return Stopped();
-            }
-            if (m_Token != TOKEN_CBRA || !m_Stack.PopIfTop(frame)) {
-                break;
             }
         }
         return CloseExpression<D>(static_cast<C_Expr_Kind>(frame.context));
@@ -244,13 +242,17 @@ CEXPR_ALWAYS_INLINE C_Expr_Next C_Expr_Syntaxer::ParseExpression(C_Expr_Kind con
     case Class::OpenBracket: {
         // The row taken again for each bracket of a run in this context: each ParseExpression
         // it calls begins at the next bracket, so the run's frames, all equal, are pushed at once.
-        std::size_t run = 0;
-        do {
+        // The reads after the first are likely the same opening bracket again.
+        if (!Expect<D>(TOKEN_OBRA, Err::ERR_OBRA_EXPECTED)) {
+            return Stopped();
+        }
+        std::size_t run = 1;
+        while (m_Token == TOKEN_OBRA) {
             if (!NextRepeatedToken<D>()) {
                 return Stopped();
             }
             ++run;
-        } while (m_Token == TOKEN_OBRA);
+        }
         m_Stack.PushRun(Frame(C_Expr_Continuation::CloseBracket, context), run);
         return Enter(context);
     }
