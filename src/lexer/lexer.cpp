@@ -2,16 +2,6 @@
 // search covers, and a malformed token. The scan itself is inline in lexer.h.
 #include "lexer/lexer.h"
 
-namespace {
-
-constexpr std::uint32_t g_NoText = 0xFFFFFFFFu; // the position of a lexer that has no text yet
-
-} // namespace
-
-C_Expr_Lexer::C_Expr_Lexer()
-    : m_Pos(g_NoText), m_Token(TOKEN_NONE), m_VarType(VARTYPE_NONE), m_TextStart(0),
-      m_TextLength(0), m_bFailed(false) {}
-
 void C_Expr_Lexer::SetExpression(const char* text, std::size_t size) {
     // The state of a fresh text first: if the copy fails to allocate, the lexer holds no token
     // that points into a copy that has gone.

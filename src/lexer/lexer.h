@@ -128,7 +128,10 @@ CEXPR_ALWAYS_INLINE std::size_t FindPair(const char* text, std::size_t from, std
 
 class C_Expr_Lexer {
 public:
-    C_Expr_Lexer();
+    // Inline, so that a lexer built for one run (the one-call check) is known to be fresh there.
+    C_Expr_Lexer()
+        : m_Pos(g_NoText), m_Token(TOKEN_NONE), m_VarType(VARTYPE_NONE), m_TextStart(0),
+          m_TextLength(0), m_bFailed(false) {}
     C_Expr_Lexer(const C_Expr_Lexer&) = delete;
     C_Expr_Lexer& operator=(const C_Expr_Lexer&) = delete;
 
@@ -178,6 +181,9 @@ public:
     }
 
 private:
+    // The position of a lexer that has no text yet.
+    static constexpr std::uint32_t g_NoText = 0xFFFFFFFFu;
+
     C_Expr_Tokens ScanNumber(const char* text, std::size_t start);
     C_Expr_Tokens ScanWordToken(const char* text, std::size_t length, std::size_t start);
     // The keyword, variable or text that a word's content is; sets the token's text and kinds.

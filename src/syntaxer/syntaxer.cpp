@@ -5,13 +5,6 @@
 // SPDX-License-Identifier: MIT
 #include "syntaxer/syntaxer.h"
 
-C_Expr_Syntaxer::C_Expr_Syntaxer(C_Expr_Interpreter* owner)
-    : m_pInterpreter(owner), m_Token(TOKEN_END), m_VarType(VARTYPE_NONE), m_Kind(KIND_NUMERIC),
-      m_bFailed(false), m_bCheckOnly(false), m_bBusy(false), m_pEvaluator(nullptr),
-      m_pTap(nullptr) {}
-
-C_Expr_Syntaxer::~C_Expr_Syntaxer() = default;
-
 void C_Expr_Syntaxer::Run(std::string_view text) {
     m_Lexer.SetExpression(text.data(), text.size());
     // Nothing is delivered during a check, without an owner, or when the owner has no evaluator

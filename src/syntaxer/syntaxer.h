@@ -54,8 +54,12 @@ enum class C_Expr_Tail : std::uint8_t { Stopped, GoesOn, Failed };
 class C_Expr_Syntaxer {
 public:
     // Creates the lexer. The owner receives the delivered tokens; when null, nothing is delivered.
-    explicit C_Expr_Syntaxer(C_Expr_Interpreter* owner);
-    ~C_Expr_Syntaxer();
+    // Inline, so that a syntaxer built for one run (the one-call check) is known to be fresh and
+    // idle there.
+    explicit C_Expr_Syntaxer(C_Expr_Interpreter* owner)
+        : m_pInterpreter(owner), m_Token(TOKEN_END), m_VarType(VARTYPE_NONE), m_Kind(KIND_NUMERIC),
+          m_bFailed(false), m_bCheckOnly(false), m_bBusy(false), m_pEvaluator(nullptr),
+          m_pTap(nullptr) {}
     C_Expr_Syntaxer(const C_Expr_Syntaxer&) = delete;
     C_Expr_Syntaxer& operator=(const C_Expr_Syntaxer&) = delete;
 
