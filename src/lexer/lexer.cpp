@@ -1,21 +1,6 @@
-// The lexer's lifetime, its reset for a new text, and the rare paths: words longer than the inline
-// search covers, and a malformed token. The scan itself is inline in lexer.h.
+// The lexer's rare paths: words longer than the inline search covers, and a malformed token.
+// The scan, the lexer's lifetime and its reset for a new text are inline in lexer.h.
 #include "lexer/lexer.h"
-
-void C_Expr_Lexer::SetExpression(const char* text, std::size_t size) {
-    // The state of a fresh text first: if the copy fails to allocate, the lexer holds no token
-    // that points into a copy that has gone.
-    m_Pos = 0;
-    m_Token = TOKEN_NONE;
-    m_VarType = VARTYPE_NONE;
-    m_TextStart = 0;
-    m_TextLength = 0;
-    if (m_bFailed) {
-        m_Error = C_Expr_Error();
-        m_bFailed = false;
-    }
-    m_Expression.Assign(text, size);
-}
 
 std::size_t cexpr_lexer_detail::FindDelimiterFrom(const char* text, std::size_t at,
                                                   std::size_t end) {

@@ -137,7 +137,20 @@ public:
 
     // Starts over on a copy of the text: position 0, no token, no variable kind, no error.
     void SetExpression(const std::string& text) { SetExpression(text.data(), text.size()); }
-    void SetExpression(const char* text, std::size_t size);
+    void SetExpression(const char* text, std::size_t size) {
+        // The state of a fresh text first: if the copy fails to allocate, the lexer holds no
+        // token that points into a copy that has gone.
+        m_Pos = 0;
+        m_Token = TOKEN_NONE;
+        m_VarType = VARTYPE_NONE;
+        m_TextStart = 0;
+        m_TextLength = 0;
+        if (m_bFailed) {
+            m_Error = C_Expr_Error();
+            m_bFailed = false;
+        }
+        m_Expression.Assign(text, size);
+    }
     // Scans the next token. Past the end of the text every call gives TOKEN_END again. An error
     // is never cleared by a later call, only by SetExpression.
     const C_Expr_Error& NextToken() {
