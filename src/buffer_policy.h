@@ -26,9 +26,17 @@ inline void ClearKeepingBoundedCapacity(std::string& s) {
     }
 }
 
-// Copies n bytes; runs of up to sixteen, most token texts, by two overlapping loads and stores.
+// Copies n bytes; runs of up to 32, most token texts and short expressions, by two overlapping
+// loads and stores.
 CEXPR_ALWAYS_INLINE void CopyFew(char* out, const char* in, std::size_t n) {
-    if (n >= 8 && n <= 16) {
+    if (n > 16 && n <= 32) {
+        char head[16];
+        char tail[16];
+        std::memcpy(head, in, 16);
+        std::memcpy(tail, in + n - 16, 16);
+        std::memcpy(out, head, 16);
+        std::memcpy(out + n - 16, tail, 16);
+    } else if (n >= 8 && n <= 16) {
         std::uint64_t head, tail;
         std::memcpy(&head, in, 8);
         std::memcpy(&tail, in + n - 8, 8);
@@ -48,7 +56,7 @@ CEXPR_ALWAYS_INLINE void CopyFew(char* out, const char* in, std::size_t n) {
         out[0] = first;
         out[n / 2] = middle;
         out[n - 1] = last;
-    } else if (n > 16) {
+    } else if (n > 32) {
         std::memcpy(out, in, n);
     }
 }

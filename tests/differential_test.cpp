@@ -86,6 +86,25 @@ TEST(Differential, RegressionTexts) {
         "%%OBRA%% 1 %%CBRA%% %%MULT%% %%abc%%",
         "1%%ADD%%2%%GT%%3",
         "%%GBB_%%%%GT%%007%%AND%%1.",
+        // Runs of brackets: the same word again, with and without blanks, cut short, nearly the
+        // same, at the very end, one bracket too many or too few, and a context change inside.
+        "%%OBRA%%%%OBRA%% 1 %%CBRA%%%%CBRA%%",
+        "%%OBRA%%   %%OBRA%% 1 %%GT%% 2 %%CBRA%%  %%CBRA%%",
+        "%%OBRA%% %%OBRA%%",
+        "%%OBRA%% %%OBRA%% %%OBRA%",
+        "%%OBRA%% %%OBRA%%%",
+        "%%OBRA%% %%OBRAX%% 1",
+        "%%OBRA%% %%OBRA%CBRA%%",
+        std::string("%%OBRA%% %%OBRA\0%% 1", 21),
+        "%%OBRA%% %%OBRA%% 1 %%CBRA%% %%CBRA%% %%CBRA%%",
+        "%%OBRA%% %%OBRA%% 1 %%CBRA%%",
+        "%%OBRA%% %%OBRA%% 1 %%CBRA%% %%CBRA",
+        "%%OBRA%% %%OBRA%% 1 %%CBRA%% %%GT%% 2 %%CBRA%%",
+        "%%OBRA%% %%NOT%% %%OBRA%% %%OBRA%% 1 %%GT%% 2 %%CBRA%% %%CBRA%% %%CBRA%% %%AND%% 1",
+        "1 %%GT%% %%OBRA%% %%OBRA%% 2 %%CBRA%% %%CBRA%% %%EQU%% 3",
+        "1 %%GT%% 2 %%AND%% %%OBRA%% %%NOT%% %%OBRA%% 1 %%CBRA%% %%CBRA%% %%AND%% 1",
+        "%%abc%% %%EQU%% %%OBRA%% %%OBRA%% %%def%% %%CBRA%% %%CBRA%% %%GT%% 1",
+        "%%OBRA%% 1 %%GT%% %%OBRA%% %%OBRA%% 2 %%CBRA%% %%CBRA%% %%CBRA%% %%CBRA%%",
     };
     Campaign campaign;
     for (const std::string& text : texts) {

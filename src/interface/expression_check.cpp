@@ -15,9 +15,12 @@ C_Expr_ErrorDescription C_Expr_ExpressionCheck(const char* text) {
     const std::string_view expression =
         text != nullptr ? std::string_view(text, std::strlen(text)) : std::string_view();
     C_Expr_Syntaxer syntaxer(nullptr);
-    const C_Expr_Error record = CheckSyntaxOn(syntaxer, expression);
-    C_Expr_ErrorDescription description;
-    description.ErrorType = record.GetErrorType();
-    description.ErrorPos = record.GetErrorPos();
+    const C_Expr_Error& record = CheckSyntaxOn(syntaxer, expression);
+    // A run without error leaves a default record.
+    C_Expr_ErrorDescription description{C_Expr_Error::ERR_NONE, -1};
+    if (syntaxer.Failed()) {
+        description.ErrorType = record.GetErrorType();
+        description.ErrorPos = record.GetErrorPos();
+    }
     return description;
 }

@@ -1,9 +1,9 @@
 // The interpreter: owns the syntaxer and the host's evaluator, runs checks and evaluations, and
 // keeps the record of its last run.
 //
-// A run works on a local record and copies it into the interpreter's record only when the run
-// completes, so that an exception from the evaluator or an allocation failure leaves the previous
-// result in place.
+// A run works on the syntaxer's record and copies it (or the evaluator's verdict) into the
+// interpreter's record only when the run completes, so that an exception from the evaluator or an
+// allocation failure leaves the previous result in place.
 //
 // While the interpreter is destroyed its syntaxer pointer is null: a run started then (from the
 // evaluator's destructor) is refused as a run from inside the evaluator is, before it touches the
@@ -55,11 +55,12 @@ const C_Expr_Error& C_Expr_Interpreter::Evaluate(const std::string& text) {
         m_pSemanter->Initialise();
     }
     syntaxer.Reset();
-    C_Expr_Error result = syntaxer.Evaluate(text);
-    if (m_pSemanter != nullptr && !result.Error()) {
-        result = m_pSemanter->Evaluate();
+    syntaxer.RunEvaluation(text);
+    if (m_pSemanter != nullptr && !syntaxer.Failed()) {
+        m_Error = m_pSemanter->Evaluate();
+    } else {
+        m_Error = syntaxer.GetRecord();
     }
-    m_Error = result;
     return m_Error;
 }
 

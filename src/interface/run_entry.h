@@ -29,12 +29,14 @@ inline void CheckRunAllowed(const C_Expr_Syntaxer& syntaxer, std::size_t size) {
     }
 }
 
-// A whole syntax check on the syntaxer of an interpreter; returns the run's record.
-inline C_Expr_Error CheckSyntaxOn(C_Expr_Syntaxer& syntaxer, std::string_view text) {
+// A whole syntax check on the syntaxer of an interpreter; returns the run's record, which the
+// syntaxer holds until its next run.
+inline const C_Expr_Error& CheckSyntaxOn(C_Expr_Syntaxer& syntaxer, std::string_view text) {
     CheckRunAllowed(syntaxer, text.size());
     C_Expr_RunGuard guard(syntaxer);
     syntaxer.Reset();
-    return syntaxer.CheckSyntax(text);
+    syntaxer.RunCheck(text);
+    return syntaxer.GetRecord();
 }
 
 #endif

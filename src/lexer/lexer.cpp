@@ -1,28 +1,6 @@
-// The lexer's lifetime, its reset for a new text, and the rare paths: words longer than the inline
-// search covers, and a malformed token. The scan itself is inline in lexer.h.
+// The lexer's rare paths: words longer than the inline search covers, and a malformed token.
+// The scan, the lexer's lifetime and its reset for a new text are inline in lexer.h.
 #include "lexer/lexer.h"
-
-namespace {
-
-constexpr std::uint32_t g_NoText = 0xFFFFFFFFu; // the position of a lexer that has no text yet
-
-} // namespace
-
-C_Expr_Lexer::C_Expr_Lexer()
-    : m_Pos(g_NoText), m_Token(TOKEN_NONE), m_VarType(VARTYPE_NONE), m_TextStart(0),
-      m_TextLength(0) {}
-
-void C_Expr_Lexer::SetExpression(const char* text, std::size_t size) {
-    // The state of a fresh text first: if the copy fails to allocate, the lexer holds no token
-    // that points into a copy that has gone.
-    m_Pos = 0;
-    m_Token = TOKEN_NONE;
-    m_VarType = VARTYPE_NONE;
-    m_TextStart = 0;
-    m_TextLength = 0;
-    m_Error = C_Expr_Error();
-    m_Expression.Assign(text, size);
-}
 
 std::size_t cexpr_lexer_detail::FindDelimiterFrom(const char* text, std::size_t at,
                                                   std::size_t end) {
@@ -47,5 +25,6 @@ C_Expr_Tokens C_Expr_Lexer::Fail(C_Expr_Error::C_Expr_ErrorType code, std::size_
     m_Pos = static_cast<std::uint32_t>(pos);
     m_Error.SetErrorType(code);
     m_Error.SetErrorPos(static_cast<int>(errorPos));
+    m_bFailed = true;
     return TOKEN_NONE;
 }

@@ -128,13 +128,29 @@ CEXPR_ALWAYS_INLINE std::size_t FindPair(const char* text, std::size_t from, std
 
 class C_Expr_Lexer {
 public:
-    C_Expr_Lexer();
+    // Inline, so that a lexer built for one run (the one-call check) is known to be fresh there.
+    C_Expr_Lexer()
+        : m_Pos(g_NoText), m_Token(TOKEN_NONE), m_VarType(VARTYPE_NONE), m_TextStart(0),
+          m_TextLength(0), m_bFailed(false) {}
     C_Expr_Lexer(const C_Expr_Lexer&) = delete;
     C_Expr_Lexer& operator=(const C_Expr_Lexer&) = delete;
 
     // Starts over on a copy of the text: position 0, no token, no variable kind, no error.
     void SetExpression(const std::string& text) { SetExpression(text.data(), text.size()); }
-    void SetExpression(const char* text, std::size_t size);
+    void SetExpression(const char* text, std::size_t size) {
+        // The state of a fresh text first: if the copy fails to allocate, the lexer holds no
+        // token that points into a copy that has gone.
+        m_Pos = 0;
+        m_Token = TOKEN_NONE;
+        m_VarType = VARTYPE_NONE;
+        m_TextStart = 0;
+        m_TextLength = 0;
+        if (m_bFailed) {
+            m_Error = C_Expr_Error();
+            m_bFailed = false;
+        }
+        m_Expression.Assign(text, size);
+    }
     // Scans the next token. Past the end of the text every call gives TOKEN_END again. An error
     // is never cleared by a later call, only by SetExpression.
     const C_Expr_Error& NextToken() {
@@ -145,6 +161,9 @@ public:
     bool Scan() { return ScanKind() != TOKEN_NONE; }
     // The same scan, returning the new token's kind, or TOKEN_NONE when it is malformed.
     C_Expr_Tokens ScanKind();
+    // The same scan, quicker where the next token is the same word as the current one, byte for
+    // byte (a run of brackets): those bytes scan to the same token, so only the places move.
+    C_Expr_Tokens ScanKindExpectingRepeat();
     // The record that NextToken returns.
     const C_Expr_Error& NextTokenRecord() const { return m_Error; }
 
@@ -175,6 +194,9 @@ public:
     }
 
 private:
+    // The position of a lexer that has no text yet.
+    static constexpr std::uint32_t g_NoText = 0xFFFFFFFFu;
+
     C_Expr_Tokens ScanNumber(const char* text, std::size_t start);
     C_Expr_Tokens ScanWordToken(const char* text, std::size_t length, std::size_t start);
     // The keyword, variable or text that a word's content is; sets the token's text and kinds.
@@ -191,7 +213,10 @@ private:
     std::uint32_t m_TextStart;
     std::uint32_t m_TextLength;
     C_Expr_TextCopy m_Expression;
+    // The record, and whether it holds an error: a record known to be clear is not cleared again
+    // for the next text (the record's members are calls into the library's exported code).
     C_Expr_Error m_Error;
+    bool m_bFailed;
 };
 
 // One token: blanks, then a number or a word. The position, the text and its length stay in
@@ -217,6 +242,34 @@ CEXPR_ALWAYS_INLINE C_Expr_Tokens C_Expr_Lexer::ScanKind() {
     m_Token = TOKEN_END;
     m_TextLength = 0;
     return TOKEN_END;
+}
+
+CEXPR_ALWAYS_INLINE C_Expr_Tokens C_Expr_Lexer::ScanKindExpectingRepeat() {
+    // A word's bytes from its opening delimiter to its closing one decide its scan alone (the
+    // closing delimiter is the first pair after the opening one); a number's end depends on the
+    // byte after it, so numbers take the ordinary scan.
+    using namespace cexpr_lexer_detail;
+    if (m_Token != TOKEN_NUMBER && m_Token != TOKEN_END && m_Token != TOKEN_NONE) {
+        const char* const text = m_Expression.Data();
+        const std::size_t start = m_TextStart - g_Delimiter.size();
+        const std::size_t size = m_Pos - start;
+        std::size_t pos = m_Pos;
+        while (text[pos] == ' ') {
+            ++pos;
+        }
+        // The two loads of each side reach no further than the word's last byte.
+        if (size >= 8 && size <= 16 && pos + size <= m_Expression.Size()) {
+            const std::uint64_t same =
+                (LoadLittle8(text + pos) ^ LoadLittle8(text + start)) |
+                (LoadLittle8(text + pos + size - 8) ^ LoadLittle8(text + start + size - 8));
+            if (same == 0) {
+                m_Pos = static_cast<std::uint32_t>(pos + size);
+                m_TextStart = static_cast<std::uint32_t>(m_TextStart + (pos - start));
+                return m_Token;
+            }
+        }
+    }
+    return ScanKind();
 }
 
 CEXPR_ALWAYS_INLINE C_Expr_Tokens C_Expr_Lexer::ScanNumber(const char* text, std::size_t start) {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-void C_Expr_TextCopy::Assign(const char* text, std::size_t size) {
+void C_Expr_TextCopy::AssignBeyondInline(const char* text, std::size_t size) {
     if (m_Heap != nullptr && m_Capacity > size && m_Capacity > g_KeptCapacityBytes) {
         m_Size = 0;
         m_Heap.reset();

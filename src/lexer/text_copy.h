@@ -10,6 +10,9 @@
 #ifndef CEXPR_LEXER_TEXT_COPY_H
 #define CEXPR_LEXER_TEXT_COPY_H
 
+#include "always_inline.h"
+#include "buffer_policy.h"
+
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -29,9 +32,20 @@ public:
     std::size_t Size() const { return m_Size; }
     // Replaces the copy with the given bytes. May throw std::bad_alloc; the copy is then empty or
     // unchanged.
-    void Assign(const char* text, std::size_t size);
+    CEXPR_ALWAYS_INLINE void Assign(const char* text, std::size_t size) {
+        // Inline for a short text while no heap block is held: the copy stays in the object.
+        if (m_Heap == nullptr && size <= g_InlineBytes) {
+            CopyFew(m_Inline, text, size);
+            std::memset(m_Inline + size, 0, g_PaddingBytes);
+            m_Size = size;
+            return;
+        }
+        AssignBeyondInline(text, size);
+    }
 
 private:
+    void AssignBeyondInline(const char* text, std::size_t size);
+
     static constexpr std::size_t g_InlineBytes = 128;
 
     char* m_pData;

@@ -60,8 +60,9 @@ constexpr C_Expr_LengthMasks MakeLengthMasks() {
 
 inline constexpr C_Expr_LengthMasks g_LengthMasks = MakeLengthMasks();
 
-constexpr std::uint64_t WordKey(std::uint64_t first8, std::size_t length) {
-    const std::size_t keyed = length < 8 ? length : 0;
+CEXPR_ALWAYS_INLINE constexpr std::uint64_t WordKey(std::uint64_t first8, std::size_t length) {
+    // A product, not a choice: the word's length is the least predictable thing about it.
+    const std::size_t keyed = length * static_cast<std::size_t>(length < 8);
     return (first8 & g_LengthMasks.of[keyed]) | (std::uint64_t{keyed} << 56);
 }
 

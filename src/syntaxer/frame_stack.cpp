@@ -9,7 +9,7 @@
 
 void C_Expr_FrameStack::Grow() {
     const std::size_t capacity = m_Capacity * 2;
-    std::unique_ptr<C_Expr_ParseFrame[]> block(new C_Expr_ParseFrame[capacity]);
+    std::unique_ptr<Entry[]> block(new Entry[capacity]);
     std::copy(m_pBase, m_pBase + m_Size, block.get());
     m_Heap = std::move(block);
     m_pBase = m_Heap.get();
@@ -17,9 +17,9 @@ void C_Expr_FrameStack::Grow() {
 }
 
 void C_Expr_FrameStack::ReleaseBeyondBound() {
-    if (m_Capacity * sizeof(C_Expr_ParseFrame) > g_KeptCapacityBytes) {
+    if (m_Capacity * sizeof(Entry) > g_KeptCapacityBytes) {
         m_Heap.reset();
         m_pBase = m_Inline;
-        m_Capacity = InlineFrames;
+        m_Capacity = InlineEntries;
     }
 }

@@ -199,9 +199,18 @@ template <bool D>
 CEXPR_ALWAYS_INLINE C_Expr_Next C_Expr_Syntaxer::Resume(C_Expr_ParseFrame frame) {
     switch (frame.then) {
     case C_Expr_Continuation::CloseBracket:
-        // ParseExpression's TOKEN_OBRA row: Expect(TOKEN_CBRA), then the closing step.
+        // ParseExpression's TOKEN_OBRA row: Expect(TOKEN_CBRA), then the closing step. The
+        // closing step at another TOKEN_CBRA returns, and where the frame below is this one
+        // again its Expect(TOKEN_CBRA) follows: that is this loop, whose reads are likely the
+        // same closing bracket again.
         if (!Expect<D>(TOKEN_CBRA, Err::ERR_CBRA_EXPECTED)) {
             return Stopped();
+        }
+        while (m_Stack.TopIs(frame) && m_Token == TOKEN_CBRA) {
+            m_Stack.Pop();
+            if (!NextRepeatedToken<D>()) {
+                return Stopped();
+            }
         }
         return CloseExpression<D>(static_cast<C_Expr_Kind>(frame.context));
     case C_Expr_Continuation::StampNumComparison:
@@ -230,12 +239,23 @@ CEXPR_ALWAYS_INLINE C_Expr_Next C_Expr_Syntaxer::Resume(C_Expr_ParseFrame frame)
 template <bool D>
 CEXPR_ALWAYS_INLINE C_Expr_Next C_Expr_Syntaxer::ParseExpression(C_Expr_Kind context) {
     switch (ClassOf(m_Token)) {
-    case Class::OpenBracket:
+    case Class::OpenBracket: {
+        // The row taken again for each bracket of a run in this context: each ParseExpression
+        // it calls begins at the next bracket, so the run's frames, all equal, are pushed at once.
+        // The reads after the first are likely the same opening bracket again.
         if (!Expect<D>(TOKEN_OBRA, Err::ERR_OBRA_EXPECTED)) {
             return Stopped();
         }
-        m_Stack.Push(Frame(C_Expr_Continuation::CloseBracket, context));
+        std::size_t run = 1;
+        while (m_Token == TOKEN_OBRA) {
+            if (!NextRepeatedToken<D>()) {
+                return Stopped();
+            }
+            ++run;
+        }
+        m_Stack.PushRun(Frame(C_Expr_Continuation::CloseBracket, context), run);
         return Enter(context);
+    }
     case Class::Not:
         if (!Expect<D>(TOKEN_NOT, Err::ERR_NOT_EXPECTED)) {
             return Stopped();

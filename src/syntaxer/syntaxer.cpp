@@ -5,13 +5,7 @@
 // SPDX-License-Identifier: MIT
 #include "syntaxer/syntaxer.h"
 
-C_Expr_Syntaxer::C_Expr_Syntaxer(C_Expr_Interpreter* owner)
-    : m_pInterpreter(owner), m_Token(TOKEN_END), m_VarType(VARTYPE_NONE), m_Kind(KIND_NUMERIC),
-      m_bCheckOnly(false), m_bBusy(false), m_pEvaluator(nullptr), m_pTap(nullptr) {}
-
-C_Expr_Syntaxer::~C_Expr_Syntaxer() = default;
-
-C_Expr_Error C_Expr_Syntaxer::Run(std::string_view text) {
+void C_Expr_Syntaxer::Run(std::string_view text) {
     m_Lexer.SetExpression(text.data(), text.size());
     // Nothing is delivered during a check, without an owner, or when the owner has no evaluator
     // (its AddToken would do nothing); the rest of the run is the same. The owner's AddToken only
@@ -33,15 +27,16 @@ C_Expr_Error C_Expr_Syntaxer::Run(std::string_view text) {
         // The variable kind of the last token read: a failed scan leaves the lexer's as it was.
         m_VarType = m_Lexer.GetVarType();
     }
-    return m_Error;
 }
 
 void C_Expr_Syntaxer::TakeLexerError() {
     m_Error = m_Lexer.NextTokenRecord();
+    m_bFailed = true;
 }
 
 void C_Expr_Syntaxer::Reject(C_Expr_Error::C_Expr_ErrorType code) {
     // The lexer is never ahead of the current token, so its position lies just past it.
     m_Error.SetErrorType(code);
     m_Error.SetErrorPos(static_cast<int>(m_Lexer.GetPos()));
+    m_bFailed = true;
 }

@@ -54,8 +54,12 @@ enum class C_Expr_Tail : std::uint8_t { Stopped, GoesOn, Failed };
 class C_Expr_Syntaxer {
 public:
     // Creates the lexer. The owner receives the delivered tokens; when null, nothing is delivered.
-    explicit C_Expr_Syntaxer(C_Expr_Interpreter* owner);
-    ~C_Expr_Syntaxer();
+    // Inline, so that a syntaxer built for one run (the one-call check) is known to be fresh and
+    // idle there.
+    explicit C_Expr_Syntaxer(C_Expr_Interpreter* owner)
+        : m_pInterpreter(owner), m_Token(TOKEN_END), m_VarType(VARTYPE_NONE), m_Kind(KIND_NUMERIC),
+          m_bFailed(false), m_bCheckOnly(false), m_bBusy(false), m_pEvaluator(nullptr),
+          m_pTap(nullptr) {}
     C_Expr_Syntaxer(const C_Expr_Syntaxer&) = delete;
     C_Expr_Syntaxer& operator=(const C_Expr_Syntaxer&) = delete;
 
@@ -65,6 +69,12 @@ public:
     C_Expr_Error Evaluate(std::string_view text);
     // The same parse without delivering anything.
     C_Expr_Error CheckSyntax(std::string_view text);
+    // The same two runs, leaving the record in GetRecord only, where the caller reads it without
+    // a copy.
+    void RunEvaluation(std::string_view text) { Run(text); }
+    void RunCheck(std::string_view text);
+    // True when the last run's record holds an error; false means the record is a default one.
+    bool Failed() const { return m_bFailed; }
 
     // True while the owning interpreter runs; a second run started then (from inside one of the
     // evaluator's calls) would reset this syntaxer and replace the lexer's text mid-run.
@@ -88,12 +98,17 @@ private:
     // it recorded an error.
     template <bool Deliver>
     bool NextToken();
+    // The same read where the next token is likely the current one again.
+    template <bool Deliver>
+    bool NextRepeatedToken();
+    template <bool Deliver>
+    bool TakeToken(C_Expr_Tokens token);
     template <bool Deliver>
     bool Expect(C_Expr_Tokens expected, C_Expr_Error::C_Expr_ErrorType code);
     void Reject(C_Expr_Error::C_Expr_ErrorType code);
     void TakeLexerError();
     void DeliverToken();
-    C_Expr_Error Run(std::string_view text);
+    void Run(std::string_view text);
 
     // The grammar (grammar.cpp): the loop, the continuations it runs, and the eight rules.
     template <bool Deliver>
@@ -125,6 +140,9 @@ private:
     std::string m_TokenText;
     C_Expr_Kind m_Kind;
     C_Expr_Error m_Error;
+    // Whether m_Error holds an error: a clear record is not cleared again for the next run (the
+    // record's members are calls into the library's exported code).
+    bool m_bFailed;
     bool m_bCheckOnly;
     bool m_bBusy;
     // The owner's evaluator (or the tap) while a run delivers tokens to it.
@@ -143,20 +161,28 @@ inline void C_Expr_Syntaxer::Reset() {
     m_Kind = KIND_NUMERIC;
     m_Token = TOKEN_END;
     m_VarType = VARTYPE_NONE;
-    m_Error = C_Expr_Error();
+    if (m_bFailed) {
+        m_Error = C_Expr_Error();
+        m_bFailed = false;
+    }
     m_bCheckOnly = false;
 }
 
 inline C_Expr_Error C_Expr_Syntaxer::Evaluate(std::string_view text) {
-    return Run(text);
+    Run(text);
+    return m_Error;
+}
+
+inline void C_Expr_Syntaxer::RunCheck(std::string_view text) {
+    // Left set if the run ends in an exception; the next Reset clears it.
+    m_bCheckOnly = true;
+    Run(text);
+    m_bCheckOnly = false;
 }
 
 inline C_Expr_Error C_Expr_Syntaxer::CheckSyntax(std::string_view text) {
-    // Left set if the run ends in an exception; the next Reset clears it.
-    m_bCheckOnly = true;
-    C_Expr_Error result = Run(text);
-    m_bCheckOnly = false;
-    return result;
+    RunCheck(text);
+    return m_Error;
 }
 
 // Reads the next token; on a lexical error takes over the lexer's record, leaves the current token
@@ -165,7 +191,16 @@ inline C_Expr_Error C_Expr_Syntaxer::CheckSyntax(std::string_view text) {
 template <bool Deliver>
 CEXPR_ALWAYS_INLINE bool C_Expr_Syntaxer::NextToken() {
     // The scan is inlined here: the new token's kind comes back in a register.
-    const C_Expr_Tokens token = m_Lexer.ScanKind();
+    return TakeToken<Deliver>(m_Lexer.ScanKind());
+}
+
+template <bool Deliver>
+CEXPR_ALWAYS_INLINE bool C_Expr_Syntaxer::NextRepeatedToken() {
+    return TakeToken<Deliver>(m_Lexer.ScanKindExpectingRepeat());
+}
+
+template <bool Deliver>
+CEXPR_ALWAYS_INLINE bool C_Expr_Syntaxer::TakeToken(C_Expr_Tokens token) {
     if (token == TOKEN_NONE) {
         TakeLexerError();
         return false;
