@@ -1,5 +1,7 @@
 // What the benchmark files share: the registration of each group of benchmarks, the evaluator
 // that only counts, and the names under which the report finds each measurement.
+//
+// SPDX-License-Identifier: MIT
 #ifndef CEXPR_BENCH_BENCHMARKS_H
 #define CEXPR_BENCH_BENCHMARKS_H
 

@@ -1,6 +1,8 @@
 // The corpus generator. Texts are built from a small grammar of conditions that the library
 // accepts: comparisons of numeric chains or of text chains, in brackets, joined by logical
 // operators, with NOT in front of some brackets. A fixed seed makes every run use the same texts.
+//
+// SPDX-License-Identifier: MIT
 #include "corpus.h"
 
 #include <cstdint>

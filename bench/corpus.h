@@ -1,5 +1,7 @@
 // The benchmark corpus: classes of well-formed expression texts, made by a deterministic
 // generator, each text with an equivalent infix expression for the peer parser.
+//
+// SPDX-License-Identifier: MIT
 #ifndef CEXPR_BENCH_CORPUS_H
 #define CEXPR_BENCH_CORPUS_H
 

@@ -1,6 +1,8 @@
 // The counting global operator new of the benchmark binary. Every block carries a header with its
 // size, so that operator delete can keep the number of live bytes exact. The benchmarks run on one
 // thread; the counters are plain variables.
+//
+// SPDX-License-Identifier: MIT
 #include "counting_new.h"
 
 #include <cstdlib>

@@ -1,6 +1,8 @@
 // Counts the heap allocations of the benchmark binary: the global operator new is replaced (in
 // counting_new.cpp) by one that counts calls and keeps the live and peak number of bytes, so that
 // a benchmark can report allocations per text and the memory a run needs at most.
+//
+// SPDX-License-Identifier: MIT
 #ifndef CEXPR_BENCH_COUNTING_NEW_H
 #define CEXPR_BENCH_COUNTING_NEW_H
 

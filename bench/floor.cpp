@@ -1,5 +1,7 @@
 // The floors that every mode of the library is measured against: copy and scan, and the same
 // with delivery of every token.
+//
+// SPDX-License-Identifier: MIT
 #include "floor.h"
 
 #include <cstring>

@@ -4,6 +4,8 @@
 // number, and finds each closing "%%" with memchr. It touches each byte once and classifies
 // nothing. The delivery floor adds, for every token, what the evaluator interface itself demands:
 // the token's text assigned to a reused std::string and one virtual call with it.
+//
+// SPDX-License-Identifier: MIT
 #ifndef CEXPR_BENCH_FLOOR_H
 #define CEXPR_BENCH_FLOOR_H
 

@@ -2,6 +2,8 @@
 // and with Evaluate (counting evaluator) on a reused interpreter. Besides the time, a fresh
 // interpreter's first run on the text gives the most heap memory that a run needs (peak_bytes);
 // both should grow ten times, not a hundred.
+//
+// SPDX-License-Identifier: MIT
 #include "benchmarks.h"
 #include "counting_new.h"
 

@@ -2,6 +2,8 @@
 // builds and frees an interpreter per call; CheckSyntax on a reused interpreter; and Evaluate on a
 // reused interpreter with an evaluator that only counts. One iteration handles one text, cycling
 // through the class, so the time per iteration is the time per text.
+//
+// SPDX-License-Identifier: MIT
 #include "benchmarks.h"
 #include "floor.h"
 #include "text_loop.h"

@@ -1,6 +1,8 @@
 // The benchmark program: builds the corpus, registers the floor, the library's modes, the peer
 // (when it was found at build time) and the growth benchmarks, and runs them with the report that
 // prints every mode as a ratio to the floor.
+//
+// SPDX-License-Identifier: MIT
 #include "benchmarks.h"
 #include "corpus.h"
 #include "ratio_report.h"

@@ -1,5 +1,7 @@
 // The peer: muparser parsing the infix equivalent of each text, timed as SetExpr followed by
 // GetUsedVar, which runs its whole parse without evaluating. Built only when muparser is found.
+//
+// SPDX-License-Identifier: MIT
 #include "benchmarks.h"
 #include "text_loop.h"
 

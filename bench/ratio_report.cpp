@@ -1,5 +1,7 @@
 // The tables after the console output. With repetitions, each measurement is the median of the
 // repetitions; without, the single run.
+//
+// SPDX-License-Identifier: MIT
 #include "ratio_report.h"
 
 #include "benchmarks.h"

@@ -1,5 +1,7 @@
 // The report: Google Benchmark's console output, followed by the tables that put every mode in
 // relation to the floor measured in the same run, and the growth of each shape at 10x length.
+//
+// SPDX-License-Identifier: MIT
 #ifndef CEXPR_BENCH_RATIO_REPORT_H
 #define CEXPR_BENCH_RATIO_REPORT_H
 

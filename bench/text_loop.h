@@ -1,6 +1,8 @@
 // The loop that every per-class benchmark runs: one iteration handles one text of the class,
 // cycling through it, so the time per iteration is the time per text. It reports the bytes and
 // tokens handled and the heap allocations made, per text and per token.
+//
+// SPDX-License-Identifier: MIT
 #ifndef CEXPR_BENCH_TEXT_LOOP_H
 #define CEXPR_BENCH_TEXT_LOOP_H
 

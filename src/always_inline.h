@@ -1,6 +1,8 @@
 // A function marked CEXPR_ALWAYS_INLINE is inlined wherever it is called: the lexer's steps into
 // its scan, and the scan, the syntaxer's reads and the grammar's rules into the grammar's loop,
 // so that a step of the hot loop costs no call of its own.
+//
+// SPDX-License-Identifier: MIT
 #ifndef CEXPR_ALWAYS_INLINE_H
 #define CEXPR_ALWAYS_INLINE_H
 

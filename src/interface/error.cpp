@@ -1,5 +1,7 @@
 // The error record: a code and a byte position, copied from one owner to the next as an outcome
 // travels from the lexer to the host.
+//
+// SPDX-License-Identifier: MIT
 #include "cexpr.h"
 
 C_Expr_Error::C_Expr_Error() : m_ErrorType(ERR_NONE), m_ErrorPos(-1) {}

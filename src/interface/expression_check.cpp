@@ -2,6 +2,8 @@
 // caller's stack for the length of the call: a check has no evaluator to deliver to, so it needs
 // no interpreter around the syntaxer, and a text that fits the syntaxer's inline buffers is
 // checked without touching the heap.
+//
+// SPDX-License-Identifier: MIT
 #include "cexpr.h"
 
 #include "interface/run_entry.h"

@@ -8,6 +8,8 @@
 // While the interpreter is destroyed its syntaxer pointer is null: a run started then (from the
 // evaluator's destructor) is refused as a run from inside the evaluator is, before it touches the
 // syntaxer.
+//
+// SPDX-License-Identifier: MIT
 #include "cexpr.h"
 
 #include "interface/run_entry.h"

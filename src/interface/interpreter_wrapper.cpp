@@ -1,4 +1,6 @@
 // The wrapper: one interpreter held by value, every operation forwarded to it.
+//
+// SPDX-License-Identifier: MIT
 #include "cexpr.h"
 
 C_Expr_InterpreterWrapper::C_Expr_InterpreterWrapper(C_Expr_Semanter* semanter)

@@ -1,6 +1,8 @@
 // The checks before a run and the syntax check of a text given as bytes, shared by the
 // interpreter's calls and the one-call check, so that the one-call check needs no std::string of
 // its text.
+//
+// SPDX-License-Identifier: MIT
 #ifndef CEXPR_INTERFACE_RUN_ENTRY_H
 #define CEXPR_INTERFACE_RUN_ENTRY_H
 

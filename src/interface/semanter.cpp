@@ -1,5 +1,7 @@
 // The evaluator base class. Its operations do nothing: an instance accepts every token and reports
 // no error. Host evaluators derive from it and override what they need.
+//
+// SPDX-License-Identifier: MIT
 #include "cexpr.h"
 
 C_Expr_Semanter::C_Expr_Semanter() = default;

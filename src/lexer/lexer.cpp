@@ -1,5 +1,7 @@
 // The lexer's rare paths: words longer than the inline search covers, and a malformed token.
 // The scan, the lexer's lifetime and its reset for a new text are inline in lexer.h.
+//
+// SPDX-License-Identifier: MIT
 #include "lexer/lexer.h"
 
 std::size_t cexpr_lexer_detail::FindDelimiterFrom(const char* text, std::size_t at,

@@ -10,6 +10,8 @@
 // text is kept as a place in the lexer's own copy of the expression, not copied, and the scan
 // returns the new token's kind (TOKEN_NONE for a malformed one), so that the syntaxer's inner loop
 // needs no call and reads nothing back from memory.
+//
+// SPDX-License-Identifier: MIT
 #ifndef CEXPR_LEXER_LEXER_H
 #define CEXPR_LEXER_LEXER_H
 

@@ -1,4 +1,6 @@
 // Assignment of the lexer's text copy, with its bounded growth.
+//
+// SPDX-License-Identifier: MIT
 #include "lexer/text_copy.h"
 
 #include "lexer/lexer.h"

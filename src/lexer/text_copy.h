@@ -7,6 +7,8 @@
 // Sixteen zero bytes always follow the copy inside its buffer, so that the scan may load a few
 // bytes at once near the end of the text without a bounds test per byte; the bytes it loads there
 // are defined, and are never taken for part of the text.
+//
+// SPDX-License-Identifier: MIT
 #ifndef CEXPR_LEXER_TEXT_COPY_H
 #define CEXPR_LEXER_TEXT_COPY_H
 

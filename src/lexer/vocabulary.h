@@ -2,6 +2,8 @@
 // value), the variable prefixes (indexed by variable kind) and the word delimiter. The lexer is
 // their only reader; all are constants, fixed at compile time, so any number of lexers on any
 // threads share them without locking.
+//
+// SPDX-License-Identifier: MIT
 #ifndef CEXPR_LEXER_VOCABULARY_H
 #define CEXPR_LEXER_VOCABULARY_H
 

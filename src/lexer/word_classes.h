@@ -3,6 +3,8 @@
 // with tables built at compile time from the keyword and prefix tables. No two keywords and no two
 // prefixes are equal, so at most one entry can match, and the result is that of comparing with
 // every keyword and then every prefix in index order.
+//
+// SPDX-License-Identifier: MIT
 #ifndef CEXPR_LEXER_WORD_CLASSES_H
 #define CEXPR_LEXER_WORD_CLASSES_H
 
