@@ -73,27 +73,35 @@ function generate(seed, count, extra) {
   return lines.map((l, i) => (i % 997 === 5 ? `${l}\r` : l));
 }
 
-// The tool's verdict on every line it checked, by 0-based line.
+// One JSON object a line from a tool subcommand run over a file.
+function runTool(subcommand, file) {
+  let out;
+  try {
+    out = execFileSync(tool, [subcommand, '--json', '-f', file], { maxBuffer: 1 << 28 });
+  } catch (e) {
+    // Exit status 1 says some line has an error; the output is complete all the same.
+    if (e.status !== 1) throw e;
+    out = e.stdout;
+  }
+  return out.toString().split('\n').filter(Boolean).map((json) => JSON.parse(json));
+}
+
+// The tool's verdict on every line it checked, by 0-based line, with the span of the token
+// flagged as ending the expression (from `cexpr tokens`) on lines that end early.
 function nativeVerdicts(text) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'cexpr-native-'));
   const file = path.join(dir, 'lines.cexpr');
   fs.writeFileSync(file, text);
-  let out;
   try {
-    out = execFileSync(tool, ['check', '--json', '-f', file], { maxBuffer: 1 << 28 });
-  } catch (e) {
-    // Exit status 1 says some line has an error; the verdicts are on stdout all the same.
-    if (e.status !== 1) throw e;
-    out = e.stdout;
+    const verdicts = new Map();
+    for (const v of runTool('check', file)) verdicts.set(v.line - 1, v);
+    for (const t of runTool('tokens', file)) {
+      if (t.type === 'token' && t.ends_expression) verdicts.get(t.line - 1).endedToken = t.span;
+    }
+    return verdicts;
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
-  const verdicts = new Map();
-  for (const json of out.toString().split('\n').filter(Boolean)) {
-    const v = JSON.parse(json);
-    verdicts.set(v.line - 1, v);
-  }
-  return verdicts;
 }
 
 // The column of a byte offset of a line in the given encoding; an offset inside a character
@@ -150,11 +158,10 @@ function compare(lines, verdicts, diagnostics, encoding) {
       assert.equal(warnings.length, 1, where);
       assert.equal(warnings[0].message, v.warning, where);
       const start = col(v.ended_at);
-      assert.equal(warnings[0].range.start.character, start, where);
-      // The token where the expression ended: not empty, and within the checked text.
+      assert.equal(v.endedToken[0], v.ended_at, where);
+      assert.deepEqual([warnings[0].range.start.character, warnings[0].range.end.character],
+        [start, col(v.endedToken[1])], where);
       const trimmedEnd = col(byteLength(text.replace(/[ ]+$/, '')));
-      assert.ok(warnings[0].range.end.character > start, where);
-      assert.ok(warnings[0].range.end.character <= trimmedEnd, where);
       // Only the unread rest, marked so, may come with it.
       assert.equal(rest.length, 1, where);
       assert.equal(rest[0].severity, 4, where);
