@@ -191,10 +191,16 @@ async function check(lines, encoding) {
   }
 }
 
-// Lines that once disagreed, or sit at the edges of what the generator reaches.
+// Lines at the edges of what the generator reaches: blanks and comments with and without CR, an
+// error at the end of the text, an expression complete before trailing blanks.
 const pinned = [
-  '', ' ', '\t', '#', '  # %%GT%%', '%%OBRA%% 1', '1 2 %%oops', '3 4 ', '%%ADD', '%%',
-  '%%LVF_speed%% %%GT%% 3\r', ' %%GT%%', '%%OBRA%% %%LVF_x%% %%CBRA%% %%CBRA%%',
+  '', ' ', '\t\t', '\r', '#', '# x\r', '  # %%GT%%', '%%OBRA%% 1', '%%OBRA%% 1\r', '1 2 %%oops',
+  '3 4 ', '3 4\t', '%%ADD', '%%', '%%LVF_speed%% %%GT%% 3\r', ' %%GT%%',
+  '%%OBRA%% %%LVF_x%% %%CBRA%% %%CBRA%%',
+];
+const pinnedNonAscii = [
+  '%%日本%% %%EQU%% %%😀%%\r', '%%😀%% 1', '%%😀%% %%EQU%% %%a%% 😀 ', '日本 %%GT%%',
+  '%%LBT_naïve%% %%EQU%% %%é%%', '%%OBRA%% %%LBT_速%% %%EQU%% %%🎉%%', '%%🎉',
 ];
 
 test('the server reports every line as the native tool does, in UTF-8 columns', async () => {
@@ -205,7 +211,8 @@ test('the server reports every line as the native tool does, in UTF-8 columns', 
 });
 
 test('the server converts the native byte spans to UTF-16 columns on non-ASCII lines', async () => {
-  const lines = generate(7, 400, nonAscii).filter((l) => /[^\x00-\x7f]/.test(l));
+  const lines = [...pinnedNonAscii,
+    ...generate(7, 400, nonAscii).filter((l) => /[^\x00-\x7f]/.test(l))];
   assert.ok(lines.length > 100, `${lines.length} non-ASCII lines`);
   const seen = await check(lines, 'utf-16');
   for (const kind of ['ok', 'error', 'warning']) assert.ok(seen[kind] > 5, `${kind}: ${JSON.stringify(seen)}`);
