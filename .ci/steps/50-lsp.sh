@@ -31,6 +31,6 @@ cmake --build "$build" -j "${CEXPR_JOBS:-$(nproc)}" --target cexpr_tool cexpr_ls
 "$build/tools/lsp/tests/cexpr_lsp_tests" --gtest_brief=1
 
 export CEXPR_TOOL="$PWD/$build/tools/cexpr"
-(cd editors/tests && npm ci --no-audit --no-fund && timeout 600 node --test protocol.test.js grammar.test.js)
+(cd editors/tests && npm ci --no-audit --no-fund && timeout 600 node --test protocol.test.js native_equal.test.js grammar.test.js)
 
 timeout 120 nvim --headless -u editors/tests/nvim/minimal.lua -c "luafile editors/tests/nvim/run.lua"
