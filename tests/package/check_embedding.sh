@@ -28,7 +28,11 @@ section | awk '/^```cpp$/ { n++; on = 1; next } /^```$/ { on = 0 } on { print > 
 program=$(grep -l '^int main' "$work"/block*.cpp | head -n 1) || fail "no program in the README"
 cp "$program" "$root/app.cpp"
 
-build_line=$(section | grep -m 1 '^c++ .*-lcexpr') || fail "no 'c++ ... -lcexpr' command in the README"
+# The section is read whole first: grep -m 1 reading from the pipe would stop the writer early,
+# which pipefail reports as a failure.
+embedding=$(section)
+build_line=$(grep -m 1 '^c++ .*-lcexpr' <<<"$embedding") ||
+    fail "no 'c++ ... -lcexpr' command in the README"
 grep -q -- '-Wl,-rpath' <<<"$build_line" || fail "the README's build command sets no rpath"
 step "$build_line"
 (cd "$root" && bash -c "${cxx:-c++} $cxxflags ${build_line#c++ } $exe_ldflags") ||
