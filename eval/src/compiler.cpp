@@ -443,6 +443,9 @@ Result<std::shared_ptr<const Program::Data>> CompileData(std::string_view text) 
         data->sites.push_back(
             {t.token, spanOf(t.token), t.left, spanOf(t.left), t.right, spanOf(t.right)});
     }
+    // A failure of the result itself (NaN) lies at the last instruction that computes it.
+    data->code.push_back({EndOf(data->result), 0, 0});
+    data->sites.push_back(data->sites.back());
     data->code.shrink_to_fit();
     return std::shared_ptr<const Program::Data>(std::move(data));
 }
