@@ -67,13 +67,16 @@ private:
 
 class ListSource {
 public:
-    explicit ListSource(const std::vector<Value>& values) : m_Values(values) {}
+    // The count is taken once: from the vector at each use it costs a division by sizeof(Value).
+    explicit ListSource(const std::vector<Value>& values)
+        : m_Values(values.data()), m_Size(values.size()) {}
     const Value* Get(const Variable&, std::uint32_t index) {
-        return index < m_Values.size() ? &m_Values[index] : nullptr;
+        return index < m_Size ? &m_Values[index] : nullptr;
     }
 
 private:
-    const std::vector<Value>& m_Values;
+    const Value* m_Values;
+    std::size_t m_Size;
 };
 
 class ResolverSource {
@@ -202,7 +205,8 @@ Error NumericFailed(const Program::Data& data, std::size_t at, const Instruction
         fault =                                                                                    \
             Step<static_cast<int>(Op::BASE), LEFT, RIGHT>(data, source, in, n, failed, divisor);   \
         if (fault != Fault::None) {                                                                \
-            return NumericFailed(data, i, in, fault, Op::BASE, failed, divisor);                   \
+            return NumericFailed(data, static_cast<std::size_t>(ip - code), in, fault, Op::BASE,   \
+                                 failed, divisor);                                                 \
         }                                                                                          \
         break;
 #define CEXPR_EVAL_FORMS(BASE)                                                                     \
@@ -237,8 +241,9 @@ Result<Value> Run(const Program::Data& data, Source& source) {
     Fault fault = Fault::None;
     const Value* failed = nullptr;
     double divisor = 0;
-    for (std::size_t i = 0;; ++i) {
-        const Instruction in = code[i];
+    // The index of an instruction is needed only for a failure: it is worked out there.
+    for (const Instruction* ip = code;; ++ip) {
+        const Instruction in = *ip;
         switch (Code(in.op)) {
         case Code(Op::PushNumber):
             *n++ = data.numbers[in.arg];
@@ -246,7 +251,8 @@ Result<Value> Run(const Program::Data& data, Source& source) {
         case Code(Op::PushNumVar): {
             const Value* value = source.Get(data.variables[in.arg], in.arg);
             if (value == nullptr || !value->is_number()) {
-                return VariableFailed(data, i, in.arg, value, At::Instruction);
+                return VariableFailed(data, static_cast<std::size_t>(ip - code), in.arg, value,
+                                      At::Instruction);
             }
             *n++ = value->number();
             break;
@@ -272,11 +278,13 @@ Result<Value> Run(const Program::Data& data, Source& source) {
             break;
         case Code(Op::Fail): {
             const KnownFailure& failure = data.failures[in.arg];
-            return Failed(data, i, failure.failure, failure.message);
+            return Failed(data, static_cast<std::size_t>(ip - code), failure.failure,
+                          failure.message);
         }
         case Code(Op::EndNumber):
             if (std::isnan(n[-1])) {
-                return Failed(data, i, Failure::NotANumber, "the result is not a number");
+                return Failed(data, static_cast<std::size_t>(ip - code), Failure::NotANumber,
+                              "the result is not a number");
             }
             return Result<Value>(std::in_place, n[-1]);
         case Code(Op::EndTruth):
@@ -290,7 +298,8 @@ Result<Value> Run(const Program::Data& data, Source& source) {
                 case Code(Op::PushTextVar): {
                     const Value* value = source.Get(data.variables[in.arg], in.arg);
                     if (value == nullptr || !value->is_text()) {
-                        return VariableFailed(data, i, in.arg, value, At::Instruction);
+                        return VariableFailed(data, static_cast<std::size_t>(ip - code), in.arg,
+                                              value, At::Instruction);
                     }
                     *t++ = RefTo(value->text());
                     break;
@@ -339,7 +348,8 @@ Result<Value> Run(const Program::Data& data, Source& source) {
                     const TextRef rightText = rightNumber ? TextRef{} : *--t;
                     const TextRef leftText = leftNumber ? TextRef{} : *--t;
                     if ((leftNumber && std::isnan(left)) || (rightNumber && std::isnan(right))) {
-                        return Failed(data, i, Failure::NotANumber,
+                        return Failed(data, static_cast<std::size_t>(ip - code),
+                                      Failure::NotANumber,
                                       "the result is not a number: %%ADD%% joins NaN to a text");
                     }
                     // A chain of joins grows the text it joined last in place, so that a long chain
