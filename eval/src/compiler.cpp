@@ -17,6 +17,7 @@
 #include "report/parse_report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -219,6 +220,86 @@ private:
         Emit(NumericForm(op, leftForm, rightForm), left, token, right, leftToken, rightToken);
     }
 
+    // The constant a constant push gives as text, as a join would write it; false for any other
+    // instruction, and for NaN, whose join fails.
+    bool ConstantText(const Instruction& in, std::string& text) const {
+        if (in.op == Op::PushText) {
+            text = m_Data.texts[in.arg];
+            return true;
+        }
+        if (in.op == Op::PushNumber && !std::isnan(m_Data.numbers[in.arg])) {
+            AppendNumber(text, m_Data.numbers[in.arg]);
+            return true;
+        }
+        return false;
+    }
+
+    // The last two instructions, when both push constants, are the whole of the two operands of
+    // the operator that follows them (an operand's code ends with what computes it).
+    bool LastTwo(Instruction& left, Instruction& right) const {
+        const std::size_t size = m_Data.code.size();
+        if (size < 2) {
+            return false;
+        }
+        left = m_Data.code[size - 2];
+        right = m_Data.code[size - 1];
+        return true;
+    }
+
+    // A join of two constants is a constant text, made here; it then costs no allocation when
+    // the program runs.
+    bool FoldJoin(int token) {
+        Instruction left{};
+        Instruction right{};
+        std::string leftText;
+        std::string rightText;
+        if (!LastTwo(left, right) || !ConstantText(left, leftText) ||
+            !ConstantText(right, rightText)) {
+            return false;
+        }
+        DropLast();
+        DropLast();
+        Emit(Op::PushText, static_cast<std::uint32_t>(m_Data.texts.size()), token);
+        m_Data.texts.push_back(leftText + rightText);
+        return true;
+    }
+
+    // A comparison of two constant texts is a constant truth value.
+    bool FoldTextComparison(C_Expr_Tokens token, int index) {
+        Instruction left{};
+        Instruction right{};
+        if (!LastTwo(left, right) || left.op != Op::PushText || right.op != Op::PushText) {
+            return false;
+        }
+        // string compares with char_traits<char>, which compares bytes as unsigned.
+        const int c = m_Data.texts[left.arg].compare(m_Data.texts[right.arg]);
+        bool truth = false;
+        switch (token) {
+        case TOKEN_EQU:
+            truth = c == 0;
+            break;
+        case TOKEN_DIFF:
+            truth = c != 0;
+            break;
+        case TOKEN_GT:
+            truth = c > 0;
+            break;
+        case TOKEN_LT:
+            truth = c < 0;
+            break;
+        case TOKEN_LE:
+            truth = c <= 0;
+            break;
+        default:
+            truth = c >= 0;
+            break;
+        }
+        DropLast();
+        DropLast();
+        EmitConstant(truth, index);
+        return true;
+    }
+
     void Push(Kind kind) {
         m_Kinds.push_back(kind);
         if (kind == Kind::Text) {
@@ -341,7 +422,9 @@ private:
             left != Kind::Truth && right != Kind::Truth) {
             const std::uint32_t numbers = (left == Kind::Number ? kJoinLeftNumber : 0) |
                                           (right == Kind::Number ? kJoinRightNumber : 0);
-            Emit(Op::Join, numbers, op.index);
+            if (!FoldJoin(op.index)) {
+                Emit(Op::Join, numbers, op.index);
+            }
             Push(Kind::Text);
             return true;
         }
@@ -360,7 +443,9 @@ private:
                 return WrongKinds(op, "two numbers or two texts", left, right);
             }
             if (left == Kind::Text) {
-                Emit(ComparisonOp(op.token, true), 0, op.index);
+                if (!FoldTextComparison(op.token, op.index)) {
+                    Emit(ComparisonOp(op.token, true), 0, op.index);
+                }
             } else {
                 EmitNumeric(ComparisonOp(op.token, false), op.index);
             }
@@ -443,6 +528,16 @@ Result<std::shared_ptr<const Program::Data>> CompileData(std::string_view text) 
         data->sites.push_back(
             {t.token, spanOf(t.token), t.left, spanOf(t.left), t.right, spanOf(t.right)});
     }
+    // Folding may leave no text in the code: the run then needs no text stack.
+    const bool texts = std::any_of(data->code.begin(), data->code.end(), [](const Instruction& in) {
+        return in.op == Op::PushText || in.op == Op::PushTextVar;
+    });
+    if (!texts) {
+        data->textDepth = 0;
+    }
+    // A failure of the result itself (NaN) lies at the last instruction that computes it.
+    data->code.push_back({EndOf(data->result), 0, 0});
+    data->sites.push_back(data->sites.back());
     data->code.shrink_to_fit();
     return std::shared_ptr<const Program::Data>(std::move(data));
 }

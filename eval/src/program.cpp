@@ -13,6 +13,7 @@
 #include <forward_list>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace cexpr_eval {
@@ -66,13 +67,16 @@ private:
 
 class ListSource {
 public:
-    explicit ListSource(const std::vector<Value>& values) : m_Values(values) {}
+    // The count is taken once: from the vector at each use it costs a division by sizeof(Value).
+    explicit ListSource(const std::vector<Value>& values)
+        : m_Values(values.data()), m_Size(values.size()) {}
     const Value* Get(const Variable&, std::uint32_t index) {
-        return index < m_Values.size() ? &m_Values[index] : nullptr;
+        return index < m_Size ? &m_Values[index] : nullptr;
     }
 
 private:
-    const std::vector<Value>& m_Values;
+    const Value* m_Values;
+    std::size_t m_Size;
 };
 
 class ResolverSource {
@@ -201,7 +205,8 @@ Error NumericFailed(const Program::Data& data, std::size_t at, const Instruction
         fault =                                                                                    \
             Step<static_cast<int>(Op::BASE), LEFT, RIGHT>(data, source, in, n, failed, divisor);   \
         if (fault != Fault::None) {                                                                \
-            return NumericFailed(data, i, in, fault, Op::BASE, failed, divisor);                   \
+            return NumericFailed(data, static_cast<std::size_t>(ip - code), in, fault, Op::BASE,   \
+                                 failed, divisor);                                                 \
         }                                                                                          \
         break;
 #define CEXPR_EVAL_FORMS(BASE)                                                                     \
@@ -215,41 +220,41 @@ Error NumericFailed(const Program::Data& data, std::size_t at, const Instruction
     CEXPR_EVAL_CASE(BASE, kVariable, kConstant)                                                    \
     CEXPR_EVAL_CASE(BASE, kVariable, kVariable)
 
-template <class Source>
+struct NoTexts {
+    NoTexts() = default;
+    explicit NoTexts(std::size_t) {}
+};
+
+// Texts is false for a program that never holds a text (most conditions): its run has no text
+// stack and no joined texts to set up and tear down, which is much of the cost of a short one.
+template <bool Texts, class Source>
 Result<Value> Run(const Program::Data& data, Source& source) {
     Stack<double, kFrameNumbers> numberStack(data.numberDepth);
-    Stack<TextRef, kFrameTexts> textStack(data.textDepth);
+    std::conditional_t<Texts, Stack<TextRef, kFrameTexts>, NoTexts> textStack{data.textDepth};
     double* n = numberStack.Base(); // one past the top
-    TextRef* t = textStack.Base();
-    std::forward_list<std::string> joined;
+    std::conditional_t<Texts, TextRef*, NoTexts> t{};
+    std::conditional_t<Texts, std::forward_list<std::string>, NoTexts> joined;
+    if constexpr (Texts) {
+        t = textStack.Base();
+    }
     const Instruction* const code = data.code.data();
-    const std::size_t size = data.code.size();
     Fault fault = Fault::None;
     const Value* failed = nullptr;
     double divisor = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        const Instruction in = code[i];
+    // The index of an instruction is needed only for a failure: it is worked out there.
+    for (const Instruction* ip = code;; ++ip) {
+        const Instruction in = *ip;
         switch (Code(in.op)) {
         case Code(Op::PushNumber):
             *n++ = data.numbers[in.arg];
             break;
-        case Code(Op::PushText):
-            *t++ = RefTo(data.texts[in.arg]);
-            break;
-        case Code(Op::PushNumVar):
-        case Code(Op::PushTextVar): {
+        case Code(Op::PushNumVar): {
             const Value* value = source.Get(data.variables[in.arg], in.arg);
-            if (in.op == Op::PushNumVar) {
-                if (value == nullptr || !value->is_number()) {
-                    return VariableFailed(data, i, in.arg, value, At::Instruction);
-                }
-                *n++ = value->number();
-            } else {
-                if (value == nullptr || !value->is_text()) {
-                    return VariableFailed(data, i, in.arg, value, At::Instruction);
-                }
-                *t++ = RefTo(value->text());
+            if (value == nullptr || !value->is_number()) {
+                return VariableFailed(data, static_cast<std::size_t>(ip - code), in.arg, value,
+                                      At::Instruction);
             }
+            *n++ = value->number();
             break;
         }
             CEXPR_EVAL_FORMS(Mult)
@@ -268,98 +273,122 @@ Result<Value> Run(const Program::Data& data, Source& source) {
             CEXPR_EVAL_FORMS(And)
             CEXPR_EVAL_FORMS(Or)
             CEXPR_EVAL_FORMS(Xor)
-        case Code(Op::TextEqu):
-        case Code(Op::TextDiff):
-        case Code(Op::TextGt):
-        case Code(Op::TextLt):
-        case Code(Op::TextLe):
-        case Code(Op::TextGe): {
-            t -= 2;
-            // string_view compares with char_traits<char>, which compares bytes as unsigned.
-            const int c = t[0].View().compare(t[1].View());
-            bool truth = false;
-            switch (Code(in.op)) {
-            case Code(Op::TextEqu):
-                truth = c == 0;
-                break;
-            case Code(Op::TextDiff):
-                truth = c != 0;
-                break;
-            case Code(Op::TextGt):
-                truth = c > 0;
-                break;
-            case Code(Op::TextLt):
-                truth = c < 0;
-                break;
-            case Code(Op::TextLe):
-                truth = c <= 0;
-                break;
-            default:
-                truth = c >= 0;
-                break;
-            }
-            *n++ = truth;
-            break;
-        }
-        case Code(Op::Join): {
-            // Operands come off their stacks right first; numbers and texts keep their order on
-            // their own stacks.
-            const bool leftNumber = (in.arg & kJoinLeftNumber) != 0;
-            const bool rightNumber = (in.arg & kJoinRightNumber) != 0;
-            const double right = rightNumber ? *--n : 0;
-            const double left = leftNumber ? *--n : 0;
-            const TextRef rightText = rightNumber ? TextRef{} : *--t;
-            const TextRef leftText = leftNumber ? TextRef{} : *--t;
-            if ((leftNumber && std::isnan(left)) || (rightNumber && std::isnan(right))) {
-                return Failed(data, i, Failure::NotANumber,
-                              "the result is not a number: %%ADD%% joins NaN to a text");
-            }
-            // A chain of joins grows the text it joined last in place, so that a long chain
-            // copies each byte once.
-            const bool grow =
-                !leftNumber && !joined.empty() && leftText.data == joined.front().data();
-            if (!grow) {
-                joined.emplace_front();
-                if (leftNumber) {
-                    AppendNumber(joined.front(), left);
-                } else {
-                    joined.front().append(leftText.data, leftText.size);
-                }
-            }
-            std::string& text = joined.front();
-            if (rightNumber) {
-                AppendNumber(text, right);
-            } else {
-                text.append(rightText.data, rightText.size);
-            }
-            *t++ = RefTo(text);
-            break;
-        }
         case Code(Op::Not):
             n[-1] = n[-1] == 0;
             break;
         case Code(Op::Fail): {
             const KnownFailure& failure = data.failures[in.arg];
-            return Failed(data, i, failure.failure, failure.message);
+            return Failed(data, static_cast<std::size_t>(ip - code), failure.failure,
+                          failure.message);
         }
+        case Code(Op::EndNumber):
+            if (std::isnan(n[-1])) {
+                return Failed(data, static_cast<std::size_t>(ip - code), Failure::NotANumber,
+                              "the result is not a number");
+            }
+            return Result<Value>(std::in_place, n[-1]);
+        case Code(Op::EndTruth):
+            return Result<Value>(std::in_place, n[-1] != 0);
+        default:
+            if constexpr (Texts) {
+                switch (Code(in.op)) {
+                case Code(Op::PushText):
+                    *t++ = RefTo(data.texts[in.arg]);
+                    break;
+                case Code(Op::PushTextVar): {
+                    const Value* value = source.Get(data.variables[in.arg], in.arg);
+                    if (value == nullptr || !value->is_text()) {
+                        return VariableFailed(data, static_cast<std::size_t>(ip - code), in.arg,
+                                              value, At::Instruction);
+                    }
+                    *t++ = RefTo(value->text());
+                    break;
+                }
+                case Code(Op::TextEqu):
+                case Code(Op::TextDiff):
+                case Code(Op::TextGt):
+                case Code(Op::TextLt):
+                case Code(Op::TextLe):
+                case Code(Op::TextGe): {
+                    t -= 2;
+                    // string_view compares with char_traits<char>, which compares bytes as
+                    // unsigned.
+                    const int c = t[0].View().compare(t[1].View());
+                    bool truth = false;
+                    switch (Code(in.op)) {
+                    case Code(Op::TextEqu):
+                        truth = c == 0;
+                        break;
+                    case Code(Op::TextDiff):
+                        truth = c != 0;
+                        break;
+                    case Code(Op::TextGt):
+                        truth = c > 0;
+                        break;
+                    case Code(Op::TextLt):
+                        truth = c < 0;
+                        break;
+                    case Code(Op::TextLe):
+                        truth = c <= 0;
+                        break;
+                    default:
+                        truth = c >= 0;
+                        break;
+                    }
+                    *n++ = truth;
+                    break;
+                }
+                case Code(Op::Join): {
+                    // Operands come off their stacks right first; numbers and texts keep their
+                    // order on their own stacks.
+                    const bool leftNumber = (in.arg & kJoinLeftNumber) != 0;
+                    const bool rightNumber = (in.arg & kJoinRightNumber) != 0;
+                    const double right = rightNumber ? *--n : 0;
+                    const double left = leftNumber ? *--n : 0;
+                    const TextRef rightText = rightNumber ? TextRef{} : *--t;
+                    const TextRef leftText = leftNumber ? TextRef{} : *--t;
+                    if ((leftNumber && std::isnan(left)) || (rightNumber && std::isnan(right))) {
+                        return Failed(data, static_cast<std::size_t>(ip - code),
+                                      Failure::NotANumber,
+                                      "the result is not a number: %%ADD%% joins NaN to a text");
+                    }
+                    // A chain of joins grows the text it joined last in place, so that a long chain
+                    // copies each byte once.
+                    const bool grow =
+                        !leftNumber && !joined.empty() && leftText.data == joined.front().data();
+                    if (!grow) {
+                        joined.emplace_front();
+                        if (leftNumber) {
+                            AppendNumber(joined.front(), left);
+                        } else {
+                            joined.front().append(leftText.data, leftText.size);
+                        }
+                    }
+                    std::string& text = joined.front();
+                    if (rightNumber) {
+                        AppendNumber(text, right);
+                    } else {
+                        text.append(rightText.data, rightText.size);
+                    }
+                    *t++ = RefTo(text);
+                    break;
+                }
+                case Code(Op::EndText):
+                    return Result<Value>(std::in_place, t[-1].View());
+                }
+            }
+            break;
         }
     }
-    switch (data.result) {
-    case Kind::Number:
-        if (std::isnan(n[-1])) {
-            return Failed(data, size - 1, Failure::NotANumber, "the result is not a number");
-        }
-        return Result<Value>(std::in_place, n[-1]);
-    case Kind::Text:
-        return Result<Value>(std::in_place, t[-1].View());
-    case Kind::Truth:
-        break;
-    }
-    return Result<Value>(std::in_place, n[-1] != 0);
 }
 
 #undef CEXPR_EVAL_FORMS
 #undef CEXPR_EVAL_CASE
+
+template <class Source>
+Result<Value> RunProgram(const Program::Data& data, Source& source) {
+    return data.textDepth == 0 ? Run<false>(data, source) : Run<true>(data, source);
+}
 
 } // namespace
 
@@ -370,22 +399,22 @@ const std::vector<Variable>& Program::Variables() const noexcept {
 Result<Value> Program::Evaluate() const {
     const cexpr_eval::Variables none;
     MapSource source(none);
-    return Run(*m_Data, source);
+    return RunProgram(*m_Data, source);
 }
 
 Result<Value> Program::Evaluate(const cexpr_eval::Variables& variables) const {
     MapSource source(variables);
-    return Run(*m_Data, source);
+    return RunProgram(*m_Data, source);
 }
 
 Result<Value> Program::Evaluate(const Resolver& resolver) const {
     ResolverSource source(resolver);
-    return Run(*m_Data, source);
+    return RunProgram(*m_Data, source);
 }
 
 Result<Value> Program::Evaluate(const std::vector<Value>& values) const {
     ListSource source(values);
-    return Run(*m_Data, source);
+    return RunProgram(*m_Data, source);
 }
 
 Result<Program> Compile(std::string_view text) {

@@ -48,8 +48,20 @@ enum class Op : std::uint8_t {
     TextGe,
     Join, // arg: kJoinLeftNumber and kJoinRightNumber tell which operands are numbers
     Not,
-    Fail // failures[arg], known when the code is made
+    Fail, // failures[arg], known when the code is made
+    // The last instruction of every program: the value on top of its stack is the result. Ending
+    // on an instruction rather than on a count saves the run a test per instruction and a
+    // dispatch on the result's kind.
+    EndNumber,
+    EndText,
+    EndTruth
 };
+
+constexpr Op EndOf(Kind result) {
+    return result == Kind::Number ? Op::EndNumber
+           : result == Kind::Text ? Op::EndText
+                                  : Op::EndTruth;
+}
 
 // Where an operand of a numeric operator comes from: the stack, numbers[arg] or the variable
 // Variables()[arg] (arg for the left operand, arg2 for the right one).
@@ -87,8 +99,8 @@ struct KnownFailure {
 };
 
 struct Program::Data {
-    std::vector<Instruction> code;
-    std::vector<Site> sites; // one per instruction
+    std::vector<Instruction> code; // ends with EndOf(result)
+    std::vector<Site> sites;       // one per instruction
     std::vector<double> numbers;
     std::vector<std::string> texts;
     std::vector<Variable> variables;

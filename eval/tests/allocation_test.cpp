@@ -1,5 +1,6 @@
 // Evaluating a program whose operands and result are numbers or truth values allocates nothing
-// (text comparisons included: texts are views), whichever way the variables come; joins do. A
+// (text comparisons included: texts are views, and a join of constants is made when compiling),
+// whichever way the variables come; joins of variables do. A
 // binary of its own, since it replaces the global operator new to count.
 //
 // SPDX-License-Identifier: MIT
@@ -38,6 +39,8 @@ TEST(Allocations, NoneForNumbersAndTruthValues) {
         "%%NOT%% %%OBRA%% %%LBT_mode%% %%EQU%% %%a long text literal past the small buffer%% "
         "%%CBRA%% %%OR%% %%OBRA%% 1 %%GT%% 2 %%CBRA%%",
         "%%LBT_mode%% %%LT%% %%GBT_name%%",
+        "%%OBRA%% %%a constant text long enough for the heap%% %%ADD%% 2.5 %%CBRA%% %%EQU%% "
+        "%%LBT_mode%%",
         "1 %%ADD%% %%OBRA%% 2 %%SUB%% %%OBRA%% 3 %%MULT%% %%OBRA%% 4 %%DIV%% %%OBRA%% 5 %%CBRA%% "
         "%%CBRA%% %%CBRA%% %%CBRA%%",
     };

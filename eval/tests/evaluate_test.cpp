@@ -284,6 +284,7 @@ TEST(Evaluate, ANaNResultIsAFailure) {
         {"0 %%MULT%% " + inf, 1},
         {"%%LVF_nan%%", 0},
         {"%%a%% %%ADD%% %%LVF_nan%%", 1},
+        {"%%OBRA%% " + inf + " %%SUB%% " + inf + " %%CBRA%% %%ADD%% %%a%%", 5},
     };
     const cexpr_eval::Variables nan = {{"LVF_nan", std::nan("")}};
     for (const auto& c : cases) {
