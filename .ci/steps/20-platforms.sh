@@ -68,8 +68,13 @@ started=$SECONDS
 echo "-- Windows: MinGW-w64 DLL under wine64"
 export WINEPREFIX
 WINEPREFIX=$(mktemp -d)
-trap 'rm -rf "$WINEPREFIX"' EXIT
 export WINEDEBUG=-all
+# The prefix is made once, and one wine server kept for the whole build, before the tests' discovery
+# starts many wine processes at once: several of them making the prefix or starting a server
+# together can fail.
+/usr/lib/wine/wineserver -p
+/usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+trap '/usr/lib/wine/wineserver -k || true; rm -rf "$WINEPREFIX"' EXIT
 # The MinGW runtime DLLs, and the library's DLL beside the test programs.
 export WINEPATH="/usr/lib/gcc/x86_64-w64-mingw32/12-posix;/usr/x86_64-w64-mingw32/lib"
 build_and_test build-mingw cmake/toolchains/x86_64-w64-mingw32.cmake \
