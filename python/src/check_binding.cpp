@@ -26,6 +26,21 @@ PyObject* Check(PyObject*, PyObject* argument) {
     return MakeCheckResult(report);
 }
 
+// A list of one object per item, or null with the error set when an object cannot be made.
+template <class Items, class Make>
+PyObject* ListOf(const Items& items, Make make) {
+    PyObject* list = PyList_New(static_cast<Py_ssize_t>(items.size()));
+    for (std::size_t i = 0; list != nullptr && i < items.size(); ++i) {
+        PyObject* item = make(items[i]);
+        if (item == nullptr) {
+            Py_CLEAR(list);
+            break;
+        }
+        PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), item);
+    }
+    return list;
+}
+
 PyObject* Tokens(PyObject*, PyObject* argument) {
     TextArg text;
     if (!ReadText(argument, text)) {
@@ -35,16 +50,9 @@ PyObject* Tokens(PyObject*, PyObject* argument) {
     if (!WithoutGil([&] { C_Expr_ReportCheck(text.bytes, report, C_Expr_ReportTokens::Keep); })) {
         return nullptr;
     }
-    PyObject* list = PyList_New(static_cast<Py_ssize_t>(report.tokens.size()));
-    for (std::size_t i = 0; list != nullptr && i < report.tokens.size(); ++i) {
-        PyObject* token = MakeToken(text.bytes, report.tokens[i], text.isStr);
-        if (token == nullptr) {
-            Py_CLEAR(list);
-            break;
-        }
-        PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), token);
-    }
-    return list;
+    return ListOf(report.tokens, [&](const C_Expr_ReportedToken& token) {
+        return MakeToken(text.bytes, token, text.isStr);
+    });
 }
 
 PyObject* Variables(PyObject*, PyObject* argument) {
@@ -57,16 +65,9 @@ PyObject* Variables(PyObject*, PyObject* argument) {
             [&] { C_Expr_ReportCheck(text.bytes, report, C_Expr_ReportTokens::LastOnly); })) {
         return nullptr;
     }
-    PyObject* list = PyList_New(static_cast<Py_ssize_t>(report.variables.size()));
-    for (std::size_t i = 0; list != nullptr && i < report.variables.size(); ++i) {
-        PyObject* variable = MakeVariable(text.bytes, report.variables[i], text.isStr);
-        if (variable == nullptr) {
-            Py_CLEAR(list);
-            break;
-        }
-        PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), variable);
-    }
-    return list;
+    return ListOf(report.variables, [&](const C_Expr_ReportedVariable& variable) {
+        return MakeVariable(text.bytes, variable, text.isStr);
+    });
 }
 
 PyMethodDef g_Functions[] = {
