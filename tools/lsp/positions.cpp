@@ -3,47 +3,9 @@
 // SPDX-License-Identifier: MIT
 #include "positions.h"
 
-namespace cexpr_lsp {
+#include "common/utf8.h"
 
-int Utf8SequenceLength(std::string_view bytes) {
-    if (bytes.empty()) {
-        return 0;
-    }
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = at(0);
-    if (lead < 0x80) {
-        return 1;
-    }
-    int length = 0;
-    // The second byte's range excludes overlong forms, surrogates and code points past U+10FFFF.
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (bytes.size() < static_cast<std::size_t>(length)) {
-        return 0;
-    }
-    if (at(1) < low || at(1) > high) {
-        return 0;
-    }
-    for (int i = 2; i < length; ++i) {
-        if (at(static_cast<std::size_t>(i)) < 0x80 || at(static_cast<std::size_t>(i)) > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
-}
+namespace cexpr_lsp {
 
 void ColumnMap::Rewind() {
     m_Byte = 0;
@@ -52,7 +14,7 @@ void ColumnMap::Rewind() {
 
 bool ColumnMap::Step(int byteLimit, int columnLimit) {
     const std::string_view rest = m_Line.substr(static_cast<std::size_t>(m_Byte));
-    const int length = Utf8SequenceLength(rest);
+    const int length = static_cast<int>(cexpr_common::Utf8SequenceLength(rest, 0));
     const int bytes = length == 0 ? 1 : length;
     const int columns = length == 4 ? 2 : 1;
     if (m_Byte + bytes > byteLimit || m_Column + columns > columnLimit) {

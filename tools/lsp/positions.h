@@ -13,10 +13,6 @@ namespace cexpr_lsp {
 
 enum class Encoding { Utf8, Utf16 };
 
-// Length in bytes of the well-formed UTF-8 sequence at the start of `bytes`, or 0 when there is
-// none (an invalid, overlong, surrogate or truncated sequence).
-int Utf8SequenceLength(std::string_view bytes);
-
 // Converts byte offsets of one line to columns and back. Queries in increasing order cost the
 // bytes between them, so a line's tokens convert in one pass; a query behind the last one starts
 // again from the line's beginning.

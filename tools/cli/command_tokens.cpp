@@ -4,8 +4,8 @@
 // SPDX-License-Identifier: MIT
 #include "commands.h"
 
-#include "names.h"
-#include "report.h"
+#include "report/names.h"
+#include "report_format.h"
 
 #include <cstdio>
 
@@ -40,14 +40,15 @@ int ShowTokens(const Source& source, std::string_view text, const OutputOptions&
                 source.AddTo(o);
             }
             o.Int("index", static_cast<long long>(i)).Text("text", tokenText);
-            o.Text("token", TokenName(t.token)).Int("token_value", t.token);
-            o.Text("var_type", VarTypeName(t.varType)).Int("var_type_value", t.varType);
+            o.Text("token", cexpr_names::TokenName(t.token)).Int("token_value", t.token);
+            o.Text("var_type", cexpr_names::VarTypeName(t.varType))
+                .Int("var_type_value", t.varType);
             o.Span("span", t.span);
             o.Bool("ends_expression", ends);
             std::printf("%s\n", o.Str().c_str());
         } else {
             std::printf("%s%s %s %s%s\n", ShowText(place).c_str(), Quoted(tokenText).c_str(),
-                        TokenName(t.token), VarTypeName(t.varType),
+                        cexpr_names::TokenName(t.token), cexpr_names::VarTypeName(t.varType),
                         ends ? "  (the expression is complete before this token)" : "");
         }
     }
@@ -61,8 +62,8 @@ int ShowTokens(const Source& source, std::string_view text, const OutputOptions&
         std::printf("%s\n", o.Str().c_str());
     } else {
         std::printf("%srecord: code %d %s, position %d: %s\n", ShowText(place).c_str(),
-                    static_cast<int>(r.code), CodeName(r.code), r.position,
-                    ReportMessage(r).c_str());
+                    static_cast<int>(r.code), cexpr_names::CodeName(r.code), r.position,
+                    cexpr_names::ReportMessage(r).c_str());
     }
     return r.Ok() ? kExitOk : kExitTextError;
 }

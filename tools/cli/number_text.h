@@ -4,8 +4,8 @@
 // caller refuses as not finite); anything else that is not entirely a number gives nothing.
 //
 // SPDX-License-Identifier: MIT
-#ifndef CEXPR_TOOLS_NUMBER_TEXT_H
-#define CEXPR_TOOLS_NUMBER_TEXT_H
+#ifndef CEXPR_CLI_NUMBER_TEXT_H
+#define CEXPR_CLI_NUMBER_TEXT_H
 
 #include <optional>
 #include <string_view>

@@ -1,9 +1,9 @@
 // Diagnostics and JSON fields for the parse report's record.
 //
 // SPDX-License-Identifier: MIT
-#include "report.h"
+#include "report_format.h"
 
-#include "names.h"
+#include "report/names.h"
 
 namespace cexpr_tool {
 
@@ -18,7 +18,7 @@ Diagnostic ErrorDiagnostic(const Source& source, std::string_view text,
     Diagnostic d;
     d.location = source.Location(r.position + 1);
     d.severity = Severity::Error;
-    d.message = ReportMessage(r);
+    d.message = cexpr_names::ReportMessage(r);
     d.marked = true;
     d.text = text;
     d.marker = {r.position, r.offending.start, r.offending.end};
@@ -31,7 +31,7 @@ Diagnostic EndedEarlyDiagnostic(const Source& source, std::string_view text,
     Diagnostic d;
     d.location = source.Location(at.start + 1);
     d.severity = strict ? Severity::Error : Severity::Warning;
-    d.message = kEndedEarlyMessage;
+    d.message = cexpr_names::kEndedEarlyMessage;
     d.marked = true;
     d.text = text;
     d.marker = {at.start, at.start, static_cast<int>(text.size())};
@@ -39,7 +39,9 @@ Diagnostic EndedEarlyDiagnostic(const Source& source, std::string_view text,
 }
 
 void AddRecord(JsonObject& object, const C_Expr_ParseReport& r) {
-    object.Int("code", r.code).Text("name", CodeName(r.code)).Text("message", ReportMessage(r));
+    object.Int("code", r.code)
+        .Text("name", cexpr_names::CodeName(r.code))
+        .Text("message", cexpr_names::ReportMessage(r));
     object.Int("position", r.position);
     if (r.position >= 0) {
         object.Int("column", r.position + 1);

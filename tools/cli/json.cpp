@@ -4,7 +4,7 @@
 // SPDX-License-Identifier: MIT
 #include "json.h"
 
-#include "utf8.h"
+#include "common/utf8.h"
 
 #include <cmath>
 
@@ -15,7 +15,7 @@ std::string ValidUtf8(std::string_view bytes, bool* lossy) {
     out.reserve(bytes.size());
     bool replaced = false;
     for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t n = Utf8SequenceLength(bytes, i);
+        const std::size_t n = cexpr_common::Utf8SequenceLength(bytes, i);
         if (n == 0) {
             out += "\xEF\xBF\xBD"; // U+FFFD
             replaced = true;

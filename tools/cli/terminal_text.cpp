@@ -5,7 +5,7 @@
 // SPDX-License-Identifier: MIT
 #include "terminal_text.h"
 
-#include "utf8.h"
+#include "common/utf8.h"
 
 #include <cstdio>
 
@@ -102,7 +102,7 @@ Glyph GlyphAt(std::string_view bytes, std::size_t i) {
     if (IsPlainAscii(bytes[i])) {
         return {1, 1, false};
     }
-    const std::size_t n = Utf8SequenceLength(bytes, i);
+    const std::size_t n = cexpr_common::Utf8SequenceLength(bytes, i);
     if (n == 0) {
         return {1, 4, true};
     }

@@ -5,8 +5,8 @@
 // none for combining marks and other zero-width characters, one otherwise).
 //
 // SPDX-License-Identifier: MIT
-#ifndef CEXPR_TOOLS_TERMINAL_TEXT_H
-#define CEXPR_TOOLS_TERMINAL_TEXT_H
+#ifndef CEXPR_CLI_TERMINAL_TEXT_H
+#define CEXPR_CLI_TERMINAL_TEXT_H
 
 #include <cstddef>
 #include <string>

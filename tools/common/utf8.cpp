@@ -1,9 +1,9 @@
 // UTF-8 recognition after the table of well-formed byte sequences of the Unicode standard.
 //
 // SPDX-License-Identifier: MIT
-#include "utf8.h"
+#include "common/utf8.h"
 
-namespace cexpr_tool {
+namespace cexpr_common {
 
 std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t i) {
     const auto at = [&](std::size_t k) -> unsigned {
@@ -40,15 +40,4 @@ std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t i) {
     return length;
 }
 
-bool IsValidUtf8(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t n = Utf8SequenceLength(bytes, i);
-        if (n == 0) {
-            return false;
-        }
-        i += n;
-    }
-    return true;
-}
-
-} // namespace cexpr_tool
+} // namespace cexpr_common

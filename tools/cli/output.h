@@ -2,8 +2,8 @@
 // a flush or close that fails) is an I/O error, reported once on standard error, with status 2.
 //
 // SPDX-License-Identifier: MIT
-#ifndef CEXPR_TOOLS_OUTPUT_H
-#define CEXPR_TOOLS_OUTPUT_H
+#ifndef CEXPR_CLI_OUTPUT_H
+#define CEXPR_CLI_OUTPUT_H
 
 namespace cexpr_tool {
 

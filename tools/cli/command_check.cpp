@@ -4,8 +4,8 @@
 // SPDX-License-Identifier: MIT
 #include "commands.h"
 
-#include "names.h"
-#include "report.h"
+#include "report/names.h"
+#include "report_format.h"
 
 #include <cstdio>
 
@@ -54,7 +54,7 @@ private:
         if (endedEarly) {
             const C_Expr_Span at = EndedAtSpan(r);
             o.Int("ended_at", at.start).Int("ended_at_column", at.start + 1);
-            o.Text("warning", kEndedEarlyMessage);
+            o.Text("warning", cexpr_names::kEndedEarlyMessage);
         }
         const char* verdict = "ok";
         if (status != kExitOk) {

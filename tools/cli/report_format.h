@@ -2,8 +2,8 @@
 // fields of a JSON object. Shared by the commands; the report itself comes from one parse.
 //
 // SPDX-License-Identifier: MIT
-#ifndef CEXPR_TOOLS_REPORT_H
-#define CEXPR_TOOLS_REPORT_H
+#ifndef CEXPR_CLI_REPORT_FORMAT_H
+#define CEXPR_CLI_REPORT_FORMAT_H
 
 #include "diagnostic.h"
 #include "json.h"

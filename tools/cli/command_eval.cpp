@@ -7,8 +7,8 @@
 #include "commands.h"
 
 #include "assignments.h"
-#include "names.h"
-#include "report.h"
+#include "report/names.h"
+#include "report_format.h"
 
 #include <cexpr_eval.h>
 
@@ -68,7 +68,9 @@ private:
         if (m_Output.json) {
             JsonObject o;
             source.AddTo(o);
-            o.Text("text", text).Int("code", error.code).Text("name", CodeName(error.code));
+            o.Text("text", text)
+                .Int("code", error.code)
+                .Text("name", cexpr_names::CodeName(error.code));
             o.Text("message", error.message).Int("position", error.position);
             if (error.position >= 0) {
                 o.Int("column", error.position + 1);
@@ -102,7 +104,9 @@ private:
         }
         JsonObject o;
         source.AddTo(o);
-        o.Int("code", 0).Text("name", CodeName(C_Expr_Error::ERR_NONE)).Int("position", -1);
+        o.Int("code", 0)
+            .Text("name", cexpr_names::CodeName(C_Expr_Error::ERR_NONE))
+            .Int("position", -1);
         switch (value.kind()) {
         case cexpr_eval::Kind::Number:
             o.Text("kind", "number");
@@ -131,7 +135,7 @@ private:
             JsonObject o;
             source.AddTo(o);
             o.Text("text", text).Int("code", error.code);
-            o.Text("name", CodeName(error.code)).Text("message", error.message);
+            o.Text("name", cexpr_names::CodeName(error.code)).Text("message", error.message);
             o.Int("position", -1).Null("column");
             o.Text("failure", FailureName(error.failure));
             o.Int("token", error.token).Span("span", SpanOf(error));

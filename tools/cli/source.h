@@ -2,8 +2,8 @@
 // how diagnostics and JSON objects name that place.
 //
 // SPDX-License-Identifier: MIT
-#ifndef CEXPR_TOOLS_SOURCE_H
-#define CEXPR_TOOLS_SOURCE_H
+#ifndef CEXPR_CLI_SOURCE_H
+#define CEXPR_CLI_SOURCE_H
 
 #include "json.h"
 

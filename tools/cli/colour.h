@@ -2,8 +2,8 @@
 // (and neither NO_COLOR is set nor TERM is "dumb").
 //
 // SPDX-License-Identifier: MIT
-#ifndef CEXPR_TOOLS_COLOUR_H
-#define CEXPR_TOOLS_COLOUR_H
+#ifndef CEXPR_CLI_COLOUR_H
+#define CEXPR_CLI_COLOUR_H
 
 #include <cstdio>
 

@@ -3,8 +3,8 @@
 // on standard error).
 //
 // SPDX-License-Identifier: MIT
-#ifndef CEXPR_TOOLS_COMMANDS_H
-#define CEXPR_TOOLS_COMMANDS_H
+#ifndef CEXPR_CLI_COMMANDS_H
+#define CEXPR_CLI_COMMANDS_H
 
 #include "colour.h"
 #include "inputs.h"

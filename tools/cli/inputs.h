@@ -4,8 +4,8 @@
 // still a text.
 //
 // SPDX-License-Identifier: MIT
-#ifndef CEXPR_TOOLS_INPUTS_H
-#define CEXPR_TOOLS_INPUTS_H
+#ifndef CEXPR_CLI_INPUTS_H
+#define CEXPR_CLI_INPUTS_H
 
 #include "source.h"
 

@@ -5,8 +5,8 @@
 // the longest text the library checks) is refused as soon as the reader passes that length.
 //
 // SPDX-License-Identifier: MIT
-#ifndef CEXPR_TOOLS_LINE_READER_H
-#define CEXPR_TOOLS_LINE_READER_H
+#ifndef CEXPR_CLI_LINE_READER_H
+#define CEXPR_CLI_LINE_READER_H
 
 #include <climits>
 #include <cstddef>

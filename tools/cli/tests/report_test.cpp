@@ -4,7 +4,7 @@
 // pins the library's code and position too, so that the spans are read against the same record.
 //
 // SPDX-License-Identifier: MIT
-#include "report.h"
+#include "report_format.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 // bytes back exactly.
 //
 // SPDX-License-Identifier: MIT
-#ifndef CEXPR_TOOLS_JSON_H
-#define CEXPR_TOOLS_JSON_H
+#ifndef CEXPR_CLI_JSON_H
+#define CEXPR_CLI_JSON_H
 
 #include "report/parse_report.h"
 

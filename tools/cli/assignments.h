@@ -4,8 +4,8 @@
 // name given twice is refused.
 //
 // SPDX-License-Identifier: MIT
-#ifndef CEXPR_TOOLS_ASSIGNMENTS_H
-#define CEXPR_TOOLS_ASSIGNMENTS_H
+#ifndef CEXPR_CLI_ASSIGNMENTS_H
+#define CEXPR_CLI_ASSIGNMENTS_H
 
 #include <cexpr_eval.h>
 

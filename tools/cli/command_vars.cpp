@@ -5,8 +5,8 @@
 // SPDX-License-Identifier: MIT
 #include "commands.h"
 
-#include "names.h"
-#include "report.h"
+#include "report/names.h"
+#include "report_format.h"
 
 #include <cstdio>
 #include <set>
@@ -44,7 +44,7 @@ int RunVars(const Inputs& inputs, const OutputOptions& output) {
                 continue;
             }
             seen.emplace(variable);
-            const std::string_view prefix = VarPrefix(v.varType);
+            const std::string_view prefix = cexpr_names::VarPrefix(v.varType);
             const std::string_view name = variable.substr(prefix.size());
             const char* kind = v.token == TOKEN_NUMVAR ? "numeric" : "text";
             if (output.json) {
@@ -55,7 +55,7 @@ int RunVars(const Inputs& inputs, const OutputOptions& output) {
                 }
                 o.Text("variable", variable);
                 o.Text("prefix", prefix).Text("kind", kind).Text("name", name);
-                o.Text("var_type", VarTypeName(v.varType));
+                o.Text("var_type", cexpr_names::VarTypeName(v.varType));
                 std::printf("%s\n", o.Str().c_str());
             } else {
                 // A line of a file adds where the variable is first used, as a first column.

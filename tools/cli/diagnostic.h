@@ -10,8 +10,8 @@
 // columns the terminal shows.
 //
 // SPDX-License-Identifier: MIT
-#ifndef CEXPR_TOOLS_DIAGNOSTIC_H
-#define CEXPR_TOOLS_DIAGNOSTIC_H
+#ifndef CEXPR_CLI_DIAGNOSTIC_H
+#define CEXPR_CLI_DIAGNOSTIC_H
 
 #include "terminal_text.h"
 
