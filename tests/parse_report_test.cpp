@@ -4,6 +4,7 @@
 // delivered, which is what front ends had to do before the report).
 //
 // SPDX-License-Identifier: MIT
+#include "report/lines.h"
 #include "report/names.h"
 #include "report/parse_report.h"
 
@@ -53,12 +54,22 @@ void ExpectFaithful(const std::string& text) {
         EXPECT_EQ(text.find_first_not_of(' ', static_cast<std::size_t>(previousEnd)),
                   static_cast<std::size_t>(t.span.start));
         const std::string_view written = C_Expr_ParseReport::Slice(text, t.span);
+        const std::string_view content = C_Expr_ParseReport::Slice(text, t.content);
         if (t.token == TOKEN_NUMBER) {
             EXPECT_EQ(written, tokens[i].text);
+            EXPECT_EQ(content, written);
         } else {
             EXPECT_EQ(written.substr(0, 2), "%%");
             EXPECT_EQ(written.substr(written.size() - 2), "%%");
-            EXPECT_NE(written.find(tokens[i].text), std::string_view::npos);
+            EXPECT_EQ(content, written.substr(2, written.size() - 4));
+        }
+        // The delivered text is the content without a variable's prefix; an operator's content
+        // is its keyword.
+        const bool variable = t.token == TOKEN_NUMVAR || t.token == TOKEN_TEXTVAR;
+        EXPECT_EQ(t.text.end, t.content.end);
+        EXPECT_EQ(content, (variable ? cexpr_names::VarPrefix(t.varType) : "") + tokens[i].text);
+        if (t.token <= TOKEN_CBRA) {
+            EXPECT_EQ(content, cexpr_names::Keyword(t.token));
         }
         previousEnd = t.span.end;
     }
@@ -68,9 +79,14 @@ void ExpectFaithful(const std::string& text) {
     if (r.code == Err::ERR_NONE) {
         EXPECT_EQ(r.endedAt, readToEnd ? -1 : static_cast<long>(tokens.size()) - 1);
         EXPECT_EQ(r.offending.start, -1);
+        EXPECT_EQ(r.stoppedAt, readToEnd ? static_cast<int>(text.size()) : r.lastToken.span.end);
+        EXPECT_EQ(r.detail, C_Expr_MessageDetail::None);
     } else if (r.code == Err::ERR_CBRA_EXPECTED || r.code == Err::ERR_TYPE_MISMATCH ||
                r.code == Err::ERR_UNEXPECTED_TOKEN) {
         EXPECT_EQ(r.errorAtEnd, readToEnd || tokens.empty());
+        EXPECT_EQ(r.stoppedAt, r.position);
+        EXPECT_EQ(r.detail,
+                  r.errorAtEnd ? C_Expr_MessageDetail::AtEnd : C_Expr_MessageDetail::None);
         if (r.errorAtEnd) {
             EXPECT_EQ(r.offending.start, r.position);
             EXPECT_EQ(r.offending.end, r.position);
@@ -81,6 +97,12 @@ void ExpectFaithful(const std::string& text) {
     } else {
         EXPECT_EQ(r.offending.start, r.position);
         EXPECT_GT(r.offending.end, r.position);
+        EXPECT_EQ(r.stoppedAt, r.offending.end);
+        if (r.code == Err::ERR_WORD_DELIMITER) {
+            EXPECT_EQ(r.detail, text.compare(static_cast<std::size_t>(r.position), 2, "%%") == 0
+                                    ? C_Expr_MessageDetail::NoClosingDelimiter
+                                    : C_Expr_MessageDetail::NoOpeningDelimiter);
+        }
     }
 
     // The one-pass form that keeps no tokens agrees on everything else.
@@ -92,6 +114,8 @@ void ExpectFaithful(const std::string& text) {
     EXPECT_EQ(light.offending.start, r.offending.start);
     EXPECT_EQ(light.offending.end, r.offending.end);
     EXPECT_EQ(light.variables.size(), r.variables.size());
+    EXPECT_EQ(light.detail, r.detail);
+    EXPECT_EQ(light.stoppedAt, r.stoppedAt);
 }
 
 TEST(ParseReport, SpansAndEndsAgreeWithTheInterface) {
@@ -158,16 +182,114 @@ TEST(ParseReport, OffendingTokenAndEarlyEnd) {
 }
 
 TEST(ParseReport, MessagesSayWhereTheErrorLies) {
+    const struct {
+        const char* text;
+        C_Expr_MessageDetail detail;
+        const char* message;
+    } cases[] = {
+        {"%%OBRA%% 1", C_Expr_MessageDetail::AtEnd,
+         "a closing bracket %%CBRA%% was expected before the end of the text"},
+        {"%%OBRA%% 1 2", C_Expr_MessageDetail::None, "a closing bracket %%CBRA%% was expected"},
+        {"3 %%ADD%%", C_Expr_MessageDetail::AtEnd, "the text ends where an operand was expected"},
+        {"%%CBRA%%", C_Expr_MessageDetail::None,
+         "this token can neither start nor continue an operand here"},
+        {"1 %%open", C_Expr_MessageDetail::NoClosingDelimiter,
+         "this word lacks its closing %% delimiter"},
+        {"1 open", C_Expr_MessageDetail::NoOpeningDelimiter,
+         "a word must begin with the %% delimiter"},
+        {"2 1.2.3", C_Expr_MessageDetail::None, "a number may hold only one dot"},
+        {"1 %%GT%% %%abc%%", C_Expr_MessageDetail::None,
+         "an operand or operator of the wrong kind for its place (such as a text where a number "
+         "is needed)"},
+        {"1", C_Expr_MessageDetail::None, "well formed"},
+    };
     C_Expr_ParseReport r;
-    C_Expr_ReportCheck("%%OBRA%% 1", r);
-    EXPECT_EQ(cexpr_names::ReportMessage(r),
-              "a closing bracket %%CBRA%% was expected before the end of the text");
-    C_Expr_ReportCheck("%%OBRA%% 1 2", r);
-    EXPECT_EQ(cexpr_names::ReportMessage(r), "a closing bracket %%CBRA%% was expected");
-    C_Expr_ReportCheck("1 %%open", r);
-    EXPECT_EQ(cexpr_names::ReportMessage(r), "this word lacks its closing %% delimiter");
-    C_Expr_ReportCheck("1 open", r);
-    EXPECT_EQ(cexpr_names::ReportMessage(r), "a word must begin with the %% delimiter");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        C_Expr_ReportCheck(c.text, r);
+        EXPECT_EQ(r.detail, c.detail);
+        EXPECT_STREQ(cexpr_names::ReportMessage(r), c.message);
+        EXPECT_STREQ(cexpr_names::Message(r.code, r.detail), c.message);
+    }
+    // A detail that does not apply to a code leaves its plain message.
+    EXPECT_STREQ(cexpr_names::Message(Err::ERR_NUMBER_FORMAT, C_Expr_MessageDetail::AtEnd),
+                 cexpr_names::CodeMessage(Err::ERR_NUMBER_FORMAT));
+}
+
+TEST(Names, EveryValueOfTheEnumerationsIsNamed) {
+    EXPECT_STREQ(cexpr_names::TokenName(TOKEN_MULT), "TOKEN_MULT");
+    EXPECT_STREQ(cexpr_names::TokenName(TOKEN_IMULT), "TOKEN_IMULT");
+    EXPECT_STREQ(cexpr_names::TokenName(TOKEN_CBRA), "TOKEN_CBRA");
+    EXPECT_STREQ(cexpr_names::TokenName(TOKEN_NUMVAR), "TOKEN_NUMVAR");
+    EXPECT_STREQ(cexpr_names::TokenName(TOKEN_NONE), "TOKEN_NONE");
+    EXPECT_STREQ(cexpr_names::TokenName(static_cast<C_Expr_Tokens>(23)), "TOKEN_UNKNOWN");
+    EXPECT_STREQ(cexpr_names::TokenName(static_cast<C_Expr_Tokens>(-1)), "TOKEN_UNKNOWN");
+    EXPECT_STREQ(cexpr_names::VarTypeName(VARTYPE_LVF), "VARTYPE_LVF");
+    EXPECT_STREQ(cexpr_names::VarTypeName(VARTYPE_GBT), "VARTYPE_GBT");
+    EXPECT_STREQ(cexpr_names::VarTypeName(VARTYPE_NONE), "VARTYPE_NONE");
+    EXPECT_STREQ(cexpr_names::VarTypeName(static_cast<C_Expr_TokensVarType>(7)), "VARTYPE_UNKNOWN");
+    for (int t = 0; t < C_Expr_TokenValueCount; ++t) {
+        const auto token = static_cast<C_Expr_Tokens>(t);
+        const std::string keyword = cexpr_names::Keyword(token);
+        SCOPED_TRACE(t);
+        // An operator's name is TOKEN_ and its keyword, as it is written in a text.
+        if (t <= TOKEN_CBRA) {
+            EXPECT_EQ(std::string("TOKEN_") + keyword, cexpr_names::TokenName(token));
+            EXPECT_EQ(cexpr_names::WrittenKeyword(token), "%%" + keyword + "%%");
+            C_Expr_ParseReport r;
+            C_Expr_ReportCheck("%%" + keyword + "%%", r);
+            ASSERT_EQ(r.tokenCount, 1u);
+            EXPECT_EQ(r.lastToken.token, token);
+        } else {
+            EXPECT_EQ(keyword, "");
+            EXPECT_EQ(cexpr_names::WrittenKeyword(token), "");
+        }
+    }
+    for (int v = 0; v < C_Expr_VarTypeCount; ++v) {
+        const auto varType = static_cast<C_Expr_TokensVarType>(v);
+        SCOPED_TRACE(v);
+        if (varType == VARTYPE_NONE) {
+            EXPECT_STREQ(cexpr_names::VarPrefix(varType), "");
+            EXPECT_FALSE(cexpr_names::IsTextVarType(varType));
+            continue;
+        }
+        // The kind that the lexer gives a variable of this prefix.
+        C_Expr_ParseReport r;
+        C_Expr_ReportCheck(std::string("%%") + cexpr_names::VarPrefix(varType) + "x%%", r);
+        ASSERT_EQ(r.tokenCount, 1u);
+        EXPECT_EQ(r.lastToken.varType, varType);
+        EXPECT_EQ(cexpr_names::IsTextVarType(varType), r.lastToken.token == TOKEN_TEXTVAR);
+        EXPECT_EQ(cexpr_names::VarTypeName(varType),
+                  "VARTYPE_" + std::string(cexpr_names::VarPrefix(varType), 3));
+    }
+    for (int c = 0; c < C_Expr_CodeCount; ++c) {
+        EXPECT_STRNE(cexpr_names::CodeName(static_cast<Err::C_Expr_ErrorType>(c)), "ERR_UNKNOWN");
+    }
+    EXPECT_STREQ(cexpr_names::CodeName(static_cast<Err::C_Expr_ErrorType>(C_Expr_CodeCount)),
+                 "ERR_UNKNOWN");
+}
+
+TEST(Lines, BlankLinesAndCommentsHoldNoExpression) {
+    const struct {
+        const char* line;
+        bool skipped;
+        bool comment;
+    } cases[] = {
+        {"", true, false},    {"   ", true, false},     {"\t \t", true, false},
+        {"#", true, true},    {"  # x", true, true},    {"\t#%%GT%%", true, true},
+        {"1", false, false},  {" 1 # x", false, false}, {"\r", false, false},
+        {"\v", false, false}, {"%%#%%", false, false},  {"\xc2\xa0#", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(C_Expr_IsSkippedLine(c.line), c.skipped);
+        EXPECT_EQ(C_Expr_IsCommentLine(c.line), c.comment);
+    }
+    // Only the CR of a CRLF ending is cut; the rule then applies to what is left.
+    EXPECT_EQ(C_Expr_LineExpression("1 2\r"), "1 2");
+    EXPECT_EQ(C_Expr_LineExpression("1\r\r"), "1\r");
+    EXPECT_EQ(C_Expr_LineExpression("\r"), "");
+    EXPECT_TRUE(C_Expr_IsSkippedLine(C_Expr_LineExpression(" \r")));
 }
 
 TEST(ParseReport, VariablesOnceInOrderWithoutTheTokenReadPastTheEnd) {

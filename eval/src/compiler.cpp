@@ -62,8 +62,7 @@ int LevelOf(C_Expr_Tokens token) {
 
 // "%%ADD%%" for TOKEN_ADD.
 std::string Keyword(C_Expr_Tokens token) {
-    // The names are "TOKEN_" followed by the keyword.
-    return std::string("%%") + (cexpr_names::TokenName(token) + 6) + "%%";
+    return cexpr_names::WrittenKeyword(token);
 }
 
 // The token as it is written in the text.

@@ -60,7 +60,7 @@ EMSCRIPTEN_KEEPALIVE const std::int32_t* cexpr_check(const char* text, int lengt
     o[kEndedAt] = static_cast<std::int32_t>(r.endedAt);
     o[kOffendingStart] = r.offending.start;
     o[kOffendingEnd] = r.offending.end;
-    o[kFlags] = (r.errorAtEnd ? 1 : 0) | (r.hasOpeningDelimiter ? 2 : 0);
+    o[kFlags] = static_cast<std::int32_t>(r.detail);
     o[kTokenCount] = static_cast<std::int32_t>(r.tokens.size());
     o[kVariableCount] = static_cast<std::int32_t>(r.variables.size());
     o += kHeaderSize;
@@ -82,15 +82,11 @@ EMSCRIPTEN_KEEPALIVE const std::int32_t* cexpr_check(const char* text, int lengt
     return g_Out.data();
 }
 
-// The message for a record: it depends on the code and the two flags of the check result only,
-// so the JavaScript side asks once for each combination.
-EMSCRIPTEN_KEEPALIVE const char* cexpr_message(int code, int flags) {
-    C_Expr_ParseReport r;
-    r.code = static_cast<C_Expr_Error::C_Expr_ErrorType>(code);
-    r.errorAtEnd = (flags & 1) != 0;
-    r.hasOpeningDelimiter = (flags & 2) != 0;
-    g_Message = cexpr_names::ReportMessage(r);
-    return g_Message.c_str();
+// The message for a record: it depends on the code and the message detail of the check result
+// only, so the JavaScript side asks once for each combination.
+EMSCRIPTEN_KEEPALIVE const char* cexpr_message(int code, int detail) {
+    return cexpr_names::Message(static_cast<C_Expr_Error::C_Expr_ErrorType>(code),
+                                static_cast<C_Expr_MessageDetail>(detail));
 }
 
 EMSCRIPTEN_KEEPALIVE const char* cexpr_ended_early_message() {

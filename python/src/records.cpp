@@ -63,7 +63,7 @@ PyObject* g_VarTypes[kVarTypes] = {};
 PyObject* g_CodeNames[kCodes] = {};
 // The report's message depends on the code, on whether the error lies at the end of the text and
 // on whether a word has its opening delimiter; one str is kept for each combination met.
-PyObject* g_Messages[kCodes * 4] = {};
+PyObject* g_Messages[kCodes * C_Expr_MessageDetailCount] = {};
 PyObject* g_CodeMessages[kCodes] = {};
 // Most texts are well formed and end where the text does; their results are all alike, and a
 // record is immutable, so they share one.
@@ -114,12 +114,12 @@ PyObject* CodeNameStr(C_Expr_Error::C_Expr_ErrorType code) {
 PyObject* ReportMessageStr(const C_Expr_ParseReport& report) {
     const int c = static_cast<int>(report.code);
     if (c >= 0 && c < kCodes) {
-        const int slot = c * 4 + (report.errorAtEnd ? 2 : 0) + (report.hasOpeningDelimiter ? 1 : 0);
+        const int slot = c * C_Expr_MessageDetailCount + static_cast<int>(report.detail);
         PyObject* s = Cached(g_Messages[slot], cexpr_names::ReportMessage(report));
         Py_XINCREF(s);
         return s;
     }
-    return PyUnicode_FromString(cexpr_names::ReportMessage(report).c_str());
+    return PyUnicode_FromString(cexpr_names::ReportMessage(report));
 }
 
 PyObject* CodeMessageStr(C_Expr_Error::C_Expr_ErrorType code) {

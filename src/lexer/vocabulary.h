@@ -24,6 +24,13 @@ inline constexpr const char* g_OperatorKeywords[g_OperatorKeywordCount] = {
 inline constexpr const char* g_VarPrefixes[g_VarPrefixCount] = {"LVF_", "GVF_", "LBB_",
                                                                 "LBT_", "GBB_", "GBT_"};
 
+// The token a variable of each kind is: the prefixes whose third letter is "T" ("LBT_", "GBT_")
+// name text variables, the others numeric ones. The lexer classifies words by it and the parse
+// report's names follow it, so the rule is written once.
+constexpr C_Expr_Tokens VariableTokenOf(C_Expr_TokensVarType varType) {
+    return g_VarPrefixes[varType][2] == 'T' ? TOKEN_TEXTVAR : TOKEN_NUMVAR;
+}
+
 // The delimiter that opens and closes every word: "%%". The library's one object with static
 // storage duration; the lexer reads its bytes and its length from it at every use. It is
 // initialised as a constant, with no constructor and no destructor to run, so that a host's own

@@ -179,9 +179,7 @@ constexpr C_Expr_PrefixTable MakePrefixTable() {
     for (std::size_t i = 0; i < g_VarPrefixCount; ++i) {
         const char* prefix = g_VarPrefixes[i];
         const std::uint32_t bytes = static_cast<std::uint32_t>(BytesOf(prefix));
-        // The prefix's third letter tells text variables ("LBT_", "GBT_") from numeric ones.
-        const C_Expr_Tokens token =
-            prefix[g_VarPrefixLength - 2] == 'T' ? TOKEN_TEXTVAR : TOKEN_NUMVAR;
+        const C_Expr_Tokens token = VariableTokenOf(static_cast<C_Expr_TokensVarType>(i));
         table.slot[PrefixSlot(bytes, multiplier)] = {bytes | (std::uint64_t{1} << 32),
                                                      static_cast<C_Expr_TokensVarType>(i), token};
     }

@@ -8,6 +8,7 @@
 #include "report/parse_report.h"
 
 #include "interface/run_entry.h"
+#include "lexer/vocabulary.h"
 #include "syntaxer/syntaxer.h"
 
 #include <stdexcept>
@@ -30,6 +31,9 @@ public:
         t.span = {static_cast<int>(lexer.TokenStart()), static_cast<int>(lexer.GetPos())};
         const int textStart = static_cast<int>(lexer.TokenTextStart());
         t.text = {textStart, textStart + static_cast<int>(text.size())};
+        // A word's content ends where its closing delimiter starts; a number has no delimiter.
+        const int delimiter = token == TOKEN_NUMBER ? 0 : static_cast<int>(g_Delimiter.size());
+        t.content = {t.span.start + delimiter, t.span.end - delimiter};
         // The previous token is now known to be part of the expression (only the last one read
         // can lie past its end), so its variable counts.
         if (m_Report.tokenCount > 0) {
@@ -58,10 +62,8 @@ private:
         if (t.token != TOKEN_NUMVAR && t.token != TOKEN_TEXTVAR) {
             return;
         }
-        // The full name is the word's content: the span without its two delimiters.
-        const C_Expr_Span name{t.span.start + 2, t.span.end - 2};
-        if (!Seen(C_Expr_ParseReport::Slice(m_Text, name))) {
-            m_Report.variables.push_back({t.token, t.varType, name});
+        if (!Seen(C_Expr_ParseReport::Slice(m_Text, t.content))) {
+            m_Report.variables.push_back({t.token, t.varType, t.content});
         }
     }
 
@@ -118,6 +120,8 @@ void StartReport(C_Expr_ParseReport& report) {
     report.endedAt = -1;
     report.errorAtEnd = false;
     report.hasOpeningDelimiter = false;
+    report.detail = C_Expr_MessageDetail::None;
+    report.stoppedAt = 0;
     report.offending = {-1, -1};
     report.variables.clear();
 }
@@ -136,7 +140,9 @@ void FinishReport(const C_Expr_Syntaxer& syntaxer, std::string_view text, const 
         break;
     case C_Expr_Error::ERR_WORD_DELIMITER: {
         const std::size_t start = static_cast<std::size_t>(report.position);
-        report.hasOpeningDelimiter = text.compare(start, 2, "%%") == 0;
+        report.hasOpeningDelimiter = text.compare(start, g_Delimiter.size(), g_Delimiter) == 0;
+        report.detail = report.hasOpeningDelimiter ? C_Expr_MessageDetail::NoClosingDelimiter
+                                                   : C_Expr_MessageDetail::NoOpeningDelimiter;
         std::size_t end = text.size();
         if (!report.hasOpeningDelimiter) {
             // Without an opening delimiter the word is the run of bytes up to the next blank.
@@ -156,12 +162,19 @@ void FinishReport(const C_Expr_Syntaxer& syntaxer, std::string_view text, const 
         // Codes 2, 4 and 5: found at the current token, or at the end of the text.
         report.errorAtEnd = atEnd || report.tokenCount == 0;
         if (report.errorAtEnd) {
+            report.detail = C_Expr_MessageDetail::AtEnd;
             report.offending = {report.position, report.position};
         } else {
             report.offending = report.lastToken.span;
         }
         break;
     }
+    // A malformed word or number was read to the end of its span; otherwise the lexer stands just
+    // past the last token read.
+    const bool lexical = report.code == C_Expr_Error::ERR_WORD_DELIMITER ||
+                         report.code == C_Expr_Error::ERR_NUMBER_FORMAT;
+    report.stoppedAt =
+        lexical ? report.offending.end : static_cast<int>(syntaxer.GetLexer().GetPos());
     tap.Finish();
 }
 

@@ -28,13 +28,26 @@ struct C_Expr_Span {
 };
 
 // One token as an evaluator receives it, with the places it takes in the text: `span` is the token
-// as written (a word with its delimiters), `text` the bytes the evaluator receives (a word without
-// its delimiters, a variable's name without its prefix).
+// as written (a word with its delimiters), `content` a word's bytes between its delimiters (a
+// variable's full name, prefix included; a number is all content), `text` the bytes the evaluator
+// receives (the content, without a variable's prefix). An operator's content is its keyword.
 struct C_Expr_ReportedToken {
     C_Expr_Tokens token = TOKEN_NONE;
     C_Expr_TokensVarType varType = VARTYPE_NONE;
     C_Expr_Span span;
+    C_Expr_Span content;
     C_Expr_Span text;
+};
+
+// What makes an error's message more precise than its code alone (cexpr_names::Message gives the
+// words for a code and its detail).
+enum class C_Expr_MessageDetail : unsigned char {
+    None,
+    // Codes 2 and 5: the error lies at the end of the text, not at a token.
+    AtEnd,
+    // Code 6: the word lacks its opening delimiter, or has it and lacks its closing one.
+    NoOpeningDelimiter,
+    NoClosingDelimiter,
 };
 
 // A variable that the expression uses: its full name (prefix included) as a span of the text.
@@ -64,6 +77,13 @@ struct C_Expr_ParseReport {
     bool errorAtEnd = false;
     // For code 6: the word has its opening delimiter, so the closing one is missing.
     bool hasOpeningDelimiter = false;
+    // The same facts as the message needs them.
+    C_Expr_MessageDetail detail = C_Expr_MessageDetail::None;
+    // Where the parse stopped reading: just past the last token it read (the text's length when it
+    // read the whole text, trailing blanks included), or the end of the offending span of a
+    // malformed word or number. The bytes from here on were never read: after an early end they
+    // are the rest of the text.
+    int stoppedAt = 0;
     // For an error, the offending token: for codes 2, 4 and 5 the token at which it was found (an
     // empty span at the position when that is the end of the text); for code 7 the malformed
     // number as the lexer read it; for code 6 the word from its first byte to the end of the text
@@ -83,6 +103,14 @@ struct C_Expr_ParseReport {
 };
 
 enum class C_Expr_ReportTokens { Keep, LastOnly };
+
+// The number of values of each of the library's enumerations, for layers in other languages that
+// keep tables indexed by them: codes 0 to 7, token values 0 to 25 (23 is no token), variable
+// kinds 0 to 6.
+inline constexpr int C_Expr_CodeCount = 8;
+inline constexpr int C_Expr_TokenValueCount = 26;
+inline constexpr int C_Expr_VarTypeCount = 7;
+inline constexpr int C_Expr_MessageDetailCount = 4;
 
 // Checks the text, as C_Expr_Interpreter::CheckSyntax does, filling the report (which it clears
 // first). Throws std::length_error for a text longer than INT_MAX bytes, and std::bad_alloc; the

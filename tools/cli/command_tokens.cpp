@@ -63,7 +63,7 @@ int ShowTokens(const Source& source, std::string_view text, const OutputOptions&
     } else {
         std::printf("%srecord: code %d %s, position %d: %s\n", ShowText(place).c_str(),
                     static_cast<int>(r.code), cexpr_names::CodeName(r.code), r.position,
-                    cexpr_names::ReportMessage(r).c_str());
+                    cexpr_names::ReportMessage(r));
     }
     return r.Ok() ? kExitOk : kExitTextError;
 }

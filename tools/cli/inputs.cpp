@@ -8,6 +8,8 @@
 #include "output.h"
 #include "terminal_text.h"
 
+#include "report/lines.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -38,11 +40,6 @@ int RunOne(const char* command, const Source& source, std::string_view text,
 }
 
 } // namespace
-
-bool IsSkippedLine(std::string_view line) {
-    const std::size_t first = line.find_first_not_of(" \t");
-    return first == std::string_view::npos || line[first] == '#';
-}
 
 int ForEachInput(const char* command, const Inputs& inputs,
                  const std::function<int(const Source&, std::string_view)>& each) {
@@ -87,7 +84,7 @@ int ForEachInput(const char* command, const Inputs& inputs,
                 status = kExitUsage;
                 continue;
             }
-            if (!IsSkippedLine(line)) {
+            if (!C_Expr_IsSkippedLine(line)) {
                 status = std::max(status, RunOne(command, source, line, each));
             }
         }

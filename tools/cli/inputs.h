@@ -23,9 +23,6 @@ struct Inputs {
     bool Empty() const { return texts.empty() && files.empty(); }
 };
 
-// Whether a line of a file is skipped.
-bool IsSkippedLine(std::string_view line);
-
 // Calls `each` for every text, in order, and returns the worst of its statuses and of the input
 // errors (a file that cannot be opened or read, a line too long, a text that does not fit in
 // memory: each reported on standard error, status 2, and the other texts still read). Stops once

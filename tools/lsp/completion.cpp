@@ -70,8 +70,8 @@ Json Completion(const Document& document, Position position) {
         return list;
     }
     const std::size_t index = static_cast<std::size_t>(position.line);
-    const std::string_view text = Expression(lines[index].text);
-    if (IsComment(text)) {
+    const std::string_view text = C_Expr_LineExpression(lines[index].text);
+    if (C_Expr_IsCommentLine(text)) {
         return list;
     }
     ColumnMap columns(text, document.GetEncoding());
@@ -114,7 +114,7 @@ Json Completion(const Document& document, Position position) {
         if (line.check.state == LineState::Skipped) {
             continue;
         }
-        const std::string_view other = Expression(line.text);
+        const std::string_view other = C_Expr_LineExpression(line.text);
         C_Expr_ReportCheck(other, report, C_Expr_ReportTokens::LastOnly);
         for (const C_Expr_ReportedVariable& variable : report.variables) {
             std::string name(C_Expr_ParseReport::Slice(other, variable.name));

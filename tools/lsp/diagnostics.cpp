@@ -25,7 +25,7 @@ namespace {
 // The diagnostics of one line, as if it were line 0.
 Json LineDiagnostics(const Line& line, Encoding encoding) {
     const LineCheck& check = line.check;
-    const std::string_view text = Expression(line.text);
+    const std::string_view text = C_Expr_LineExpression(line.text);
     Json diagnostics = Json::array();
     if (check.state == LineState::Error) {
         diagnostics.push_back(
@@ -33,7 +33,7 @@ Json LineDiagnostics(const Line& line, Encoding encoding) {
              {"severity", kSeverityError},
              {"code", cexpr_names::CodeName(check.code)},
              {"source", "cexpr"},
-             {"message", cexpr_names::ReportMessage(MessageReport(check))}});
+             {"message", cexpr_names::Message(check.code, check.detail)}});
     } else if (check.state == LineState::EndedEarly) {
         diagnostics.push_back(
             {{"range", MakeRange(0, text, check.span.start, check.span.end, encoding)},

@@ -50,7 +50,7 @@ std::pair<std::size_t, std::size_t> Document::Locate(Position position) const {
     const std::size_t index = static_cast<std::size_t>(position.line);
     // A column past the line's end stands for the end before its CR, so that an insertion
     // there does not separate the CR from its LF.
-    const std::string_view expression = Expression(m_Lines[index].text);
+    const std::string_view expression = C_Expr_LineExpression(m_Lines[index].text);
     ColumnMap columns(expression, m_Encoding);
     const long character = std::min<long>(position.character, static_cast<long>(INT32_MAX));
     return {index, static_cast<std::size_t>(columns.Offset(static_cast<int>(character)))};

@@ -17,7 +17,7 @@ Json Formatting(const Document& document) {
         if (lines[i].check.state != LineState::Ok) {
             continue;
         }
-        const std::string_view text = Expression(lines[i].text);
+        const std::string_view text = C_Expr_LineExpression(lines[i].text);
         C_Expr_ReportCheck(text, report);
         if (report.tokens.empty()) {
             continue;

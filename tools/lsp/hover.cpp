@@ -65,7 +65,7 @@ Json Hover(const Document& document, Position position) {
         return nullptr;
     }
     const std::size_t index = static_cast<std::size_t>(position.line);
-    const std::string_view text = Expression(lines[index].text);
+    const std::string_view text = C_Expr_LineExpression(lines[index].text);
     if (lines[index].check.state == LineState::Skipped) {
         return nullptr;
     }

@@ -6,6 +6,7 @@
 #ifndef CEXPR_LSP_LINE_CHECK_H
 #define CEXPR_LSP_LINE_CHECK_H
 
+#include "report/lines.h"
 #include "report/parse_report.h"
 
 #include <string_view>
@@ -22,22 +23,15 @@ enum class LineState : unsigned char {
 struct LineCheck {
     LineState state = LineState::Skipped;
     C_Expr_Error::C_Expr_ErrorType code = C_Expr_Error::ERR_NONE;
-    bool errorAtEnd = false;
-    bool hasOpeningDelimiter = false;
+    // What the error's message depends on beside its code.
+    C_Expr_MessageDetail detail = C_Expr_MessageDetail::None;
     // Error: the offending token. EndedEarly: the token at which the expression ended.
     C_Expr_Span span{-1, -1};
 };
 
-// The expression of a line: without the CR of a CRLF ending.
-std::string_view Expression(std::string_view line);
-// Whether a line holds no expression: empty, only blanks and tabs, or a comment.
-bool IsSkipped(std::string_view expression);
-// A line whose first byte other than blanks and tabs is '#'.
-bool IsComment(std::string_view expression);
-// Checks a line's expression. `scratch` is reused between calls to spare allocations.
+// Checks a line's expression (the line without the CR of a CRLF ending; blank lines and comments
+// are skipped). `scratch` is reused between calls to spare allocations.
 LineCheck CheckLine(std::string_view line, C_Expr_ParseReport& scratch);
-// A report carrying what the error's message depends on.
-C_Expr_ParseReport MessageReport(const LineCheck& check);
 
 } // namespace cexpr_lsp
 

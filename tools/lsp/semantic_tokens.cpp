@@ -95,10 +95,10 @@ Json SemanticTokens(const Document& document, std::size_t firstLine, std::size_t
     const std::vector<Line>& lines = document.Lines();
     C_Expr_ParseReport report;
     for (std::size_t i = firstLine; i <= lastLine && i < lines.size(); ++i) {
-        const std::string_view text = Expression(lines[i].text);
+        const std::string_view text = C_Expr_LineExpression(lines[i].text);
         ColumnMap columns(text, document.GetEncoding());
         if (lines[i].check.state == LineState::Skipped) {
-            if (IsComment(text)) {
+            if (C_Expr_IsCommentLine(text)) {
                 encoder.Add(i, 0, columns.Column(static_cast<int>(text.size())), kComment, 0);
             }
             continue;

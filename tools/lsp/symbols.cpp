@@ -34,7 +34,7 @@ Json DocumentSymbols(const Document& document) {
         if (lines[i].check.state == LineState::Skipped) {
             continue;
         }
-        const std::string_view text = Expression(lines[i].text);
+        const std::string_view text = C_Expr_LineExpression(lines[i].text);
         C_Expr_ReportCheck(text, report, C_Expr_ReportTokens::LastOnly);
         for (const C_Expr_ReportedVariable& variable : report.variables) {
             const int kind = static_cast<int>(variable.varType);

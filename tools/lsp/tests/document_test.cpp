@@ -85,7 +85,7 @@ TEST(Document, LinesAreCheckedAsFilesAre) {
     }
     // The CR is not part of the expression: the error lies at the end, before it.
     EXPECT_EQ(document.Lines()[3].check.span.start, 10);
-    EXPECT_TRUE(document.Lines()[3].check.errorAtEnd);
+    EXPECT_EQ(document.Lines()[3].check.detail, C_Expr_MessageDetail::AtEnd);
 }
 
 } // namespace
