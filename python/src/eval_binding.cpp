@@ -8,6 +8,7 @@
 #include "eval_binding.h"
 
 #include "check_binding.h"
+#include "initialised.h"
 #include "records.h"
 #include "text_arg.h"
 
@@ -162,11 +163,11 @@ void AddEvaluator(py::module_& module) {
     py::class_<Program>(module, "Program", R"doc(
 A compiled expression: evaluate it against many sets of variables. Programs are immutable and may
 be evaluated from several threads at once.)doc")
-        .def("evaluate", &Program::Evaluate, py::arg("variables") = py::none(), R"doc(
+        .def("evaluate", Checked(&Program::Evaluate), py::arg("variables") = py::none(), R"doc(
 The value of the expression: a float, a str (bytes for a program compiled from bytes) or a bool.
 Variables are looked up by full name, prefix included ("LVF_speed"); a numeric prefix needs a
 number, a text prefix a str or bytes. Raises EvaluationError when the evaluation fails.)doc")
-        .def_property_readonly("variables", &Program::Variables,
+        .def_property_readonly("variables", Checked(&Program::Variables),
                                "The full names of the variables it uses, in order of first use.");
     module.def("compile", &Compile, py::arg("text"), R"doc(
 Compiles an expression text (str or bytes) into a Program. Raises EvaluationError with failure

@@ -11,6 +11,7 @@
 #include "interpreter_binding.h"
 
 #include "check_binding.h"
+#include "initialised.h"
 #include "records.h"
 #include "text_arg.h"
 
@@ -255,13 +256,13 @@ the run's result. An exception raised in a semanter's method leaves the run unch
 interpreter keeps its previous result. One run at a time: other threads wait, and a run started
 from inside one of the semanter's own calls raises RuntimeError.)doc")
         .def(py::init<const py::object&>(), py::arg("semanter") = py::none())
-        .def("evaluate", &Interpreter::Evaluate, py::arg("text"),
+        .def("evaluate", Checked(&Interpreter::Evaluate), py::arg("text"),
              "Runs the text through the semanter and returns the run's CheckResult.")
-        .def("check_syntax", &Interpreter::CheckSyntax, py::arg("text"),
+        .def("check_syntax", Checked(&Interpreter::CheckSyntax), py::arg("text"),
              "Checks the text without calling the semanter; returns a CheckResult.")
-        .def_property_readonly("semanter", &Interpreter::Semanter,
+        .def_property_readonly("semanter", Checked(&Interpreter::Semanter),
                                "The semanter handed to the constructor, or None.")
-        .def_property_readonly("result", &Interpreter::Result,
+        .def_property_readonly("result", Checked(&Interpreter::Result),
                                "The result of the last completed run (ERR_NONE before any).");
 }
 
