@@ -43,21 +43,34 @@ PyObject* g_Failures[6] = {};
     throw py::error_already_set();
 }
 
+// Raises `type` for the value of variable `name`, chained to the error that Python raised.
+[[noreturn]] void RaiseFor(PyObject* type, const std::string& name, const std::string& what) {
+    py::raise_from(type, ("the value of " + LossyUtf8(name) + " " + what).c_str());
+    throw py::error_already_set();
+}
+
 cexpr_eval::Value ToValue(const py::handle& value, const std::string& name) {
     if (py::isinstance<py::bool_>(value)) {
         return cexpr_eval::Value(value.cast<bool>());
     }
-    if (py::isinstance<py::int_>(value) || py::isinstance<py::float_>(value)) {
-        return cexpr_eval::Value(value.cast<double>());
+    if (py::isinstance<py::float_>(value)) {
+        return cexpr_eval::Value(PyFloat_AS_DOUBLE(value.ptr()));
+    }
+    if (py::isinstance<py::int_>(value)) {
+        const double number = PyLong_AsDouble(value.ptr());
+        if (number == -1.0 && PyErr_Occurred() != nullptr) {
+            RaiseFor(PyExc_OverflowError, name, "is an int too large for a float");
+        }
+        return cexpr_eval::Value(number);
     }
     TextArg text;
     if (PyUnicode_Check(value.ptr()) || PyBytes_Check(value.ptr())) {
         if (!ReadText(value.ptr(), text)) {
-            throw py::error_already_set();
+            RaiseFor(PyExc_ValueError, name, "is a str without a UTF-8 form");
         }
         return cexpr_eval::Value(std::string(text.bytes));
     }
-    throw py::type_error("the value of " + name +
+    throw py::type_error("the value of " + LossyUtf8(name) +
                          " must be a number, a str, bytes or a bool, not " +
                          std::string(Py_TYPE(value.ptr())->tp_name));
 }
