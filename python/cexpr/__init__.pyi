@@ -123,6 +123,10 @@ class EvaluationError(Exception):
     position: int
     token: int
     span: Optional[Tuple[int, int]]
+    message_bytes: bytes
+    def __init__(self, message: str, failure: Failure, code: ErrorType, position: int,
+                 token: int, span: Optional[Tuple[int, int]],
+                 message_bytes: Optional[bytes] = ...) -> None: ...
 
 Value = Union[float, str, bytes, bool]
 

@@ -2,7 +2,8 @@
 // from bytes and gives text values back as the same kind. Before an evaluation the values of the
 // program's own variables are read from the mapping (any object with __getitem__; a missing key
 // is an unknown variable), so the evaluation itself runs with the GIL released. Failures raise
-// cexpr.EvaluationError, which cexpr/__init__.py defines and registers here.
+// cexpr.EvaluationError, which cexpr/__init__.py defines and registers here; its message is text
+// even where the expression's bytes are not UTF-8.
 //
 // SPDX-License-Identifier: MIT
 #include "eval_binding.h"
@@ -37,8 +38,14 @@ PyObject* g_Failures[6] = {};
     py::object span = e.span.start < 0 ? py::object(py::none())
                                        : py::object(py::make_tuple(e.span.start, e.span.end));
     py::object code = py::reinterpret_steal<py::object>(ErrorTypeMember(e.code));
+    // The message quotes the text, whose bytes need not be UTF-8: it is given as the tool's JSON
+    // words it, and as its exact bytes.
+    py::object message = py::reinterpret_steal<py::object>(LossyText(e.message));
+    if (!message) {
+        throw py::error_already_set();
+    }
     py::object error = py::reinterpret_borrow<py::object>(g_EvaluationError)(
-        e.message, failureMember, code, e.position, e.token, span);
+        message, failureMember, code, e.position, e.token, span, py::bytes(e.message));
     PyErr_SetObject(g_EvaluationError, error.ptr());
     throw py::error_already_set();
 }

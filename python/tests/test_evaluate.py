@@ -140,3 +140,31 @@ def test_bad_values_and_lookups_raise_their_own_errors():
         program.evaluate(Broken())
     with pytest.raises(TypeError):
         cexpr.compile(3)
+
+
+# Messages that quote bytes that are not UTF-8: the text as the tool's JSON has it (one U+FFFD a
+# byte that is not part of well-formed UTF-8, so a truncated sequence gives one per byte), and
+# the exact bytes.
+QUOTING = [
+    (b"%%LVF_\xff%%", "UNKNOWN_VARIABLE", "unknown variable LVF_\ufffd",
+     b"unknown variable LVF_\xff"),
+    (b"1 %%\xff%%", "LEFTOVER_TOKENS",
+     "the expression is complete before %%\ufffd%%; the tokens from there on were not evaluated",
+     b"the expression is complete before %%\xff%%; the tokens from there on were not evaluated"),
+    (b"%%a%% %%ADD%% %%LBT_\xe0\x80\xf0\x9f\x98%%", "UNKNOWN_VARIABLE",
+     "unknown variable LBT_" + "\ufffd" * 5, b"unknown variable LBT_\xe0\x80\xf0\x9f\x98"),
+    (b"%%LVF_\xc3\xa9%%", "UNKNOWN_VARIABLE", "unknown variable LVF_\u00e9",
+     b"unknown variable LVF_\xc3\xa9"),
+    ("%%LVF_\U0001F600%%", "UNKNOWN_VARIABLE", "unknown variable LVF_\U0001F600",
+     "unknown variable LVF_\U0001F600".encode()),
+]
+
+
+@pytest.mark.parametrize("text,failure,message,message_bytes", QUOTING)
+def test_a_message_quoting_bytes_that_are_not_utf8_is_a_failure(text, failure, message,
+                                                                message_bytes):
+    with pytest.raises(cexpr.EvaluationError) as caught:
+        cexpr.evaluate(text)
+    e = caught.value
+    assert e.failure is F[failure]
+    assert (e.message, str(e), e.message_bytes) == (message, message, message_bytes)
