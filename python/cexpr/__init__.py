@@ -38,6 +38,8 @@ Interpreter = _cexpr.Interpreter
 check = _cexpr.check
 tokens = _cexpr.tokens
 variables = _cexpr.variables
+is_skipped_line = _cexpr.is_skipped_line
+line_expression = _cexpr.line_expression
 
 ENDED_EARLY_MESSAGE = _cexpr.ENDED_EARLY_MESSAGE
 
@@ -122,7 +124,7 @@ def str_index(text, offset):
 __all__ = [
     "CheckResult", "ENDED_EARLY_MESSAGE", "ErrorType", "EvaluationError", "HAS_EVALUATOR",
     "Interpreter", "Semanter", "Token", "TokenKind", "VERSION", "VarType", "Variable", "check",
-    "str_index", "tokens", "variables",
+    "is_skipped_line", "line_expression", "str_index", "tokens", "variables",
 ]
 if HAS_EVALUATOR:
     __all__ += ["Failure", "Program", "compile", "evaluate"]

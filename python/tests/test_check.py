@@ -196,3 +196,25 @@ def test_well_formed_results_share_one_record_and_others_do_not():
     early = cexpr.check("1 2")
     assert early.ended_at == 2 and early is not first
     assert cexpr.Interpreter().evaluate("1") is first
+
+
+# line of a file without its LF, its expression, whether it is skipped
+LINES = [
+    (b"1 %%ADD%% 2\r", b"1 %%ADD%% 2", False),
+    (b"1\r\r", b"1\r", False),
+    (b"", b"", True),
+    (b" \t \r", b" \t ", True),
+    (b"\t# a comment", b"\t# a comment", True),
+    (b"x # not a comment", b"x # not a comment", False),
+    # A CR is no blank: the line holds an expression (a malformed one).
+    (b"\r \r", b"\r ", False),
+    (b"\x00#", b"\x00#", False),
+    ("\u00a0# no-break space is no blank", "\u00a0# no-break space is no blank", False),
+]
+
+
+@pytest.mark.parametrize("line,expression,skipped", LINES)
+def test_lines_of_a_file(line, expression, skipped):
+    assert cexpr.line_expression(line) == expression
+    assert type(cexpr.line_expression(line)) is type(line)
+    assert cexpr.is_skipped_line(expression) is skipped
