@@ -118,8 +118,24 @@ def test_variables_once_each_in_order_of_first_use():
         ("GVF_a", K.TOKEN_NUMVAR, V.VARTYPE_GVF, 20, 25),
         ("LBT_m", K.TOKEN_TEXTVAR, V.VARTYPE_LBT, 55, 60),
     ]
-    # The token read past a complete expression is not part of it.
-    assert cexpr.variables(b"1 %%LVF_x%%") == []
+
+
+# A text with an error: the variables of the tokens read, the offending one included; nothing
+# after it is read. The token read past a complete expression is not part of the expression.
+ERROR_VARIABLES = [
+    ("%%LVF_a%% %%ADD%% %%LBT_s%% %%ADD%% %%GVF_b%%", ["LVF_a", "LBT_s"]),
+    ("%%OBRA%% %%LVF_a%% %%GVF_b%%", ["LVF_a", "GVF_b"]),
+    ("%%LVF_a%% %%ADD%% %%GVF_b%% %%ADD%%", ["LVF_a", "GVF_b"]),
+    ("%%LVF_a%% %%ADD%% %%GVF_b", ["LVF_a"]),
+    ("%%LVF_a%% %%ADD%% 1.2.3 %%GVF_b%%", ["LVF_a"]),
+    ("1 %%LVF_x%%", []),
+    ("%%LVF_a%% %%LVF_x%% %%ADD%%", ["LVF_a"]),
+]
+
+
+@pytest.mark.parametrize("text,names", ERROR_VARIABLES)
+def test_variables_of_the_tokens_read(text, names):
+    assert [v.name for v in cexpr.variables(text)] == names
 
 
 def test_a_million_deep_text():
