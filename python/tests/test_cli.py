@@ -105,3 +105,13 @@ def test_usage():
     status, out, err = run(["check"])
     assert (status, out) == (2, b"")
     assert err == b"cexpr check: nothing to check: give texts, or -f FILE (- for standard input)\n"
+
+
+def test_a_long_deep_line_is_shown_as_the_tool_shows_it(tool, tmp_path):
+    depth = 100_000
+    path = tmp_path / "deep"
+    path.write_bytes(b"%%OBRA%% " * depth + "%%\u4e2d%% %%MULT%% 1\n".encode())
+    args = ["check", "-f", str(path)]
+    mine = run(args)
+    assert mine == run(["--color=never"] + args, command=[tool])
+    assert mine[0] == 1 and len(mine[1]) > 2 * 9 * depth
