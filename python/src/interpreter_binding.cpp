@@ -115,7 +115,7 @@ public:
                                  "position) pair of ints, not " +
                                  std::string(Py_TYPE(verdict.ptr())->tp_name));
         }
-        if (code < C_Expr_Error::ERR_NONE || code > C_Expr_Error::ERR_NUMBER_FORMAT) {
+        if (code < 0 || code >= C_Expr_CodeCount) {
             RaiseNotACode(py::int_(code));
         }
         m_Error.SetErrorType(static_cast<C_Expr_Error::C_Expr_ErrorType>(code));
