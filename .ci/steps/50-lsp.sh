@@ -1,28 +1,14 @@
 #!/usr/bin/env bash
-# The language server: builds the tool with its lsp subcommand and the server's unit tests, then
-# drives `cexpr lsp` through every request with node's test runner (vscode-languageserver-protocol),
-# checks the VS Code extension's TextMate grammar (vscode-textmate), and attaches Neovim's
-# built-in client to a *.cexpr file.
+# The language server: installs what its tests need (scripts/install-deps --editors), builds the
+# tool with its lsp subcommand and the server's unit tests, then drives `cexpr lsp` through every
+# request with node's test runner (vscode-languageserver-protocol), checks the VS Code extension's
+# TextMate grammar (vscode-textmate), and attaches Neovim's built-in client to a *.cexpr file.
 #
 # SPDX-License-Identifier: MIT
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-packages=(nlohmann-json3-dev neovim libcli11-dev libgtest-dev cmake ninja-build g++)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-# Node may come from elsewhere than Debian (with npm inside it): only the commands matter.
-command -v node >/dev/null || missing+=(nodejs)
-command -v npm >/dev/null || missing+=(npm)
-if ((${#missing[@]})); then
-    as_root=()
-    [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-    export DEBIAN_FRONTEND=noninteractive
-    "${as_root[@]}" apt-get update -o DPkg::Lock::Timeout=600
-    "${as_root[@]}" apt-get install -y --no-install-recommends -o DPkg::Lock::Timeout=600 "${missing[@]}"
-fi
+scripts/install-deps --editors
 
 build=build-lsp
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCEXPR_WERROR=ON \

@@ -1,23 +1,14 @@
 #!/usr/bin/env bash
 # The WebAssembly module and the playground page: installs emscripten, node, npm and chromium if
-# they are missing, builds the native tool (without tests or benchmarks) and the playground, then
-# compares the module with the tool's JSON output and runs the browser test in headless
-# chromium. Screenshots are left in build-wasm/screenshots.
+# they are missing (scripts/install-deps --playground), builds the native tool (without tests or
+# benchmarks) and the playground, then compares the module with the tool's JSON output and runs
+# the browser test in headless chromium. Screenshots are left in build-wasm/screenshots.
 #
 # SPDX-License-Identifier: MIT
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-missing=()
-command -v em++ >/dev/null || missing+=(emscripten)
-command -v node >/dev/null || missing+=(nodejs)
-command -v npm >/dev/null || missing+=(npm)
-command -v chromium >/dev/null || missing+=(chromium)
-command -v ninja >/dev/null || missing+=(ninja-build)
-if [ ${#missing[@]} -gt 0 ]; then
-    apt-get update
-    apt-get install -y --no-install-recommends -o DPkg::Lock::Timeout=600 "${missing[@]}"
-fi
+scripts/install-deps --playground
 
 jobs=$(nproc)
 echo "== native tool for the comparison"

@@ -1,25 +1,15 @@
 #!/usr/bin/env bash
-# The Python module: builds the wheel with Debian's python3 (python3 -m build --wheel
-# --no-isolation), installs it with pip --no-index into a fresh virtual environment made with
-# --system-site-packages, and runs the pytest suite against the installed module, with the native
-# tool built for the differential tests. Then the speed script, once, without judging its figures.
+# The Python module: installs what it needs (scripts/install-deps --python), builds the wheel with
+# Debian's python3 (python3 -m build --wheel --no-isolation), installs it with pip --no-index into
+# a fresh virtual environment made with --system-site-packages, and runs the pytest suite against
+# the installed module, with the native tool built for the differential tests. Then the speed
+# script, once, without judging its figures.
 #
 # SPDX-License-Identifier: MIT
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-packages=(pybind11-dev python3-pybind11 python3-build python3-setuptools python3-wheel
-          python3-pytest python3-venv python3-dev python3-pip cmake g++ libcli11-dev
-          nlohmann-json3-dev)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if ((${#missing[@]})); then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -o DPkg::Lock::Timeout=600
-    apt-get install -y --no-install-recommends -o DPkg::Lock::Timeout=600 "${missing[@]}"
-fi
+scripts/install-deps --python
 
 python=/usr/bin/python3
 work=build-python

@@ -38,6 +38,8 @@ Interpreter = _cexpr.Interpreter
 check = _cexpr.check
 tokens = _cexpr.tokens
 variables = _cexpr.variables
+is_skipped_line = _cexpr.is_skipped_line
+line_expression = _cexpr.line_expression
 
 ENDED_EARLY_MESSAGE = _cexpr.ENDED_EARLY_MESSAGE
 
@@ -71,11 +73,16 @@ class EvaluationError(Exception):
 
     Attributes: message (for people), failure (a Failure), code and position (the library's
     record for a syntax failure; ERR_UNEXPECTED_TOKEN or ERR_TYPE_MISMATCH and -1 for the
-    others), token (the index of the failing token, -1 when none) and span ((start, end) bytes
-    of the failing token or malformed word in the text, or None).
+    others), token (the index of the failing token, -1 when none), span ((start, end) bytes
+    of the failing token or malformed word in the text, or None) and message_bytes.
+
+    A message may quote the expression. Where the expression's bytes are not UTF-8, message is
+    the text the cexpr tool writes into JSON (each byte that is not part of well-formed UTF-8
+    becomes one U+FFFD) and message_bytes holds the exact bytes; otherwise message_bytes is
+    message in UTF-8.
     """
 
-    def __init__(self, message, failure, code, position, token, span):
+    def __init__(self, message, failure, code, position, token, span, message_bytes=None):
         super().__init__(message)
         self.message = message
         self.failure = failure
@@ -83,6 +90,7 @@ class EvaluationError(Exception):
         self.position = position
         self.token = token
         self.span = span
+        self.message_bytes = message.encode("utf-8") if message_bytes is None else message_bytes
 
 
 HAS_EVALUATOR = _cexpr.HAS_EVALUATOR
@@ -116,7 +124,7 @@ def str_index(text, offset):
 __all__ = [
     "CheckResult", "ENDED_EARLY_MESSAGE", "ErrorType", "EvaluationError", "HAS_EVALUATOR",
     "Interpreter", "Semanter", "Token", "TokenKind", "VERSION", "VarType", "Variable", "check",
-    "str_index", "tokens", "variables",
+    "is_skipped_line", "line_expression", "str_index", "tokens", "variables",
 ]
 if HAS_EVALUATOR:
     __all__ += ["Failure", "Program", "compile", "evaluate"]

@@ -87,8 +87,13 @@ class Variable(NamedTuple):
 
 def check(text: Text, /) -> CheckResult: ...
 def tokens(text: Text, /) -> List[Token]: ...
-def variables(text: Text, /) -> List[Variable]: ...
+def variables(text: Text, /) -> List[Variable]:
+    """The variables of the tokens the parse read, each once, in order of first use: for a text
+    with an error up to and including the offending token; a token read past a complete
+    expression does not count."""
 def str_index(text: str, offset: int) -> int: ...
+def is_skipped_line(expression: Text, /) -> bool: ...
+def line_expression(line: Text, /) -> Text: ...
 
 Verdict = Union[None, int, ErrorType, Tuple[int, int]]
 
@@ -123,6 +128,10 @@ class EvaluationError(Exception):
     position: int
     token: int
     span: Optional[Tuple[int, int]]
+    message_bytes: bytes
+    def __init__(self, message: str, failure: Failure, code: ErrorType, position: int,
+                 token: int, span: Optional[Tuple[int, int]],
+                 message_bytes: Optional[bytes] = ...) -> None: ...
 
 Value = Union[float, str, bytes, bool]
 

@@ -4,80 +4,48 @@
     the text
             ~~~~^
 
-The text shows control bytes and bytes that are not well-formed UTF-8 as \\xNN; the marker line
-is aligned with what a terminal shows (a UTF-8 character takes one column, an escape four).
+The location, the message and the text are shown as the tool shows them (the extension's
+show_text: control bytes and bytes that are not well-formed UTF-8 as \\xNN), and the marker line
+follows the columns the tool gives each character (the extension's columns).
 
 SPDX-License-Identifier: MIT
 """
+from . import _cexpr
+
+_INSIDE = 0xFF
 
 
-def _sequence_length(data, i):
-    """Length of the well-formed UTF-8 sequence at data[i], or 0."""
-    b0 = data[i]
-    if b0 < 0x80:
-        return 1
-    low, high = 0x80, 0xBF
-    if 0xC2 <= b0 <= 0xDF:
-        length = 2
-    elif 0xE0 <= b0 <= 0xEF:
-        length = 3
-        low = 0xA0 if b0 == 0xE0 else 0x80
-        high = 0x9F if b0 == 0xED else 0xBF
-    elif 0xF0 <= b0 <= 0xF4:
-        length = 4
-        low = 0x90 if b0 == 0xF0 else 0x80
-        high = 0x8F if b0 == 0xF4 else 0xBF
-    else:
-        return 0
-    if i + length > len(data) or not low <= data[i + 1] <= high:
-        return 0
-    if any(not 0x80 <= data[i + k] <= 0xBF for k in range(2, length)):
-        return 0
-    return length
-
-
-def show(data):
-    """The shown form of the bytes, and the terminal columns each byte takes."""
-    parts = []
-    width = [0] * len(data)
+def marker_line(text, caret, start, end):
+    """A caret under the character that holds byte `caret` (one column past the text when the
+    caret is its length), tildes under the characters that hold bytes of [start, end)."""
+    columns = _cexpr.columns(text)
+    size = len(text)
+    line = []
     i = 0
-    while i < len(data):
-        n = _sequence_length(data, i)
-        if n == 0 or data[i] < 0x20 or data[i] == 0x7F:
-            parts.append(b"\\x%02X" % data[i])
-            width[i] = 4
-            i += 1
-            continue
-        parts.append(data[i:i + n])
-        width[i] = 1
-        i += n
-    return b"".join(parts), width
-
-
-def marker_line(width, caret, start, end):
-    """A caret under byte `caret` (which may be the text's length), tildes under [start, end)."""
-    size = len(width)
-    first = min(start, caret)
-    line = [" " * sum(width[:first])]
-    for i in range(first, size + 1):
-        columns = width[i] if i < size else 1
-        if i == caret:
-            line.append("^" + "~" * max(columns - 1, 0))
-        elif start <= i < end:
-            line.append("~" * columns)
+    while i < size:
+        j = i + 1
+        while j < size and columns[j] == _INSIDE:
+            j += 1
+        width = columns[i]
+        if i <= caret < j:
+            line.append("^" + "~" * max(width - 1, 0))
+        elif j > start and i < end:
+            line.append("~" * width)
         elif i > caret and i >= end:
-            break
+            return "".join(line)
         else:
-            line.append(" " * columns)
+            line.append(" " * width)
+        i = j
+    if caret >= size:
+        line.append("^")
     return "".join(line)
 
 
-def format_diagnostic(location, severity, message, data=None, caret=0, start=0, end=0):
-    """The diagnostic's lines as bytes, each ending in a newline; the text and marker only when
-    `data` is given."""
-    out = b"%s: %s: %s\n" % (location.encode("utf-8", "surrogateescape"), severity.encode(),
-                             message.encode())
-    if data is not None:
-        shown, width = show(data)
-        out += shown + b"\n" + marker_line(width, caret, start, end).encode() + b"\n"
+def format_diagnostic(location, severity, message, text=None, caret=0, start=0, end=0):
+    """The diagnostic's lines as bytes, each ending in a newline; the text and the marker only
+    when `text` is given. location, message and text are bytes."""
+    show = _cexpr.show_text
+    out = b"%s: %s: %s\n" % (show(location), severity.encode(), show(message))
+    if text is not None:
+        out += show(text) + b"\n" + marker_line(text, caret, start, end).encode() + b"\n"
     return out

@@ -82,8 +82,9 @@ PyMethodDef g_Functions[] = {
      "the one read past a complete expression are."},
     {"variables", Variables, METH_O,
      "variables($module, text, /)\n--\n\n"
-     "The variables that the expression uses, each once, in order of first use: a list of\n"
-     "Variable. The token read past a complete expression does not count."},
+     "The variables of the tokens the parse read, each once, in order of first use: a list\n"
+     "of Variable. For a text with an error they run up to and including the offending token;\n"
+     "a token read past a complete expression does not count."},
     {nullptr, nullptr, 0, nullptr}};
 
 } // namespace

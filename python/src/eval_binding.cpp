@@ -2,12 +2,14 @@
 // from bytes and gives text values back as the same kind. Before an evaluation the values of the
 // program's own variables are read from the mapping (any object with __getitem__; a missing key
 // is an unknown variable), so the evaluation itself runs with the GIL released. Failures raise
-// cexpr.EvaluationError, which cexpr/__init__.py defines and registers here.
+// cexpr.EvaluationError, which cexpr/__init__.py defines and registers here; its message is text
+// even where the expression's bytes are not UTF-8.
 //
 // SPDX-License-Identifier: MIT
 #include "eval_binding.h"
 
 #include "check_binding.h"
+#include "initialised.h"
 #include "records.h"
 #include "text_arg.h"
 
@@ -36,9 +38,21 @@ PyObject* g_Failures[6] = {};
     py::object span = e.span.start < 0 ? py::object(py::none())
                                        : py::object(py::make_tuple(e.span.start, e.span.end));
     py::object code = py::reinterpret_steal<py::object>(ErrorTypeMember(e.code));
+    // The message quotes the text, whose bytes need not be UTF-8: it is given as the tool's JSON
+    // words it, and as its exact bytes.
+    py::object message = py::reinterpret_steal<py::object>(LossyText(e.message));
+    if (!message) {
+        throw py::error_already_set();
+    }
     py::object error = py::reinterpret_borrow<py::object>(g_EvaluationError)(
-        e.message, failureMember, code, e.position, e.token, span);
+        message, failureMember, code, e.position, e.token, span, py::bytes(e.message));
     PyErr_SetObject(g_EvaluationError, error.ptr());
+    throw py::error_already_set();
+}
+
+// Raises `type` for the value of variable `name`, chained to the error that Python raised.
+[[noreturn]] void RaiseFor(PyObject* type, const std::string& name, const std::string& what) {
+    py::raise_from(type, ("the value of " + LossyUtf8(name) + " " + what).c_str());
     throw py::error_already_set();
 }
 
@@ -46,17 +60,24 @@ cexpr_eval::Value ToValue(const py::handle& value, const std::string& name) {
     if (py::isinstance<py::bool_>(value)) {
         return cexpr_eval::Value(value.cast<bool>());
     }
-    if (py::isinstance<py::int_>(value) || py::isinstance<py::float_>(value)) {
-        return cexpr_eval::Value(value.cast<double>());
+    if (py::isinstance<py::float_>(value)) {
+        return cexpr_eval::Value(PyFloat_AS_DOUBLE(value.ptr()));
+    }
+    if (py::isinstance<py::int_>(value)) {
+        const double number = PyLong_AsDouble(value.ptr());
+        if (number == -1.0 && PyErr_Occurred() != nullptr) {
+            RaiseFor(PyExc_OverflowError, name, "is an int too large for a float");
+        }
+        return cexpr_eval::Value(number);
     }
     TextArg text;
     if (PyUnicode_Check(value.ptr()) || PyBytes_Check(value.ptr())) {
         if (!ReadText(value.ptr(), text)) {
-            throw py::error_already_set();
+            RaiseFor(PyExc_ValueError, name, "is a str without a UTF-8 form");
         }
         return cexpr_eval::Value(std::string(text.bytes));
     }
-    throw py::type_error("the value of " + name +
+    throw py::type_error("the value of " + LossyUtf8(name) +
                          " must be a number, a str, bytes or a bool, not " +
                          std::string(Py_TYPE(value.ptr())->tp_name));
 }
@@ -162,11 +183,11 @@ void AddEvaluator(py::module_& module) {
     py::class_<Program>(module, "Program", R"doc(
 A compiled expression: evaluate it against many sets of variables. Programs are immutable and may
 be evaluated from several threads at once.)doc")
-        .def("evaluate", &Program::Evaluate, py::arg("variables") = py::none(), R"doc(
+        .def("evaluate", Checked(&Program::Evaluate), py::arg("variables") = py::none(), R"doc(
 The value of the expression: a float, a str (bytes for a program compiled from bytes) or a bool.
 Variables are looked up by full name, prefix included ("LVF_speed"); a numeric prefix needs a
 number, a text prefix a str or bytes. Raises EvaluationError when the evaluation fails.)doc")
-        .def_property_readonly("variables", &Program::Variables,
+        .def_property_readonly("variables", Checked(&Program::Variables),
                                "The full names of the variables it uses, in order of first use.");
     module.def("compile", &Compile, py::arg("text"), R"doc(
 Compiles an expression text (str or bytes) into a Program. Raises EvaluationError with failure

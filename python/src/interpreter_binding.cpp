@@ -11,6 +11,7 @@
 #include "interpreter_binding.h"
 
 #include "check_binding.h"
+#include "initialised.h"
 #include "records.h"
 #include "text_arg.h"
 
@@ -19,6 +20,7 @@
 #include <climits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -36,6 +38,24 @@ py::object Steal(PyObject* object) {
         throw py::error_already_set();
     }
     return py::reinterpret_steal<py::object>(object);
+}
+
+// A Python int as the library's int, or nothing when it lies outside that range.
+std::optional<int> AsInt(const py::handle& number) {
+    int overflow = 0;
+    const long value = PyLong_AsLongAndOverflow(number.ptr(), &overflow);
+    if (value == -1 && PyErr_Occurred() != nullptr) {
+        throw py::error_already_set();
+    }
+    if (overflow != 0 || value < INT_MIN || value > INT_MAX) {
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
+[[noreturn]] void RaiseNotACode(const py::handle& code) {
+    throw py::value_error("Semanter.evaluate returned the code " +
+                          py::str(code).cast<std::string>() + ", which is not an ErrorType");
 }
 
 class Bridge : public C_Expr_Semanter {
@@ -70,18 +90,33 @@ public:
         if (py::isinstance<py::tuple>(verdict) && py::len(verdict) == 2 &&
             isInt(py::tuple(verdict)[0]) && isInt(py::tuple(verdict)[1])) {
             const py::tuple pair = verdict;
-            code = pair[0].cast<int>();
-            position = pair[1].cast<int>();
+            const std::optional<int> c = AsInt(pair[0]);
+            const std::optional<int> p = AsInt(pair[1]);
+            if (!c) {
+                RaiseNotACode(pair[0]);
+            }
+            if (!p) {
+                PyErr_Format(PyExc_OverflowError,
+                             "Semanter.evaluate returned the position %S, outside the range of "
+                             "a position (%d to %d)",
+                             pair[1].ptr(), INT_MIN, INT_MAX);
+                throw py::error_already_set();
+            }
+            code = *c;
+            position = *p;
         } else if (isInt(verdict)) {
-            code = verdict.cast<int>();
+            const std::optional<int> c = AsInt(verdict);
+            if (!c) {
+                RaiseNotACode(verdict);
+            }
+            code = *c;
         } else if (!verdict.is_none()) {
             throw py::type_error("Semanter.evaluate must return None, an ErrorType or a (code, "
                                  "position) pair of ints, not " +
                                  std::string(Py_TYPE(verdict.ptr())->tp_name));
         }
-        if (code < C_Expr_Error::ERR_NONE || code > C_Expr_Error::ERR_NUMBER_FORMAT) {
-            throw py::value_error("Semanter.evaluate returned " + std::to_string(code) +
-                                  ", which is not an ErrorType");
+        if (code < 0 || code >= C_Expr_CodeCount) {
+            RaiseNotACode(py::int_(code));
         }
         m_Error.SetErrorType(static_cast<C_Expr_Error::C_Expr_ErrorType>(code));
         m_Error.SetErrorPos(position);
@@ -255,13 +290,13 @@ the run's result. An exception raised in a semanter's method leaves the run unch
 interpreter keeps its previous result. One run at a time: other threads wait, and a run started
 from inside one of the semanter's own calls raises RuntimeError.)doc")
         .def(py::init<const py::object&>(), py::arg("semanter") = py::none())
-        .def("evaluate", &Interpreter::Evaluate, py::arg("text"),
+        .def("evaluate", Checked(&Interpreter::Evaluate), py::arg("text"),
              "Runs the text through the semanter and returns the run's CheckResult.")
-        .def("check_syntax", &Interpreter::CheckSyntax, py::arg("text"),
+        .def("check_syntax", Checked(&Interpreter::CheckSyntax), py::arg("text"),
              "Checks the text without calling the semanter; returns a CheckResult.")
-        .def_property_readonly("semanter", &Interpreter::Semanter,
+        .def_property_readonly("semanter", Checked(&Interpreter::Semanter),
                                "The semanter handed to the constructor, or None.")
-        .def_property_readonly("result", &Interpreter::Result,
+        .def_property_readonly("result", Checked(&Interpreter::Result),
                                "The result of the last completed run (ERR_NONE before any).");
 }
 

@@ -1,5 +1,6 @@
 // The extension module cexpr._cexpr. cexpr/__init__.py builds the public module on it: the enums
-// from the library's names given here, the Semanter base class, and the helpers in Python.
+// from the library's names given here, the Semanter base class, and the helpers in Python. Names,
+// keywords, prefixes and messages all come from the parse report's tables.
 //
 // SPDX-License-Identifier: MIT
 #include <pybind11/pybind11.h>
@@ -10,7 +11,9 @@
 #include "eval_binding.h"
 #endif
 #include "interpreter_binding.h"
+#include "line_binding.h"
 #include "records.h"
+#include "terminal_binding.h"
 
 #include "cexpr.h"
 #include "report/names.h"
@@ -25,7 +28,8 @@ namespace {
 
 using Names = std::vector<std::pair<int, std::string>>;
 
-// Every value of an enumeration that the library names, with its name.
+// Every value of an enumeration that the library names, with its name (or its keyword, or its
+// prefix: whatever `name` gives, for every value that has one).
 template <typename Enum>
 Names NamesOf(int count, const char* (*name)(Enum), const char* unknown) {
     Names names;
@@ -49,24 +53,32 @@ PYBIND11_MODULE(_cexpr, m) {
         py::make_tuple(CEXPR_VERSION_MAJOR, CEXPR_VERSION_MINOR, CEXPR_VERSION_PATCH);
     m.attr("ENDED_EARLY_MESSAGE") = cexpr_names::kEndedEarlyMessage;
 
-    if (!cexpr_py::AddRecordTypes(m.ptr()) || !cexpr_py::AddCheckFunctions(m.ptr())) {
+    if (!cexpr_py::AddRecordTypes(m.ptr()) || !cexpr_py::AddCheckFunctions(m.ptr()) ||
+        !cexpr_py::AddLineFunctions(m.ptr()) || !cexpr_py::AddTerminalFunctions(m.ptr())) {
         throw py::error_already_set();
     }
 
     m.def("error_names", [] {
-        return NamesOf<C_Expr_Error::C_Expr_ErrorType>(C_Expr_Error::ERR_NUMBER_FORMAT + 1,
-                                                       cexpr_names::CodeName, "ERR_UNKNOWN");
+        return NamesOf<C_Expr_Error::C_Expr_ErrorType>(C_Expr_CodeCount, cexpr_names::CodeName,
+                                                       "ERR_UNKNOWN");
     });
     m.def("token_names", [] {
-        return NamesOf<C_Expr_Tokens>(TOKEN_NONE + 1, cexpr_names::TokenName, "TOKEN_UNKNOWN");
+        return NamesOf<C_Expr_Tokens>(C_Expr_TokenValueCount, cexpr_names::TokenName,
+                                      "TOKEN_UNKNOWN");
     });
     m.def("var_type_names", [] {
-        return NamesOf<C_Expr_TokensVarType>(VARTYPE_NONE + 1, cexpr_names::VarTypeName,
+        return NamesOf<C_Expr_TokensVarType>(C_Expr_VarTypeCount, cexpr_names::VarTypeName,
                                              "VARTYPE_UNKNOWN");
     });
+    m.def("keywords",
+          [] { return NamesOf<C_Expr_Tokens>(C_Expr_TokenValueCount, cexpr_names::Keyword, ""); });
+    m.def("var_prefixes", [] {
+        return NamesOf<C_Expr_TokensVarType>(C_Expr_VarTypeCount, cexpr_names::VarPrefix, "");
+    });
+    m.attr("DELIMITER") = cexpr_names::Delimiter();
     m.def("code_message", [](int code) {
-        return std::string(
-            cexpr_names::CodeMessage(static_cast<C_Expr_Error::C_Expr_ErrorType>(code)));
+        return std::string(cexpr_names::Message(static_cast<C_Expr_Error::C_Expr_ErrorType>(code),
+                                                C_Expr_MessageDetail::None));
     });
     m.def("_register",
           [](py::object errorType, py::object tokenKind, py::object varType, py::object semanter) {

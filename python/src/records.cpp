@@ -1,5 +1,6 @@
 // Struct sequence types for the module's records, and the caches of enum members, names and
-// messages that keep a check from building the same Python objects again.
+// messages that keep a check from building the same Python objects again. The tables are sized by
+// the report's counts of the library's enumerations, and every name and message is the report's.
 //
 // SPDX-License-Identifier: MIT
 #include "records.h"
@@ -53,21 +54,20 @@ PyTypeObject* g_ResultType = nullptr;
 PyTypeObject* g_TokenType = nullptr;
 PyTypeObject* g_VariableType = nullptr;
 
-constexpr int kCodes = 8;
-constexpr int kTokenKinds = 26;
-constexpr int kVarTypes = 7;
-
-PyObject* g_Codes[kCodes] = {};
-PyObject* g_TokenKinds[kTokenKinds] = {};
-PyObject* g_VarTypes[kVarTypes] = {};
-PyObject* g_CodeNames[kCodes] = {};
-// The report's message depends on the code, on whether the error lies at the end of the text and
-// on whether a word has its opening delimiter; one str is kept for each combination met.
-PyObject* g_Messages[kCodes * C_Expr_MessageDetailCount] = {};
-PyObject* g_CodeMessages[kCodes] = {};
+// Members of the Python enums by value, and strs made once and kept.
+PyObject* g_Codes[C_Expr_CodeCount] = {};
+PyObject* g_TokenKinds[C_Expr_TokenValueCount] = {};
+PyObject* g_VarTypes[C_Expr_VarTypeCount] = {};
+PyObject* g_CodeNames[C_Expr_CodeCount] = {};
+// The words of a message are the report's choice, made from the code and its detail.
+PyObject* g_Messages[C_Expr_CodeCount][C_Expr_MessageDetailCount] = {};
 // Most texts are well formed and end where the text does; their results are all alike, and a
 // record is immutable, so they share one.
 PyObject* g_WellFormed = nullptr;
+
+bool IsCode(int code) {
+    return code >= 0 && code < C_Expr_CodeCount;
+}
 
 PyObject* Member(PyObject* const* table, int size, int value) {
     if (value >= 0 && value < size && table[value] != nullptr) {
@@ -102,34 +102,22 @@ PyObject* Cached(PyObject*& slot, const std::string& text) {
 }
 
 PyObject* CodeNameStr(C_Expr_Error::C_Expr_ErrorType code) {
-    const int c = static_cast<int>(code);
-    if (c >= 0 && c < kCodes) {
-        PyObject* s = Cached(g_CodeNames[c], cexpr_names::CodeName(code));
+    if (IsCode(code)) {
+        PyObject* s = Cached(g_CodeNames[code], cexpr_names::CodeName(code));
         Py_XINCREF(s);
         return s;
     }
     return PyUnicode_FromString(cexpr_names::CodeName(code));
 }
 
-PyObject* ReportMessageStr(const C_Expr_ParseReport& report) {
-    const int c = static_cast<int>(report.code);
-    if (c >= 0 && c < kCodes) {
-        const int slot = c * C_Expr_MessageDetailCount + static_cast<int>(report.detail);
-        PyObject* s = Cached(g_Messages[slot], cexpr_names::ReportMessage(report));
+PyObject* MessageStr(C_Expr_Error::C_Expr_ErrorType code, C_Expr_MessageDetail detail) {
+    const auto d = static_cast<int>(detail);
+    if (IsCode(code) && d >= 0 && d < C_Expr_MessageDetailCount) {
+        PyObject* s = Cached(g_Messages[code][d], cexpr_names::Message(code, detail));
         Py_XINCREF(s);
         return s;
     }
-    return PyUnicode_FromString(cexpr_names::ReportMessage(report));
-}
-
-PyObject* CodeMessageStr(C_Expr_Error::C_Expr_ErrorType code) {
-    const int c = static_cast<int>(code);
-    if (c >= 0 && c < kCodes) {
-        PyObject* s = Cached(g_CodeMessages[c], cexpr_names::CodeMessage(code));
-        Py_XINCREF(s);
-        return s;
-    }
-    return PyUnicode_FromString(cexpr_names::CodeMessage(code));
+    return PyUnicode_FromString(cexpr_names::Message(code, detail));
 }
 
 PyObject* Pair(int a, int b) {
@@ -185,21 +173,21 @@ bool AddRecordTypes(PyObject* module) {
 
 bool RegisterEnums(PyObject* errorType, PyObject* tokenKind, PyObject* varType) {
     Py_CLEAR(g_WellFormed);
-    return FillMembers(errorType, g_Codes, kCodes) &&
-           FillMembers(tokenKind, g_TokenKinds, kTokenKinds) &&
-           FillMembers(varType, g_VarTypes, kVarTypes);
+    return FillMembers(errorType, g_Codes, C_Expr_CodeCount) &&
+           FillMembers(tokenKind, g_TokenKinds, C_Expr_TokenValueCount) &&
+           FillMembers(varType, g_VarTypes, C_Expr_VarTypeCount);
 }
 
 PyObject* ErrorTypeMember(int value) {
-    return Member(g_Codes, kCodes, value);
+    return Member(g_Codes, C_Expr_CodeCount, value);
 }
 
 PyObject* TokenKindMember(int value) {
-    return Member(g_TokenKinds, kTokenKinds, value);
+    return Member(g_TokenKinds, C_Expr_TokenValueCount, value);
 }
 
 PyObject* VarTypeMember(int value) {
-    return Member(g_VarTypes, kVarTypes, value);
+    return Member(g_VarTypes, C_Expr_VarTypeCount, value);
 }
 
 PyObject* MakeCheckResult(const C_Expr_ParseReport& report) {
@@ -219,7 +207,7 @@ PyObject* MakeCheckResult(const C_Expr_ParseReport& report) {
     PyObject* const items[] = {ErrorTypeMember(report.code),
                                CodeNameStr(report.code),
                                PyLong_FromLong(report.position),
-                               ReportMessageStr(report),
+                               MessageStr(report.code, report.detail),
                                PyBool_FromLong(ok),
                                offending,
                                EndedAt(report)};
@@ -239,10 +227,13 @@ PyObject* MakeRunResult(const C_Expr_ParseReport& parse, const C_Expr_Error& rec
     const C_Expr_Error::C_Expr_ErrorType code = record.GetErrorType();
     const bool ok = code == C_Expr_Error::ERR_NONE;
     Py_INCREF(Py_None);
-    PyObject* const items[] = {
-        ErrorTypeMember(code), CodeNameStr(code),   PyLong_FromLong(record.GetErrorPos()),
-        CodeMessageStr(code),  PyBool_FromLong(ok), Py_None,
-        EndedAt(parse)};
+    PyObject* const items[] = {ErrorTypeMember(code),
+                               CodeNameStr(code),
+                               PyLong_FromLong(record.GetErrorPos()),
+                               MessageStr(code, C_Expr_MessageDetail::None),
+                               PyBool_FromLong(ok),
+                               Py_None,
+                               EndedAt(parse)};
     return Fill(g_ResultType, items, 7);
 }
 

@@ -3,6 +3,8 @@
 // SPDX-License-Identifier: MIT
 #include "text_arg.h"
 
+#include "common/utf8.h"
+
 namespace cexpr_py {
 
 bool ReadText(PyObject* object, TextArg& out) {
@@ -35,6 +37,27 @@ PyObject* Piece(std::string_view bytes, bool isStr) {
         return PyUnicode_DecodeUTF8(bytes.data(), size, "strict");
     }
     return PyBytes_FromStringAndSize(bytes.data(), size);
+}
+
+std::string LossyUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t n = cexpr_common::Utf8SequenceLength(bytes, i);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD"; // U+FFFD
+            ++i;
+            continue;
+        }
+        out.append(bytes.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+PyObject* LossyText(std::string_view bytes) {
+    const std::string text = LossyUtf8(bytes);
+    return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
 }
 
 } // namespace cexpr_py

@@ -7,6 +7,7 @@
 
 #include <Python.h>
 
+#include <string>
 #include <string_view>
 
 namespace cexpr_py {
@@ -23,6 +24,12 @@ bool ReadText(PyObject* object, TextArg& out);
 
 // A piece of the text as the same kind of object the text was: NULL with an exception set.
 PyObject* Piece(std::string_view bytes, bool isStr);
+
+// Bytes that need not be UTF-8 as text, the way the cexpr tool writes them into JSON: well-formed
+// UTF-8 as it is, every other byte as one U+FFFD.
+std::string LossyUtf8(std::string_view bytes);
+// The same as a str: a new reference, NULL with an exception set.
+PyObject* LossyText(std::string_view bytes);
 
 } // namespace cexpr_py
 

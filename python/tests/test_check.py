@@ -118,8 +118,24 @@ def test_variables_once_each_in_order_of_first_use():
         ("GVF_a", K.TOKEN_NUMVAR, V.VARTYPE_GVF, 20, 25),
         ("LBT_m", K.TOKEN_TEXTVAR, V.VARTYPE_LBT, 55, 60),
     ]
-    # The token read past a complete expression is not part of it.
-    assert cexpr.variables(b"1 %%LVF_x%%") == []
+
+
+# A text with an error: the variables of the tokens read, the offending one included; nothing
+# after it is read. The token read past a complete expression is not part of the expression.
+ERROR_VARIABLES = [
+    ("%%LVF_a%% %%ADD%% %%LBT_s%% %%ADD%% %%GVF_b%%", ["LVF_a", "LBT_s"]),
+    ("%%OBRA%% %%LVF_a%% %%GVF_b%%", ["LVF_a", "GVF_b"]),
+    ("%%LVF_a%% %%ADD%% %%GVF_b%% %%ADD%%", ["LVF_a", "GVF_b"]),
+    ("%%LVF_a%% %%ADD%% %%GVF_b", ["LVF_a"]),
+    ("%%LVF_a%% %%ADD%% 1.2.3 %%GVF_b%%", ["LVF_a"]),
+    ("1 %%LVF_x%%", []),
+    ("%%LVF_a%% %%LVF_x%% %%ADD%%", ["LVF_a"]),
+]
+
+
+@pytest.mark.parametrize("text,names", ERROR_VARIABLES)
+def test_variables_of_the_tokens_read(text, names):
+    assert [v.name for v in cexpr.variables(text)] == names
 
 
 def test_a_million_deep_text():
@@ -196,3 +212,25 @@ def test_well_formed_results_share_one_record_and_others_do_not():
     early = cexpr.check("1 2")
     assert early.ended_at == 2 and early is not first
     assert cexpr.Interpreter().evaluate("1") is first
+
+
+# line of a file without its LF, its expression, whether it is skipped
+LINES = [
+    (b"1 %%ADD%% 2\r", b"1 %%ADD%% 2", False),
+    (b"1\r\r", b"1\r", False),
+    (b"", b"", True),
+    (b" \t \r", b" \t ", True),
+    (b"\t# a comment", b"\t# a comment", True),
+    (b"x # not a comment", b"x # not a comment", False),
+    # A CR is no blank: the line holds an expression (a malformed one).
+    (b"\r \r", b"\r ", False),
+    (b"\x00#", b"\x00#", False),
+    ("\u00a0# no-break space is no blank", "\u00a0# no-break space is no blank", False),
+]
+
+
+@pytest.mark.parametrize("line,expression,skipped", LINES)
+def test_lines_of_a_file(line, expression, skipped):
+    assert cexpr.line_expression(line) == expression
+    assert type(cexpr.line_expression(line)) is type(line)
+    assert cexpr.is_skipped_line(expression) is skipped

@@ -1,5 +1,5 @@
-"""python3 -m cexpr check: the tool's diagnostics for each line of each file, blank and # lines
-skipped, and its exit statuses.
+"""python3 -m cexpr check: texts and -f FILE as the tool takes them, and the tool's diagnostics,
+messages and exit statuses to the byte, compared with the native tool run the same way.
 
 SPDX-License-Identifier: MIT
 """
@@ -27,37 +27,91 @@ OUT = (b"F:1:11: error: a closing bracket %%CBRA%% was expected before the end o
        b"%%\\xE9\\x01%% %%ADD\n"
        b"             ^~~~~\n")
 
+# Lines whose characters take other widths than one column, or show as escapes: CJK and emoji
+# (two columns), combining marks (none), C1 controls and bidirectional overrides (escaped), a BOM,
+# bytes that are not UTF-8, a tab, NUL and a CR inside the line.
+WIDE = ("%%\u4e2d\u6587%% %%MULT%% 1\n"
+        "%%e\u0301t\u00e9%% %%ADD%% %%NOT%% 1\n"
+        "%%\U0001F600%% %%GT%% 1\n"
+        "%%a\u202eb%% %%SUB%% 1\n"
+        "%%\x85%% 2\n"
+        "\ufeff%%LVF_a%% %%GT%% 1\n"
+        "%%LVF_\u00e9%% %%ADD%% \u4e2d\n").encode() + (
+        b"%%\xff\xe0\x80%% %%DIV%% %%x%%\n"
+        b"1 %%ADD%%\t2\n"
+        b"%%a\x00b%% %%MULT%% 3\n"
+        b"%%a\rb%% %%ADD%% 1 %%GT%%\r\n")
 
-def run(*args, stdin=b""):
-    p = subprocess.run([sys.executable, "-m", "cexpr", *args], input=stdin,
-                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+
+def run(args, stdin=b"", stdout=subprocess.PIPE, command=None):
+    p = subprocess.run((command or [sys.executable, "-m", "cexpr"]) + list(args), input=stdin,
+                       stdout=stdout, stderr=subprocess.PIPE, timeout=120)
     return p.returncode, p.stdout, p.stderr
 
 
 @pytest.fixture
-def conditions(tmp_path):
-    path = tmp_path / "F"
-    path.write_bytes(FILE)
-    return path
+def files(tmp_path):
+    paths = {}
+    for name, content in (("F", FILE), ("wide", WIDE), (b"odd \x01\xff name", b"1 %%x\n")):
+        path = tmp_path / (name if isinstance(name, str) else name.decode("utf-8",
+                                                                          "surrogateescape"))
+        path.write_bytes(content)
+        paths[name] = str(path)
+    paths["missing"] = str(tmp_path / "missing")
+    paths["folder"] = str(tmp_path)
+    return paths
 
 
-def test_diagnostics_in_the_tool_format(conditions):
-    status, out, err = run("check", str(conditions))
+def test_diagnostics_in_the_tool_format(files):
+    status, out, err = run(["check", "-f", files["F"]])
     assert (status, err) == (1, b"")
-    assert out == OUT.replace(b"F:", str(conditions).encode() + b":")
+    assert out == OUT.replace(b"F:", files["F"].encode() + b":")
 
 
-def test_standard_input_and_strict():
-    status, out, _ = run("check", "--strict", "-", stdin=b"1 2\n%%LVF_a%%\n")
-    assert status == 1
-    assert out.startswith(b"<stdin>:1:3: error: the expression is complete before this token")
-    status, out, _ = run("check", "-v", "-", stdin=b"%%LVF_a%%\n")
-    assert (status, out) == (0, b"<stdin>:1: note: well formed\n")
+# arguments (file names as keys of the fixture), standard input
+INVOCATIONS = [
+    (["-f", "F"], b""),
+    (["%%OBRA%% 1", "", "1 2 %%bad", "%%LVF_a%% %%GT%% 1"], b""),
+    (["-v", "1", "-f", "F", "-f", "-", "1 %%ADD"], b"1 2\n%%LVF_a%%\n\n# c\n"),
+    (["--strict", "-f", "-"], b"1 2\n%%LVF_a%%\n"),
+    (["-f", "-"], b"%%OBRA%% 1\r"),
+    (["-f", "missing", "-f", "F", "-f", "folder", "1"], b""),
+    (["-f", "wide"], b""),
+    (["-f", b"odd \x01\xff name"], b""),
+    ([b"%%\xff%% %%MULT%% 1", "%%\u4e2d%% %%ADD", "\ufeff1"], b""),
+    ([], b""),
+    (["-v", "--strict", "1 2", "3"], b""),
+]
 
 
-def test_usage_and_missing_files(conditions, tmp_path):
-    status, out, err = run("check", str(tmp_path / "missing"), str(conditions))
-    assert status == 2
-    assert err.startswith(b"cexpr check: cannot open ") and out.startswith(str(conditions).encode())
-    assert run("check")[0] == 2
-    assert run()[0] == 2
+@pytest.mark.parametrize("arguments,stdin", INVOCATIONS)
+def test_the_same_as_the_tool(tool, files, arguments, stdin):
+    args = ["check"] + [files.get(a, a) for a in arguments]
+    mine = run(args, stdin)
+    theirs = run(["--color=never"] + args, stdin, command=[tool])
+    assert mine == theirs
+
+
+def test_a_failed_write_to_standard_output(tool, files):
+    with open("/dev/full", "wb") as full:
+        mine = run(["check", "-f", files["F"]], stdout=full)
+        theirs = run(["check", "-f", files["F"]], stdout=full, command=[tool])
+    assert mine == theirs
+    assert mine[0] == 2 and mine[2].startswith(b"cexpr: cannot write to standard output: ")
+
+
+def test_usage():
+    assert run([])[0] == 2
+    status, out, err = run(["check"])
+    assert (status, out) == (2, b"")
+    assert err == b"cexpr check: nothing to check: give texts, or -f FILE (- for standard input)\n"
+
+
+def test_a_long_deep_line_is_shown_as_the_tool_shows_it(tool, tmp_path):
+    depth = 100_000
+    path = tmp_path / "deep"
+    path.write_bytes(b"%%OBRA%% " * depth + "%%\u4e2d%% %%MULT%% 1\n".encode())
+    args = ["check", "-f", str(path)]
+    mine = run(args)
+    assert mine == run(["--color=never"] + args, command=[tool])
+    assert mine[0] == 1 and len(mine[1]) > 2 * 9 * depth

@@ -103,10 +103,34 @@ def test_a_program_is_compiled_once_and_evaluated_many_times():
     assert results == [[a * 2 > 5 for a in range(200)]] * 4
 
 
+# text, variables, exception, what its message names
+BAD_VALUES = [
+    ("%%LVF_a%% %%GT%% 1", {"LVF_a": [1]}, TypeError, "LVF_a"),
+    ("%%LVF_a%% %%GT%% 1", {"LVF_a": 10**400}, OverflowError, "LVF_a is an int too large"),
+    ("1 %%ADD%% %%GVF_b%%", {"GVF_b": -10**400}, OverflowError, "GVF_b is an int too large"),
+    ("%%LBT_s%% %%EQU%% %%x%%", {"LBT_s": "\ud800"}, ValueError, "LBT_s is a str without"),
+    # A name that is not UTF-8 is shown as the tool's JSON shows it.
+    (b"%%LVF_\xff%% %%GT%% 1", {b"LVF_\xff": 10**400}, OverflowError, "LVF_\ufffd is an int"),
+]
+
+
+@pytest.mark.parametrize("text,variables,error,names", BAD_VALUES)
+def test_a_bad_value_names_its_variable(text, variables, error, names):
+    with pytest.raises(error) as caught:
+        cexpr.evaluate(text, variables)
+    assert type(caught.value) is error and names in str(caught.value)
+
+
+def test_values_at_the_edges_of_a_float():
+    program = cexpr.compile("%%LVF_a%% %%ADD%% 0")
+    # Ints round as float() rounds them; the largest finite double is still a number.
+    assert program.evaluate({"LVF_a": 2**53 + 1}) == float(2**53 + 1)
+    assert program.evaluate({"LVF_a": int(1.7976931348623157e308)}) == 1.7976931348623157e308
+    assert program.evaluate({"LVF_a": float("-inf")}) == float("-inf")
+
+
 def test_bad_values_and_lookups_raise_their_own_errors():
     program = cexpr.compile("%%LVF_a%% %%GT%% 1")
-    with pytest.raises(TypeError, match="LVF_a"):
-        program.evaluate({"LVF_a": [1]})
 
     class Broken:
         def __getitem__(self, name):
@@ -116,3 +140,31 @@ def test_bad_values_and_lookups_raise_their_own_errors():
         program.evaluate(Broken())
     with pytest.raises(TypeError):
         cexpr.compile(3)
+
+
+# Messages that quote bytes that are not UTF-8: the text as the tool's JSON has it (one U+FFFD a
+# byte that is not part of well-formed UTF-8, so a truncated sequence gives one per byte), and
+# the exact bytes.
+QUOTING = [
+    (b"%%LVF_\xff%%", "UNKNOWN_VARIABLE", "unknown variable LVF_\ufffd",
+     b"unknown variable LVF_\xff"),
+    (b"1 %%\xff%%", "LEFTOVER_TOKENS",
+     "the expression is complete before %%\ufffd%%; the tokens from there on were not evaluated",
+     b"the expression is complete before %%\xff%%; the tokens from there on were not evaluated"),
+    (b"%%a%% %%ADD%% %%LBT_\xe0\x80\xf0\x9f\x98%%", "UNKNOWN_VARIABLE",
+     "unknown variable LBT_" + "\ufffd" * 5, b"unknown variable LBT_\xe0\x80\xf0\x9f\x98"),
+    (b"%%LVF_\xc3\xa9%%", "UNKNOWN_VARIABLE", "unknown variable LVF_\u00e9",
+     b"unknown variable LVF_\xc3\xa9"),
+    ("%%LVF_\U0001F600%%", "UNKNOWN_VARIABLE", "unknown variable LVF_\U0001F600",
+     "unknown variable LVF_\U0001F600".encode()),
+]
+
+
+@pytest.mark.parametrize("text,failure,message,message_bytes", QUOTING)
+def test_a_message_quoting_bytes_that_are_not_utf8_is_a_failure(text, failure, message,
+                                                                message_bytes):
+    with pytest.raises(cexpr.EvaluationError) as caught:
+        cexpr.evaluate(text)
+    e = caught.value
+    assert e.failure is F[failure]
+    assert (e.message, str(e), e.message_bytes) == (message, message, message_bytes)

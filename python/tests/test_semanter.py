@@ -37,6 +37,8 @@ VERDICTS = [
     (E.ERR_TYPE_MISMATCH, (E.ERR_TYPE_MISMATCH, -1)),
     (5, (E.ERR_UNEXPECTED_TOKEN, -1)),
     ((E.ERR_TYPE_MISMATCH, 3), (E.ERR_TYPE_MISMATCH, 3)),
+    ((4, 2**31 - 1), (E.ERR_TYPE_MISMATCH, 2**31 - 1)),
+    ((4, -2**31), (E.ERR_TYPE_MISMATCH, -2**31)),
 ]
 
 
@@ -51,13 +53,29 @@ def test_the_verdict_is_the_result(verdict, expected):
     assert interpreter.evaluate("1 %%ADD%%").name == "ERR_UNEXPECTED_TOKEN"
 
 
-@pytest.mark.parametrize("verdict,error", [("no", TypeError), (True, TypeError), (99, ValueError),
-                                           ((1, 2, 3), TypeError), ((1, "x"), TypeError)])
-def test_a_bad_verdict_raises_and_keeps_the_result(verdict, error):
+# verdict, exception, what its message names
+BAD_VERDICTS = [
+    ("no", TypeError, "not str"),
+    (True, TypeError, "not bool"),
+    (99, ValueError, "code 99"),
+    ((1, 2, 3), TypeError, "not tuple"),
+    ((1, "x"), TypeError, "not tuple"),
+    # Beyond the library's int: the field is named, not a failed conversion.
+    ((1, 2**40), OverflowError, "position 1099511627776"),
+    ((1, -2**31 - 1), OverflowError, "position -2147483649"),
+    ((2**40, 1), ValueError, "code 1099511627776"),
+    (2**70, ValueError, "code 1180591620717411303424"),
+    (-2**70, ValueError, "code -1180591620717411303424"),
+]
+
+
+@pytest.mark.parametrize("verdict,error,names", BAD_VERDICTS)
+def test_a_bad_verdict_raises_and_keeps_the_result(verdict, error, names):
     interpreter = cexpr.Interpreter(Recording(verdict))
     before = interpreter.check_syntax("1 %%ADD%%")
-    with pytest.raises(error):
+    with pytest.raises(error) as caught:
         interpreter.evaluate("1")
+    assert type(caught.value) is error and names in str(caught.value)
     assert interpreter.result == before
 
 
