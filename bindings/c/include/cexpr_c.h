@@ -55,14 +55,15 @@ extern "C" {
 
 /* Statuses. */
 #define CEXPR_OK 0
-#define CEXPR_FAILED 1          /* the compile or evaluation failed; the result says how */
-#define CEXPR_E_INVALID (-1)    /* a null handle or pointer, a struct size too small, an index
-                                   past the end, or a text pointer null with a length */
-#define CEXPR_E_NO_MEMORY (-2)  /* an allocation failed; the handles stay usable */
-#define CEXPR_E_TOO_LONG (-3)   /* a text longer than INT32_MAX bytes */
-#define CEXPR_E_STOPPED (-4)    /* a callback stopped the run */
-#define CEXPR_E_KIND (-5)       /* a result read as what it does not hold */
-#define CEXPR_E_INTERNAL (-6)   /* any other failure inside the library */
+#define CEXPR_FAILED 1 /* the compile or evaluation failed; the result says how */
+/* A null handle or pointer, a struct size too small, an index past the end, or a text pointer
+   null with a length. */
+#define CEXPR_E_INVALID (-1)
+#define CEXPR_E_NO_MEMORY (-2) /* an allocation failed; the handles stay usable */
+#define CEXPR_E_TOO_LONG (-3)  /* a text longer than INT32_MAX bytes */
+#define CEXPR_E_STOPPED (-4)   /* a callback stopped the run */
+#define CEXPR_E_KIND (-5)      /* a result read as what it does not hold */
+#define CEXPR_E_INTERNAL (-6)  /* any other failure inside the library */
 
 /* The core's error codes (C_Expr_Error::C_Expr_ErrorType). Codes 1 and 3 are never reported. */
 #define CEXPR_ERR_NONE 0
@@ -117,9 +118,9 @@ extern "C" {
 #define CEXPR_FAILURE_SYNTAX 0           /* the core rejects the text (compile only) */
 #define CEXPR_FAILURE_UNKNOWN_VARIABLE 1 /* no value for a variable the evaluation needs */
 #define CEXPR_FAILURE_DIVISION_BY_ZERO 2
-#define CEXPR_FAILURE_WRONG_KIND 3       /* an operand or a variable's value of the wrong kind */
-#define CEXPR_FAILURE_LEFTOVER_TOKENS 4  /* a token after a complete expression ("1 2") */
-#define CEXPR_FAILURE_NOT_A_NUMBER 5     /* the result, or a number joined to a text, is NaN */
+#define CEXPR_FAILURE_WRONG_KIND 3      /* an operand or a variable's value of the wrong kind */
+#define CEXPR_FAILURE_LEFTOVER_TOKENS 4 /* a token after a complete expression ("1 2") */
+#define CEXPR_FAILURE_NOT_A_NUMBER 5    /* the result, or a number joined to a text, is NaN */
 
 /* Bytes [start, end) of a text. */
 typedef struct cexpr_span {
@@ -144,8 +145,7 @@ CEXPR_C_API const char* cexpr_var_prefix(int32_t var_type);
    numbers ("100000", "0.1", "1e+21", "inf"). Writes at most `capacity` bytes and a NUL when they
    fit, and sets *length (if not null) to the length without the NUL; CEXPR_E_INVALID when the
    buffer is too small (*length then says how much is needed). Any thread. */
-CEXPR_C_API int cexpr_format_number(double number, char* buffer, size_t capacity,
-                                    size_t* length);
+CEXPR_C_API int cexpr_format_number(double number, char* buffer, size_t capacity, size_t* length);
 
 /* The record alone, as C_Expr_ExpressionCheck gives it but for a text with a length: the code
    and the byte position (-1 for a well-formed text). Nothing else is kept, so this is the
@@ -211,8 +211,8 @@ typedef struct cexpr_variable {
    *result when it is not null. CEXPR_OK whether the text is well formed or not: the code says.
    Flags other than those above are reserved (CEXPR_E_INVALID). Later versions may add checks
    against a set of declared variables through the flags and the checker. */
-CEXPR_C_API int cexpr_check(cexpr_checker* checker, const char* text, size_t length,
-                            unsigned flags, cexpr_check_result* result);
+CEXPR_C_API int cexpr_check(cexpr_checker* checker, const char* text, size_t length, unsigned flags,
+                            cexpr_check_result* result);
 
 /* The last check's answers, read again. The tokens are there when it kept them (otherwise the
    count is 0); the variables always, each once, in order of first use. */
@@ -231,8 +231,7 @@ typedef int (*cexpr_token_callback)(void* user, const cexpr_token* token);
 /* Checks the text keeping every token, then hands each to the callback in order. The checker
    keeps the check as cexpr_check does. One thread at a time per checker. */
 CEXPR_C_API int cexpr_tokens(cexpr_checker* checker, const char* text, size_t length,
-                             cexpr_token_callback callback, void* user,
-                             cexpr_check_result* result);
+                             cexpr_token_callback callback, void* user, cexpr_check_result* result);
 
 /* A compiled expression: immutable, holds no reference to the text, and may be evaluated by any
    number of threads at once. */
@@ -270,10 +269,10 @@ CEXPR_C_API int cexpr_program_variable_at(const cexpr_program* program, size_t i
 typedef struct cexpr_named_value {
     const char* name;
     size_t name_length;
-    int32_t kind;      /* CEXPR_KIND_* */
-    int32_t reserved;  /* 0 */
-    double number;     /* a number; for a truth value, nonzero is true */
-    const char* text;  /* a text's bytes */
+    int32_t kind;     /* CEXPR_KIND_* */
+    int32_t reserved; /* 0 */
+    double number;    /* a number; for a truth value, nonzero is true */
+    const char* text; /* a text's bytes */
     size_t text_length;
 } cexpr_named_value;
 
@@ -298,8 +297,7 @@ typedef struct cexpr_value {
 /* Called each time the evaluation uses a variable, with its full name: fill *value and return
    1, return 0 when the name is unknown, or a negative number to stop the evaluation (which then
    returns CEXPR_E_STOPPED). Called on the thread of cexpr_evaluate_with. */
-typedef int (*cexpr_resolver)(void* user, const char* name, size_t name_length,
-                              cexpr_value* value);
+typedef int (*cexpr_resolver)(void* user, const char* name, size_t name_length, cexpr_value* value);
 
 CEXPR_C_API int cexpr_evaluate_with(const cexpr_program* program, cexpr_resolver resolver,
                                     void* user, cexpr_result* result);
@@ -312,8 +310,7 @@ CEXPR_C_API int cexpr_result_kind(const cexpr_result* result, int32_t* kind);
 CEXPR_C_API int cexpr_result_number(const cexpr_result* result, double* number);
 CEXPR_C_API int cexpr_result_truth(const cexpr_result* result, int32_t* truth);
 /* The text's bytes, kept by the result until it is replaced or freed (NUL-terminated). */
-CEXPR_C_API int cexpr_result_text(const cexpr_result* result, const char** bytes,
-                                  size_t* length);
+CEXPR_C_API int cexpr_result_text(const cexpr_result* result, const char** bytes, size_t* length);
 /* The failure; CEXPR_E_KIND when it holds none. */
 CEXPR_C_API int cexpr_result_failure(const cexpr_result* result, int32_t* failure);
 /* What failed, for people ("division by zero in %%DIV%%"), NUL-terminated. */
