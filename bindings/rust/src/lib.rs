@@ -725,7 +725,12 @@ impl Program {
 
     /// Evaluates with variables by full name ("LVF_speed"); a name given twice takes its first
     /// value, a variable not given is unknown.
-    pub fn evaluate<N: AsRef<[u8]>>(&self, variables: &[(N, Value)]) -> Result<Value, Error> {
+    pub fn evaluate(&self, variables: &[(&str, Value)]) -> Result<Value, Error> {
+        self.evaluate_bytes(variables)
+    }
+
+    /// The same with names as any bytes.
+    pub fn evaluate_bytes<N: AsRef<[u8]>>(&self, variables: &[(N, Value)]) -> Result<Value, Error> {
         let values: Vec<ffi::cexpr_named_value> = variables
             .iter()
             .map(|(name, value)| {
@@ -791,9 +796,9 @@ impl Drop for Program {
 }
 
 /// Compiles the text and evaluates it with the variables.
-pub fn evaluate<T: AsRef<[u8]> + ?Sized, N: AsRef<[u8]>>(
+pub fn evaluate<T: AsRef<[u8]> + ?Sized>(
     text: &T,
-    variables: &[(N, Value)],
+    variables: &[(&str, Value)],
 ) -> Result<Value, Error> {
     Program::compile(text)?.evaluate(variables)
 }

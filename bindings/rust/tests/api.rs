@@ -151,7 +151,7 @@ fn readme_evaluations() {
     assert_eq!(row(3.5, "auto").unwrap(), Value::Truth(true));
     assert_eq!(row(3.5, "manual").unwrap(), Value::Truth(false));
     assert_eq!(
-        cexpr::evaluate("10 %%SUB%% 2 %%SUB%% 3", &[] as &[(&str, Value)]).unwrap(),
+        cexpr::evaluate("10 %%SUB%% 2 %%SUB%% 3", &[]).unwrap(),
         Value::Number(5.0)
     );
     let joined = cexpr::evaluate("%%LBT_a%% %%ADD%% 100000", &[("LBT_a", "a".into())]).unwrap();
@@ -162,7 +162,7 @@ fn readme_evaluations() {
 
 #[test]
 fn failures_are_errors_with_their_place() {
-    let e = cexpr::evaluate("1 %%DIV%% 0", &[] as &[(&str, Value)]).unwrap_err();
+    let e = cexpr::evaluate("1 %%DIV%% 0", &[]).unwrap_err();
     assert_eq!(
         (e.kind, e.token, e.span.clone()),
         (ErrorKind::DivisionByZero, Some(1), Some(2..9))
@@ -188,7 +188,7 @@ fn failures_are_errors_with_their_place() {
         .evaluate(&[("LVF_a", Value::from(1)), ("LVF_b", "x".into())])
         .unwrap_err();
     assert_eq!(e.kind, ErrorKind::WrongKind);
-    let e = cexpr::evaluate("1 2", &[] as &[(&str, Value)]).unwrap_err();
+    let e = cexpr::evaluate("1 2", &[]).unwrap_err();
     assert_eq!(
         (e.kind, e.code),
         (ErrorKind::LeftoverTokens, ErrorCode::UNEXPECTED_TOKEN)
