@@ -284,7 +284,8 @@ typedef struct cexpr_named_value {
 CEXPR_C_API int cexpr_evaluate(const cexpr_program* program, const cexpr_named_value* values,
                                size_t count, cexpr_result* result);
 
-/* A value handed back by a resolver. */
+/* A value: handed back by a resolver, or one of an array in the order of the program's
+   variables. */
 typedef struct cexpr_value {
     size_t size;
     int32_t kind; /* CEXPR_KIND_* */
@@ -301,6 +302,30 @@ typedef int (*cexpr_resolver)(void* user, const char* name, size_t name_length, 
 
 CEXPR_C_API int cexpr_evaluate_with(const cexpr_program* program, cexpr_resolver resolver,
                                     void* user, cexpr_result* result);
+
+/* Evaluates the program with one value for each of its variables, in the order of
+   cexpr_program_variable_at, for hosts that evaluate one program against many rows: no name is
+   looked up. A variable whose index is past `count` is unknown. Each element's `size` is set as
+   for a result struct; the array is read with the first element's size as its stride. Otherwise
+   as cexpr_evaluate. */
+CEXPR_C_API int cexpr_evaluate_values(const cexpr_program* program, const cexpr_value* values,
+                                      size_t count, cexpr_result* result);
+
+/* Values kept in the library's own form between evaluations, in the order of a program's
+   variables: a host that evaluates rows sets only what changed, and an evaluation converts
+   nothing (the C++ interface's list of values). One thread at a time; a set value is copied. */
+typedef struct cexpr_values cexpr_values;
+
+CEXPR_C_API int cexpr_values_new(cexpr_values** values);
+CEXPR_C_API void cexpr_values_free(cexpr_values* values);
+/* Makes the list `count` long; new places hold the number 0. */
+CEXPR_C_API int cexpr_values_resize(cexpr_values* values, size_t count);
+CEXPR_C_API size_t cexpr_values_count(const cexpr_values* values);
+CEXPR_C_API int cexpr_values_set(cexpr_values* values, size_t index, const cexpr_value* value);
+/* As cexpr_evaluate_values, with the list kept in `values`. The values from one thread at a
+   time. */
+CEXPR_C_API int cexpr_evaluate_prepared(const cexpr_program* program, const cexpr_values* values,
+                                        cexpr_result* result);
 
 /* Reading a result. One thread at a time, like the result. */
 /* 1 when it holds a value, 0 otherwise (a failure, or nothing yet). */

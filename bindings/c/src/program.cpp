@@ -41,7 +41,7 @@ int cexpr_compile(const char* text, size_t length, cexpr_program** program, cexp
             }
             return CEXPR_FAILED;
         }
-        *program = new cexpr_program{std::move(compiled).value()};
+        *program = new cexpr_program(std::move(compiled).value());
         return CEXPR_OK;
     });
 }

@@ -446,7 +446,7 @@ static void test_program_variables(void) {
 static void test_many_variables(void) {
     enum { count = 40 };
     static char names[count][8];
-    cexpr_named_value values[count];
+    cexpr_named_value values[count + 1];
     char* text = (char*)malloc(count * 24);
     cexpr_program* program;
     double number = 0;
@@ -467,6 +467,11 @@ static void test_many_variables(void) {
     program = compile(text, strlen(text));
     EXPECT(cexpr_program_variable_count(program) == count);
     EXPECT(cexpr_evaluate(program, values, count, result) == CEXPR_OK);
+    EXPECT(cexpr_result_number(result, &number) == CEXPR_OK && number == count * (count - 1) / 2);
+    /* A name given again later keeps its first value. */
+    values[count] = values[count - 1 - 5];
+    values[count].number = 1000;
+    EXPECT(cexpr_evaluate(program, values, count + 1, result) == CEXPR_OK);
     EXPECT(cexpr_result_number(result, &number) == CEXPR_OK && number == count * (count - 1) / 2);
     values[count - 1 - 17].name = "LVF_other";
     values[count - 1 - 17].name_length = 9;
@@ -542,6 +547,63 @@ static void test_resolver(void) {
     cexpr_program_free(known);
 }
 
+/* Values in the program's order: an array (read with its first element's size as the stride, so
+   a later version's longer elements work), and a values handle kept between evaluations. */
+static void test_positional_values(void) {
+    struct {
+        cexpr_value v;
+        unsigned char later[8];
+    } grown[2];
+    cexpr_program* program =
+        compile(TEXT("%%LVF_speed%% %%GT%% 3 %%AND%% %%LBT_mode%% %%EQU%% %%auto%%"));
+    cexpr_values* values = NULL;
+    cexpr_value v;
+    int32_t truth = -1;
+    int32_t failure = -1;
+    memset(grown, 0, sizeof grown);
+    grown[0].v.size = sizeof grown[0];
+    grown[0].v.kind = CEXPR_KIND_NUMBER;
+    grown[0].v.number = 3.5;
+    grown[1].v.size = sizeof grown[1];
+    grown[1].v.kind = CEXPR_KIND_TEXT;
+    grown[1].v.text = "auto";
+    grown[1].v.text_length = 4;
+    EXPECT(cexpr_evaluate_values(program, &grown[0].v, 2, result) == CEXPR_OK);
+    EXPECT(cexpr_result_truth(result, &truth) == CEXPR_OK && truth == 1);
+    /* Past the count, a variable is unknown. */
+    EXPECT(cexpr_evaluate_values(program, &grown[0].v, 1, result) == CEXPR_FAILED);
+    EXPECT(cexpr_result_failure(result, &failure) == CEXPR_OK &&
+           failure == CEXPR_FAILURE_UNKNOWN_VARIABLE);
+    grown[0].v.size = sizeof(cexpr_value) - 1;
+    EXPECT(cexpr_evaluate_values(program, &grown[0].v, 2, result) == CEXPR_E_INVALID);
+
+    EXPECT(cexpr_values_new(&values) == CEXPR_OK);
+    EXPECT(cexpr_values_resize(values, 2) == CEXPR_OK && cexpr_values_count(values) == 2);
+    memset(&v, 0, sizeof v);
+    v.size = sizeof v;
+    v.kind = CEXPR_KIND_NUMBER;
+    v.number = 4;
+    EXPECT(cexpr_values_set(values, 0, &v) == CEXPR_OK);
+    /* The second place still holds the number 0, which the text variable refuses. */
+    EXPECT(cexpr_evaluate_prepared(program, values, result) == CEXPR_FAILED);
+    EXPECT(cexpr_result_failure(result, &failure) == CEXPR_OK &&
+           failure == CEXPR_FAILURE_WRONG_KIND);
+    v.kind = CEXPR_KIND_TEXT;
+    v.text = "auto";
+    v.text_length = 4;
+    EXPECT(cexpr_values_set(values, 1, &v) == CEXPR_OK);
+    EXPECT(cexpr_values_set(values, 2, &v) == CEXPR_E_INVALID);
+    EXPECT(cexpr_evaluate_prepared(program, values, result) == CEXPR_OK);
+    EXPECT(cexpr_result_truth(result, &truth) == CEXPR_OK && truth == 1);
+    v.kind = CEXPR_KIND_NUMBER;
+    v.number = 2;
+    EXPECT(cexpr_values_set(values, 0, &v) == CEXPR_OK);
+    EXPECT(cexpr_evaluate_prepared(program, values, result) == CEXPR_OK);
+    EXPECT(cexpr_result_truth(result, &truth) == CEXPR_OK && truth == 0);
+    cexpr_values_free(values);
+    cexpr_program_free(program);
+}
+
 int main(void) {
     EXPECT(cexpr_checker_new(&checker) == CEXPR_OK && checker != NULL);
     EXPECT(cexpr_result_new(&result) == CEXPR_OK && result != NULL);
@@ -559,6 +621,7 @@ int main(void) {
     test_program_variables();
     test_many_variables();
     test_resolver();
+    test_positional_values();
     cexpr_result_free(result);
     cexpr_checker_free(checker);
     return expect_finish();
