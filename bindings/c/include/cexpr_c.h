@@ -158,6 +158,7 @@ CEXPR_C_API int cexpr_check_record(const char* text, size_t length, int32_t* cod
    time; distinct checkers share nothing. */
 typedef struct cexpr_checker cexpr_checker;
 
+/* Making and freeing a checker: any thread. */
 CEXPR_C_API int cexpr_checker_new(cexpr_checker** checker);
 CEXPR_C_API void cexpr_checker_free(cexpr_checker* checker);
 
@@ -210,12 +211,14 @@ typedef struct cexpr_variable {
 /* Checks the text and keeps what it found in the checker, replacing the previous check's; fills
    *result when it is not null. CEXPR_OK whether the text is well formed or not: the code says.
    Flags other than those above are reserved (CEXPR_E_INVALID). Later versions may add checks
-   against a set of declared variables through the flags and the checker. */
+   against a set of declared variables through the flags and the checker. One thread at a time
+   per checker. */
 CEXPR_C_API int cexpr_check(cexpr_checker* checker, const char* text, size_t length, unsigned flags,
                             cexpr_check_result* result);
 
 /* The last check's answers, read again. The tokens are there when it kept them (otherwise the
-   count is 0); the variables always, each once, in order of first use. */
+   count is 0); the variables always, each once, in order of first use. Any number of threads at
+   once while no check runs on the checker. */
 CEXPR_C_API int cexpr_checker_result(const cexpr_checker* checker, cexpr_check_result* result);
 CEXPR_C_API size_t cexpr_checker_token_count(const cexpr_checker* checker);
 CEXPR_C_API int cexpr_checker_token_at(const cexpr_checker* checker, size_t index,
@@ -240,13 +243,16 @@ typedef struct cexpr_program cexpr_program;
    its memory from one evaluation to the next. */
 typedef struct cexpr_result cexpr_result;
 
+/* Making and freeing a result: any thread. */
 CEXPR_C_API int cexpr_result_new(cexpr_result** result);
 CEXPR_C_API void cexpr_result_free(cexpr_result* result);
 
 /* Compiles the text. CEXPR_OK with *program set, or CEXPR_FAILED with *program null and the
-   syntax failure in *failure (when not null). Any thread. */
+   syntax failure in *failure (when not null). Any thread (the failure's result one thread at a
+   time). */
 CEXPR_C_API int cexpr_compile(const char* text, size_t length, cexpr_program** program,
                               cexpr_result* failure);
+/* Any thread, once no evaluation of the program runs. */
 CEXPR_C_API void cexpr_program_free(cexpr_program* program);
 
 /* A variable of a program, in order of first use; the name is the program's, valid while it
@@ -316,6 +322,7 @@ CEXPR_C_API int cexpr_evaluate_values(const cexpr_program* program, const cexpr_
    nothing (the C++ interface's list of values). One thread at a time; a set value is copied. */
 typedef struct cexpr_values cexpr_values;
 
+/* Making and freeing a values list: any thread. */
 CEXPR_C_API int cexpr_values_new(cexpr_values** values);
 CEXPR_C_API void cexpr_values_free(cexpr_values* values);
 /* Makes the list `count` long; new places hold the number 0. */
