@@ -29,7 +29,7 @@ if ((${#missing[@]})); then
     apt-get install -y --no-install-recommends -o DPkg::Lock::Timeout=600 "${missing[@]}"
 fi
 
-c_tests='^(c_|CThreads\.|CAllocation\.)'
+c_tests='^(c_|CThreads\.|CAllocation\.|CCallbacks\.)'
 
 echo "-- the C interface, its tests and the native tool"
 build=build-bindings
@@ -39,7 +39,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCEXPR_WERROR
 cmake --build "$build" -j "$jobs" --target cexpr cexpr_static cexpr_eval cexpr_eval_static \
     cexpr_tool cexpr_c cexpr_c_static cexpr_c_api_test cexpr_grammar_table_test \
     cexpr_c_header_c90 cexpr_c_header_c99 cexpr_c_thread_tests cexpr_c_allocation_tests \
-    cexpr_c_example
+    cexpr_c_callback_tests cexpr_c_example
 ctest --test-dir "$build" --output-on-failure -j "$jobs" -R "$c_tests" --no-tests=error
 
 echo "-- the C tests under AddressSanitizer and UndefinedBehaviorSanitizer (gcc)"
@@ -50,7 +50,7 @@ CC=gcc CXX=g++ cmake -S . -B build-bindings-asan -G Ninja -DCMAKE_BUILD_TYPE=Deb
     -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" >/dev/null
 cmake --build build-bindings-asan -j "$jobs" --target cexpr_c_api_test cexpr_grammar_table_test \
     cexpr_c_header_c90 cexpr_c_header_c99 cexpr_c_thread_tests cexpr_c_allocation_tests \
-    cexpr_c_example
+    cexpr_c_callback_tests cexpr_c_example
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build-bindings-asan --output-on-failure -j "$jobs" -R "$c_tests" --no-tests=error

@@ -543,9 +543,10 @@ func (p *Program) Evaluate(vars Vars) (Value, error) {
 type Resolver func(name string) (any, bool)
 
 type resolving struct {
-	resolve Resolver
-	text    unsafe.Pointer // C copy of the last text handed back, freed after the call
-	failed  error
+	resolve  Resolver
+	text     unsafe.Pointer // C copy of the last text handed back, freed after the call
+	failed   error
+	panicked *any
 }
 
 // EvaluateWith evaluates the program, asking the resolver for the variables' values.
@@ -562,6 +563,9 @@ func (p *Program) EvaluateWith(resolve Resolver) (Value, error) {
 	runtime.KeepAlive(p)
 	if state.text != nil {
 		C.free(state.text)
+	}
+	if state.panicked != nil {
+		panic(*state.panicked)
 	}
 	if state.failed != nil {
 		return Value{}, state.failed

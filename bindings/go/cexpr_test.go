@@ -374,6 +374,15 @@ func TestResolver(t *testing.T) {
 		f.Kind != UnknownVariable {
 		t.Fatalf("%v", err)
 	}
+	// A panic in the resolver stops the evaluation and is raised again by EvaluateWith.
+	func() {
+		defer func() {
+			if p := recover(); p != "resolver failed" {
+				t.Fatalf("recovered %v", p)
+			}
+		}()
+		p.EvaluateWith(func(string) (any, bool) { panic("resolver failed") })
+	}()
 	// An answer that is no value stops the evaluation with an error of its own.
 	if _, err := p.EvaluateWith(func(string) (any, bool) { return struct{}{}, true }); err == nil ||
 		errors.As(err, &f) {

@@ -18,8 +18,16 @@ import (
 )
 
 //export cexprGoResolve
-func cexprGoResolve(user unsafe.Pointer, name *C.char, length C.size_t, value *C.cexpr_value) C.int {
+func cexprGoResolve(user unsafe.Pointer, name *C.char, length C.size_t, value *C.cexpr_value) (result C.int) {
 	state := cgo.Handle(uintptr(user)).Value().(*resolving)
+	// A panic may not unwind through the library's C frames: it stops the evaluation and is
+	// raised again once EvaluateWith is back in Go.
+	defer func() {
+		if p := recover(); p != nil {
+			state.panicked = &p
+			result = -1
+		}
+	}()
 	answer, found := state.resolve(C.GoStringN(name, C.int(length)))
 	if !found {
 		return 0

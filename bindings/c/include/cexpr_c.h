@@ -228,7 +228,8 @@ CEXPR_C_API int cexpr_checker_variable_at(const cexpr_checker* checker, size_t i
                                           cexpr_variable* variable);
 
 /* Receives the tokens one by one: return 0 to go on, anything else to stop (the call then
-   returns CEXPR_E_STOPPED). The token is valid during the call. */
+   returns CEXPR_E_STOPPED). The token is valid during the call. Callbacks must not throw or
+   unwind; a C++ exception from one ends the call with CEXPR_E_INTERNAL. */
 typedef int (*cexpr_token_callback)(void* user, const cexpr_token* token);
 
 /* Checks the text keeping every token, then hands each to the callback in order. The checker
@@ -303,7 +304,8 @@ typedef struct cexpr_value {
 
 /* Called each time the evaluation uses a variable, with its full name: fill *value and return
    1, return 0 when the name is unknown, or a negative number to stop the evaluation (which then
-   returns CEXPR_E_STOPPED). Called on the thread of cexpr_evaluate_with. */
+   returns CEXPR_E_STOPPED). Called on the thread of cexpr_evaluate_with; as for the token
+   callback, a C++ exception from it ends the call with CEXPR_E_INTERNAL. */
 typedef int (*cexpr_resolver)(void* user, const char* name, size_t name_length, cexpr_value* value);
 
 CEXPR_C_API int cexpr_evaluate_with(const cexpr_program* program, cexpr_resolver resolver,

@@ -145,13 +145,16 @@ int cexpr_tokens(cexpr_checker* checker, const char* text, size_t length,
         return status;
     }
     const C_Expr_ParseReport& r = checker->report;
-    for (std::size_t i = 0; i < r.tokens.size(); ++i) {
-        const cexpr_token token = TokenOf(r, i);
-        if (callback(user, &token) != 0) {
-            return CEXPR_E_STOPPED;
+    // A callback written in C++ that throws ends the call like any other exception.
+    return cexpr_c::Guarded([&] {
+        for (std::size_t i = 0; i < r.tokens.size(); ++i) {
+            const cexpr_token token = TokenOf(r, i);
+            if (callback(user, &token) != 0) {
+                return CEXPR_E_STOPPED;
+            }
         }
-    }
-    return CEXPR_OK;
+        return CEXPR_OK;
+    });
 }
 
 } // extern "C"
