@@ -206,7 +206,7 @@ typedef struct cexpr_variable {
 } cexpr_variable;
 
 /* Flags of cexpr_check. */
-#define CEXPR_CHECK_KEEP_TOKENS 1u /* keep every token, for cexpr_checker_token */
+#define CEXPR_CHECK_KEEP_TOKENS 1u /* keep every token, for cexpr_checker_token_at */
 
 /* Checks the text and keeps what it found in the checker, replacing the previous check's; fills
    *result when it is not null. CEXPR_OK whether the text is well formed or not: the code says.
