@@ -2,7 +2,8 @@
 # CMake package (find_package(cexpr CONFIG) gives cexpr::cexpr) and a pkg-config file, plus the
 # command-line tool when it is built. Files fall into components, which the Debian packages
 # follow: "runtime" (the shared library itself), "eval_runtime" (the evaluator component's shared
-# library), "dev" (what building against either needs) and "tool".
+# library), "c_runtime" (the C interface's shared library), "dev" (what building against any of
+# them needs) and "tool".
 # Each component carries the licence as share/doc/<its package>/copyright.
 # GNUInstallDirs is included at the top of the project: the targets' include directories name
 # CMAKE_INSTALL_INCLUDEDIR.
@@ -15,6 +16,7 @@ include(${PROJECT_SOURCE_DIR}/cmake/copyright.cmake)
 # The Debian package of each component (packaging.cmake names the packages after these).
 set(CEXPR_PACKAGE_runtime libcexpr${PROJECT_VERSION_MAJOR})
 set(CEXPR_PACKAGE_eval_runtime libcexpr-eval${PROJECT_VERSION_MAJOR})
+set(CEXPR_PACKAGE_c_runtime libcexpr-c${PROJECT_VERSION_MAJOR})
 set(CEXPR_PACKAGE_dev libcexpr-dev)
 set(CEXPR_PACKAGE_tool cexpr)
 
@@ -54,6 +56,8 @@ cexpr_install_copyright(PACKAGE ${CEXPR_PACKAGE_dev} COMPONENT dev)
 
 # The evaluator component's targets join the same package.
 include(${PROJECT_SOURCE_DIR}/eval/install.cmake)
+# And so do the C interface's.
+include(${PROJECT_SOURCE_DIR}/bindings/c/install.cmake)
 
 if(TARGET cexpr_tool)
     install(TARGETS cexpr_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)

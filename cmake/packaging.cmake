@@ -4,6 +4,8 @@
 #   cexpr         the command-line tool ("tool"), when it is built
 #   libcexpr-eval1  the evaluator component's shared library ("eval_runtime"); its header, static
 #                 library and pkg-config file are in libcexpr-dev
+#   libcexpr-c1   the C interface's shared library ("c_runtime"); its header, static library and
+#                 pkg-config file are in libcexpr-dev
 # Each holds the licence in /usr/share/doc/<package>/copyright (install.cmake).
 # The packages install under CMAKE_INSTALL_PREFIX: configure with -DCMAKE_INSTALL_PREFIX=/usr for a
 # package of the system.
@@ -21,7 +23,7 @@ set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack-options.cmake)
 # "cpack" alone makes the Debian packages; "cpack -G TGZ" and the like still work.
 set(CPACK_GENERATOR DEB)
 
-set(CPACK_COMPONENTS_ALL runtime eval_runtime dev)
+set(CPACK_COMPONENTS_ALL runtime eval_runtime c_runtime dev)
 if(TARGET cexpr_tool)
     list(APPEND CPACK_COMPONENTS_ALL tool)
 endif()
@@ -42,7 +44,7 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 # Dependencies between the packages: the -dev package needs the library of the same version, and
 # so does the tool when it links the shared library.
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
-set(CPACK_COMPONENT_DEV_DEPENDS runtime eval_runtime)
+set(CPACK_COMPONENT_DEV_DEPENDS runtime eval_runtime c_runtime)
 # Whether a target links the shared library, directly or through the libraries it links.
 function(cexpr_links_shared_library target result)
     set(pending ${target})
@@ -101,6 +103,13 @@ string(CONCAT CPACK_COMPONENT_EVAL_RUNTIME_DESCRIPTION
     "${PROJECT_DESCRIPTION} - ready evaluator, shared library\n"
     "Compiles keyword-based expressions once and evaluates them against variables, giving a\n"
     "number, a text or a truth value, or a failure with its place in the text.")
+
+set(CPACK_DEBIAN_C_RUNTIME_PACKAGE_NAME ${CEXPR_PACKAGE_c_runtime})
+set(CPACK_DEBIAN_C_RUNTIME_PACKAGE_SECTION libs)
+string(CONCAT CPACK_COMPONENT_C_RUNTIME_DESCRIPTION
+    "${PROJECT_DESCRIPTION} - C interface, shared library\n"
+    "Checks keyword-based expressions, lists their tokens and variables, and compiles and\n"
+    "evaluates them, through a C interface for hosts in C, Rust, Go and other languages.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${CEXPR_PACKAGE_dev})
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)

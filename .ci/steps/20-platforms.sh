@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The library and its tests on the platforms the code claims beyond x86-64 Linux: big-endian
 # IBM Z (cross g++, tests under qemu-user), 32-bit x86 (g++ -m32, tests native) and 64-bit
-# Windows (MinGW-w64 cross g++, the DLL's export table compared with the Linux one, tests under
+# Windows (MinGW-w64 cross g++, the DLLs' export tables compared with the Linux lists, tests under
 # wine64). GoogleTest is built for each from the sources Debian ships. Only the library and the
 # tests are built; each platform's time is printed.
 #
@@ -88,6 +88,14 @@ x86_64-w64-mingw32-objdump -p build-mingw/bin/libcexpr.dll |
 grep -v '^typeinfo name for ' tests/exported_symbols.txt | LC_ALL=C sort -u >build-mingw/expected.txt
 if ! diff -u build-mingw/expected.txt build-mingw/exports.txt; then
     echo "libcexpr.dll exports differ from tests/exported_symbols.txt" >&2
+    exit 1
+fi
+# The C interface's DLL exports its C functions and nothing of the core or the evaluator it carries.
+x86_64-w64-mingw32-objdump -p build-mingw/bin/libcexpr_c.dll |
+    sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[ *[0-9]*\] \(+base\[ *[0-9]*\] *\)\{0,1\}//p' |
+    LC_ALL=C sort -u >build-mingw/c_exports.txt
+if ! diff -u bindings/c/tests/exported_symbols.txt build-mingw/c_exports.txt; then
+    echo "libcexpr_c.dll exports differ from bindings/c/tests/exported_symbols.txt" >&2
     exit 1
 fi
 echo "-- mingw took $((SECONDS - started)) s"

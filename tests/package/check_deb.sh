@@ -3,9 +3,10 @@
 # and checks each one: its control fields, the exact list of files it holds (with the targets of
 # its links), the SONAME of the library inside, the licence in each, and that the pkg-config file
 # follows the unpacked tree.
-# Then builds the consumer in consumer/ against the unpacked libcexpr1 and libcexpr-dev alone.
+# Then builds the consumer in consumer/ (C++ and C) against the unpacked packages alone.
 #
 #   check_deb.sh --build=DIR --source=DIR [--config=CFG] [--cxx=CXX] [--cxxflags=FLAGS]
+#                [--cc=CC] [--cflags=FLAGS]
 #                [--exe-ldflags=FLAGS] [--shared-ldflags=FLAGS] [--generator=GEN]
 #                --prefix=CONFIGURED_PREFIX --libdir=LIBDIR [--includedir=INCLUDEDIR]
 #                --version=X.Y.Z --tool=0|1
@@ -40,7 +41,7 @@ include=$(in_package "$includedir")
 arch=$(dpkg --print-architecture)
 release=$version-1
 
-packages="libcexpr1 libcexpr-eval1 libcexpr-dev"
+packages="libcexpr1 libcexpr-eval1 libcexpr-c1 libcexpr-dev"
 [ "$tool" = 1 ] && packages+=" cexpr"
 
 expected_files_of() {
@@ -53,8 +54,13 @@ expected_files_of() {
         printf '%s\n' "$lib/libcexpr_eval.so.1 -> libcexpr_eval.so.$version" \
             "$lib/libcexpr_eval.so.$version" "$root/share/doc/libcexpr-eval1/copyright"
         ;;
+    libcexpr-c1)
+        printf '%s\n' "$lib/libcexpr_c.so.1 -> libcexpr_c.so.$version" \
+            "$lib/libcexpr_c.so.$version" "$root/share/doc/libcexpr-c1/copyright"
+        ;;
     libcexpr-dev)
-        printf '%s\n' "$include/cexpr.h" "$include/cexpr_eval.h" \
+        printf '%s\n' "$include/cexpr.h" "$include/cexpr_eval.h" "$include/cexpr_c.h" \
+            "$lib/libcexpr_c.a" "$lib/libcexpr_c.so -> libcexpr_c.so.1" "$lib/pkgconfig/cexpr-c.pc" \
             "$lib/libcexpr_eval.a" "$lib/libcexpr_eval.so -> libcexpr_eval.so.1" \
             "$lib/pkgconfig/cexpr-eval.pc" \
             "$lib/cmake/cexpr/cexpr-config-version.cmake" "$lib/cmake/cexpr/cexpr-config.cmake" \
@@ -71,7 +77,7 @@ expected_files_of() {
 }
 section_of() {
     case "$1" in
-    libcexpr1 | libcexpr-eval1) echo libs ;;
+    libcexpr1 | libcexpr-eval1 | libcexpr-c1) echo libs ;;
     libcexpr-dev) echo libdevel ;;
     cexpr) echo devel ;;
     esac
@@ -96,6 +102,11 @@ for p in $packages; do
     libcexpr-dev)
         grep -qF "libcexpr1 (= $release)" <<<"$depends" || fail "$p: Depends is '$depends'"
         grep -qF "libcexpr-eval1 (= $release)" <<<"$depends" || fail "$p: Depends is '$depends'"
+        grep -qF "libcexpr-c1 (= $release)" <<<"$depends" || fail "$p: Depends is '$depends'"
+        ;;
+    libcexpr-c1)
+        shlibs=$(dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./shlibs) || fail "$p: no shlibs file"
+        grep -q "^libcexpr_c 1 libcexpr-c1 " <<<"$shlibs" || fail "$p: shlibs is '$shlibs'"
         ;;
     libcexpr-eval1)
         shlibs=$(dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./shlibs) || fail "$p: no shlibs file"
@@ -152,5 +163,7 @@ check_output "unpacked, static" "$(consumer_program consumer consumer_static)"
 needs_shared "unpacked, static" "$(consumer_program consumer consumer_static)" no
 check_eval_output "unpacked, evaluator" "$(consumer_program consumer eval_consumer)"
 needs_eval_shared "unpacked, evaluator" "$(consumer_program consumer eval_consumer)" yes
+check_c_output "unpacked, C" "$(consumer_program consumer c_consumer)"
+needs_c_shared "unpacked, C" "$(consumer_program consumer c_consumer)" yes
 
 echo "== Debian package checks passed"

@@ -8,6 +8,7 @@
 # parent project installs none of the library.
 #
 #   check_install.sh --build=DIR --source=DIR [--config=CFG] [--cxx=CXX] [--cxxflags=FLAGS]
+#                    [--cc=CC] [--cflags=FLAGS]
 #                    [--exe-ldflags=FLAGS] [--shared-ldflags=FLAGS] [--generator=GEN]
 #                    --prefix=CONFIGURED_PREFIX --libdir=LIBDIR [--includedir=INCLUDEDIR]
 #                    --version=X.Y.Z --tool=0|1
@@ -56,6 +57,13 @@ $libdir/libcexpr_eval.so
 $libdir/libcexpr_eval.so.1
 $libdir/libcexpr_eval.so.$version
 $libdir/pkgconfig/cexpr-eval.pc
+$includedir/cexpr_c.h
+$libdir/libcexpr_c.a
+$libdir/libcexpr_c.so
+$libdir/libcexpr_c.so.1
+$libdir/libcexpr_c.so.$version
+$libdir/pkgconfig/cexpr-c.pc
+share/doc/libcexpr-c1/copyright
 share/doc/libcexpr1/copyright
 share/doc/libcexpr-eval1/copyright
 share/doc/libcexpr-dev/copyright"
@@ -66,7 +74,7 @@ actual_files=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' 
     fail "installed files differ:"$'\n'"$(diff <(echo "$expected_files") <(echo "$actual_files") || true)"
 
 step "licence"
-for p in libcexpr1 libcexpr-eval1 libcexpr-dev $([ "$tool" = 1 ] && echo cexpr); do
+for p in libcexpr1 libcexpr-eval1 libcexpr-c1 libcexpr-dev $([ "$tool" = 1 ] && echo cexpr); do
     check_copyright_file "$prefix/share/doc/$p/copyright" || fail "share/doc/$p/copyright"
 done
 
@@ -81,6 +89,10 @@ readelf -d "$lib/libcexpr.so.$version" | grep -q 'SONAME.*\[libcexpr\.so\.1\]' |
 [ "$(readlink "$lib/libcexpr_eval.so.1")" = "libcexpr_eval.so.$version" ] || fail "libcexpr_eval.so.1 link"
 readelf -d "$lib/libcexpr_eval.so.$version" | grep -q 'SONAME.*\[libcexpr_eval\.so\.1\]' ||
     fail "installed evaluator library lacks the SONAME libcexpr_eval.so.1"
+[ "$(readlink "$lib/libcexpr_c.so.1")" = "libcexpr_c.so.$version" ] || fail "libcexpr_c.so.1 link"
+[ "$(readlink "$lib/libcexpr_c.so")" = "libcexpr_c.so.1" ] || fail "libcexpr_c.so link"
+readelf -d "$lib/libcexpr_c.so.$version" | grep -q 'SONAME.*\[libcexpr_c\.so\.1\]' ||
+    fail "installed C interface lacks the SONAME libcexpr_c.so.1"
 
 step "pkg-config file, found through PKG_CONFIG_PATH alone"
 pc=$lib/pkgconfig/cexpr.pc
@@ -95,7 +107,7 @@ grep -qxF "prefix=$relative_prefix" "$pc" ||
 pkg=(env PKG_CONFIG_PATH="$lib/pkgconfig" PKG_CONFIG_LIBDIR="$lib/pkgconfig" pkg-config)
 [ "$("${pkg[@]}" --modversion cexpr)" = "$version" ] || fail "pkg-config --modversion"
 # pkg-config leaves the ".." of ${pcfiledir}/.. in place: compare the folders the flags name.
-for module in cexpr:-lcexpr cexpr-eval:-lcexpr_eval; do
+for module in cexpr:-lcexpr cexpr-eval:-lcexpr_eval cexpr-c:-lcexpr_c; do
     flags=$("${pkg[@]}" --cflags --libs "${module%%:*}" | xargs)
     read -r include_flag lib_flag l_flag <<<"$flags"
     [ "${include_flag#-I}" != "$include_flag" ] && [ "${lib_flag#-L}" != "$lib_flag" ] &&
@@ -124,6 +136,10 @@ check_eval_output "package, evaluator" "$(consumer_program package eval_consumer
 needs_eval_shared "package, evaluator" "$(consumer_program package eval_consumer)" yes
 check_eval_output "package, evaluator static" "$(consumer_program package eval_consumer_static)"
 needs_eval_shared "package, evaluator static" "$(consumer_program package eval_consumer_static)" no
+check_c_output "package, C" "$(consumer_program package c_consumer)"
+needs_c_shared "package, C" "$(consumer_program package c_consumer)" yes
+check_c_output "package, C static" "$(consumer_program package c_consumer_static)"
+needs_c_shared "package, C static" "$(consumer_program package c_consumer_static)" no
 
 step "find_package(cexpr 2.0) refuses version $version"
 if cmake -S "$consumer" -B "$work/major" "${cmake_args[@]}" -DCMAKE_PREFIX_PATH="$prefix" \
@@ -142,6 +158,12 @@ PKG_CONFIG_PATH="$lib/pkgconfig" PKG_CONFIG_LIBDIR="$lib/pkgconfig" \
     { cat "$work/pkgconfig.log"; fail "build (pkg-config)"; }
 check_output "pkg-config" "$work/pkgconfig/consumer" LD_LIBRARY_PATH="$lib"
 needs_shared "pkg-config" "$work/pkgconfig/consumer" yes
+PKG_CONFIG_PATH="$lib/pkgconfig" PKG_CONFIG_LIBDIR="$lib/pkgconfig" \
+    make -s -C "$consumer" c-consumer C_OUT="$work/pkgconfig/c_consumer" CC="${cc:-cc}" \
+    CFLAGS="$cflags" LDFLAGS="$exe_ldflags" >>"$work/pkgconfig.log" 2>&1 ||
+    { cat "$work/pkgconfig.log"; fail "build (pkg-config, C)"; }
+check_c_output "pkg-config, C" "$work/pkgconfig/c_consumer" LD_LIBRARY_PATH="$lib"
+needs_c_shared "pkg-config, C" "$work/pkgconfig/c_consumer" yes
 
 step "consumer through the build tree's package (cexpr_DIR)"
 build_consumer build-tree -Dcexpr_DIR="$build"
@@ -158,6 +180,7 @@ for way in subdirectory fetchcontent; do
     check_output "$way, shared" "$(consumer_program $way consumer)"
     check_output "$way, static" "$(consumer_program $way consumer_static)"
     check_eval_output "$way, evaluator" "$(consumer_program $way eval_consumer)"
+    check_c_output "$way, C" "$(consumer_program $way c_consumer)"
     cmake --install "$work/$way" --prefix "$work/$way-prefix" "${config_args[@]}" >>"$work/$way.log" 2>&1 ||
         { cat "$work/$way.log"; fail "install ($way)"; }
     installed=$(cd "$work/$way-prefix" && find . \( -type f -o -type l \) | LC_ALL=C sort | tr '\n' ' ')

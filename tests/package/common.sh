@@ -4,11 +4,12 @@
 # SPDX-License-Identifier: MIT
 
 # The options of both checks, each written --name=value; each check uses those it needs.
-#   --build=DIR --source=DIR --config=CFG --cxx=CXX --cxxflags=FLAGS --exe-ldflags=FLAGS
+#   --build=DIR --source=DIR --config=CFG --cxx=CXX --cxxflags=FLAGS --cc=CC --cflags=FLAGS
+#   --exe-ldflags=FLAGS
 #   --shared-ldflags=FLAGS --generator=GEN --prefix=CONFIGURED_PREFIX --libdir=LIBDIR
 #   --includedir=INCLUDEDIR --version=X.Y.Z --tool=0|1
 parse_arguments() {
-    build="" source="" config="" cxx="" cxxflags="" exe_ldflags="" shared_ldflags=""
+    build="" source="" config="" cxx="" cxxflags="" cc="" cflags="" exe_ldflags="" shared_ldflags=""
     generator="" configured_prefix="" libdir="" includedir=include version="" tool=0
     local argument
     for argument in "$@"; do
@@ -18,6 +19,8 @@ parse_arguments() {
         --config=*) config=${argument#*=} ;;
         --cxx=*) cxx=${argument#*=} ;;
         --cxxflags=*) cxxflags=${argument#*=} ;;
+        --cc=*) cc=${argument#*=} ;;
+        --cflags=*) cflags=${argument#*=} ;;
         --exe-ldflags=*) exe_ldflags=${argument#*=} ;;
         --shared-ldflags=*) shared_ldflags=${argument#*=} ;;
         --generator=*) generator=${argument#*=} ;;
@@ -31,9 +34,10 @@ parse_arguments() {
     done
     # What configures a consumer build like the tree under test: compiler, flags (a sanitizer's
     # among them), generator and build type.
-    cmake_args=(-DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$exe_ldflags"
-                -DCMAKE_SHARED_LINKER_FLAGS="$shared_ldflags")
+    cmake_args=(-DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_C_FLAGS="$cflags"
+                -DCMAKE_EXE_LINKER_FLAGS="$exe_ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$shared_ldflags")
     [ -z "$cxx" ] || cmake_args+=(-DCMAKE_CXX_COMPILER="$cxx")
+    [ -z "$cc" ] || cmake_args+=(-DCMAKE_C_COMPILER="$cc")
     [ -z "$generator" ] || cmake_args+=(-G "$generator")
     [ -z "$config" ] || cmake_args+=(-DCMAKE_BUILD_TYPE="$config")
     config_args=()
@@ -111,6 +115,31 @@ row: division by zero in %%DIV%% at token 3, bytes 25-32
 compile: code 2 at 10"
     [ "$actual" = "$expected" ] ||
         fail "$name: output differs"$'\n'"expected:"$'\n'"$expected"$'\n'"actual:"$'\n'"$actual"
+}
+# Runs a build of the C interface's consumer and compares its output.
+check_c_output() { # name, program, [environment...]
+    local name=$1 program=$2 actual expected
+    shift 2
+    actual=$(env "$@" "$program") || fail "$name: $program exited with status $?"
+    expected="cexpr_c $version
+check: ERR_CBRA_EXPECTED at 10
+value: true"
+    [ "$actual" = "$expected" ] ||
+        fail "$name: output differs"$'\n'"expected:"$'\n'"$expected"$'\n'"actual:"$'\n'"$actual"
+}
+# Checks that a program needs libcexpr_c.so.1 and no other shared library of the project (the C
+# interface carries the evaluator and the core inside), or none at all (static).
+needs_c_shared() { # name, program, yes|no
+    local dynamic
+    dynamic=$(readelf -d "$2")
+    if [ "$3" = yes ]; then
+        grep -q 'NEEDED.*\[libcexpr_c\.so\.1\]' <<<"$dynamic" || fail "$1: does not need libcexpr_c.so.1"
+        if grep -q 'NEEDED.*\[libcexpr\(_eval\)\{0,1\}\.so' <<<"$dynamic"; then
+            fail "$1: needs libcexpr.so or libcexpr_eval.so as well"
+        fi
+    elif grep -q 'NEEDED.*libcexpr' <<<"$dynamic"; then
+        fail "$1: needs a shared library although it links the static ones"
+    fi
 }
 # Checks that a program needs libcexpr_eval.so.1 and not libcexpr.so.1 (the evaluator carries the
 # core inside), or no shared library of the project at all (static).

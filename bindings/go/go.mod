@@ -1,0 +1,3 @@
+module cexpr
+
+go 1.19
