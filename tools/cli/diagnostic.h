@@ -15,7 +15,6 @@
 
 #include "terminal_text.h"
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -42,7 +41,8 @@ struct Diagnostic {
     Marker marker{0, 0, 0};
 };
 
-void WriteDiagnostic(std::FILE* out, bool colour, const Diagnostic& d);
+// Appends the diagnostic, with its line ends.
+void AppendDiagnostic(std::string& out, bool colour, const Diagnostic& d);
 
 } // namespace cexpr_tool
 

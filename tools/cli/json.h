@@ -1,11 +1,12 @@
-// Builds the one-line JSON objects that the tool prints with --json, with nlohmann-json, keeping
-// the fields in the order they are added.
+// Writes the one-line JSON objects that the tool prints with --json, straight into an output
+// buffer, the fields in the order they are written.
 //
 // Texts are byte strings, not necessarily UTF-8. A text is written as a JSON string in which
 // well-formed UTF-8 passes through and every byte that is not part of well-formed UTF-8 becomes
 // U+FFFD; when that happened, the object also holds the field "<key>_hex" with the exact bytes in
 // lowercase hexadecimal. So the JSON is always valid, and "<key>_hex", when present, gives the
-// bytes back exactly.
+// bytes back exactly. Within a string only '"', '\' and the control bytes below 0x20 are escaped
+// ("\n", "\t", ... and "\u001b" for those without a short form).
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_CLI_JSON_H
@@ -13,35 +14,45 @@
 
 #include "report/parse_report.h"
 
-#include <nlohmann/json.hpp>
-
 #include <string>
 #include <string_view>
 
 namespace cexpr_tool {
 
-class JsonObject {
+class JsonWriter {
 public:
-    JsonObject& Text(std::string_view key, std::string_view bytes);
-    JsonObject& Int(std::string_view key, long long value);
-    JsonObject& Bool(std::string_view key, bool value);
-    JsonObject& Null(std::string_view key);
+    // Opens an object at the end of `out`.
+    explicit JsonWriter(std::string& out) : m_Out(out) { m_Out += '{'; }
+    JsonWriter(const JsonWriter&) = delete;
+    JsonWriter& operator=(const JsonWriter&) = delete;
+
+    // Keys are the tool's own words, written as they are.
+    JsonWriter& Text(std::string_view key, std::string_view bytes);
+    JsonWriter& Int(std::string_view key, long long value);
+    JsonWriter& Bool(std::string_view key, bool value);
+    JsonWriter& Null(std::string_view key);
     // [start, end]
-    JsonObject& Span(std::string_view key, C_Expr_Span span);
-    // A finite number: an integer when it is one that a double holds exactly.
-    JsonObject& Number(std::string_view key, double value);
-    // The object, "{...}", without a line end.
-    std::string Str() const;
+    JsonWriter& Span(std::string_view key, C_Expr_Span span);
+    // A value already written as JSON (a number in its final form).
+    JsonWriter& Raw(std::string_view key, std::string_view json);
+    // Closes the object and ends the line.
+    void End() { m_Out += "}\n"; }
 
 private:
-    nlohmann::ordered_json m_Object = nlohmann::ordered_json::object();
+    void Key(std::string_view key);
+
+    std::string& m_Out;
+    bool m_bFirst = true;
 };
 
-// The bytes as well-formed UTF-8, with U+FFFD for every byte that is not part of well-formed
-// UTF-8. Sets *lossy when that happened.
-std::string ValidUtf8(std::string_view bytes, bool* lossy = nullptr);
+// Appends the bytes as the contents of a JSON string (without the quotes); returns whether some
+// byte was not part of well-formed UTF-8 and became U+FFFD.
+bool AppendJsonString(std::string& out, std::string_view bytes);
 
-std::string Hex(std::string_view bytes);
+// Appends the bytes in lowercase hexadecimal.
+void AppendHex(std::string& out, std::string_view bytes);
+
+void AppendInt(std::string& out, long long value);
 
 } // namespace cexpr_tool
 

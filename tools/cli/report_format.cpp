@@ -7,12 +7,6 @@
 
 namespace cexpr_tool {
 
-C_Expr_ParseReport Analyse(std::string_view text, C_Expr_ReportTokens keep) {
-    C_Expr_ParseReport r;
-    C_Expr_ReportCheck(text, r, keep);
-    return r;
-}
-
 Diagnostic ErrorDiagnostic(const Source& source, std::string_view text,
                            const C_Expr_ParseReport& r) {
     Diagnostic d;
@@ -38,7 +32,7 @@ Diagnostic EndedEarlyDiagnostic(const Source& source, std::string_view text,
     return d;
 }
 
-void AddRecord(JsonObject& object, const C_Expr_ParseReport& r) {
+void AddRecord(JsonWriter& object, const C_Expr_ParseReport& r) {
     object.Int("code", r.code)
         .Text("name", cexpr_names::CodeName(r.code))
         .Text("message", cexpr_names::ReportMessage(r));

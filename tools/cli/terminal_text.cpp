@@ -129,6 +129,11 @@ void AppendShown(std::string& out, std::string_view bytes, std::size_t i, const 
 std::string ShowText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
+    AppendShownText(out, text);
+    return out;
+}
+
+void AppendShownText(std::string& out, std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         // Printable ASCII, most of any text, goes over in runs.
         std::size_t plain = i;
@@ -143,7 +148,6 @@ std::string ShowText(std::string_view text) {
         AppendShown(out, text, plain, g);
         i = plain + g.length;
     }
-    return out;
 }
 
 } // namespace cexpr_tool

@@ -34,6 +34,8 @@ void AppendShown(std::string& out, std::string_view bytes, std::size_t i, const 
 
 // The text with every byte that a terminal would not show plainly escaped as \xNN.
 std::string ShowText(std::string_view text);
+// The same, appended to `out`.
+void AppendShownText(std::string& out, std::string_view text);
 
 // The columns a code point takes on a terminal: 0, 1 or 2.
 int CodePointColumns(char32_t c);

@@ -63,7 +63,6 @@ class ArgumentsTest(unittest.TestCase):
             ("check", "--color=sometimes", "1"),
             ("check", "--no-such-option", "1"),
             ("tokens",),
-            ("tokens", "1", "2"),
             ("vars",),
             ("eval",),
             ("eval", "--var", "LVF_x", "1"),
@@ -78,7 +77,35 @@ class ArgumentsTest(unittest.TestCase):
                 status, out, err = run(*args)
                 self.assertEqual(status, 2)
                 self.assertEqual(out, b"")
-                self.assertNotEqual(err.strip(), b"")
+                self.assertTrue(err.startswith(b"cexpr"), err)
+
+    def test_a_missing_or_unknown_subcommand_names_the_subcommands(self):
+        listed = b"check, tokens, vars, eval, lsp\nRun with --help for more information.\n"
+        self.assertEqual(run(), (2, b"", b"cexpr: a subcommand is required: " + listed))
+        self.assertEqual(run("--json", "--color", "never", "frob", "1"),
+                         (2, b"", b"cexpr: frob is not a subcommand; the subcommands are " + listed))
+        self.assertEqual(run("--bogus", "check", "1")[2],
+                         b"cexpr: The following argument was not expected: --bogus\n"
+                         b"Run with --help for more information.\n")
+
+    def test_every_subcommand_takes_any_number_of_texts(self):
+        status, out, _ = run("tokens", "1", "2 %%ADD%%")
+        self.assertEqual(status, 1)
+        self.assertEqual(out, b'"1" TOKEN_NUMBER VARTYPE_NONE\n'
+                              b"record: code 0 ERR_NONE, position -1: well formed\n"
+                              b'"2" TOKEN_NUMBER VARTYPE_NONE\n'
+                              b'"ADD" TOKEN_ADD VARTYPE_NONE\n'
+                              b"record: code 5 ERR_UNEXPECTED_TOKEN, position 9: the text ends "
+                              b"where an operand was expected\n")
+        self.assertEqual(run("eval", "1", "2 %%ADD%% 3", "%%a%%"), (0, b"1\n5\na\n", b""))
+        _, out, _ = run("--json", "tokens", "1", "2")
+        self.assertEqual([(o["type"], o["arg"]) for o in json_lines(out)],
+                         [("token", 1), ("record", 1), ("token", 2), ("record", 2)])
+        self.assertEqual(run("vars", "%%LVF_a%%", "%%LVF_b%%", "%%LVF_a%%"),
+                         (0, b"LVF_\tnumeric\ta\nLVF_\tnumeric\tb\n", b""))
+        for command in ("check", "tokens", "vars", "eval"):
+            with self.subTest(command=command):
+                self.assertIn(b"texts TEXT ...", run(command, "--help")[1])
 
     def test_options_stand_before_or_after_the_subcommand(self):
         a = run("--json", "check", "%%OBRA%% 1")
@@ -360,19 +387,37 @@ class VarsTest(unittest.TestCase):
                               b"LBT_\ttext\tmode\nGBT_\ttext\tname\n"
                               b"LBB_\tnumeric\tn\nGBB_\tnumeric\tm\n")
 
-    def test_a_text_with_an_error_is_reported_and_the_others_listed(self):
+    def test_a_text_with_an_error_lists_the_variables_read_up_to_the_offending_token(self):
         status, out, err = run("vars", "%%LVF_a%% %%ADD%%", "%%LVF_b%% %%GT%% 1")
         self.assertEqual(status, 1)
-        self.assertEqual(out, b"LVF_\tnumeric\tb\n")
-        self.assertTrue(err.startswith(b"<arg 1>:18: error: "))
+        self.assertEqual(out, b"LVF_\tnumeric\ta\nLVF_\tnumeric\tb\n")
+        self.assertEqual(err, b"<arg 1>:18: error: the text ends where an operand was expected\n"
+                              b"%%LVF_a%% %%ADD%%\n                 ^\n")
+        # Text, variables listed: the offending token's own counts, a token read past a complete
+        # expression does not, and nothing after the offending token was read.
+        cases = [
+            ("%%LVF_a%% %%ADD%% %%LBT_b%%", ["LVF_a", "LBT_b"]),
+            ("%%OBRA%% %%LVF_a%% %%LVF_b%% %%LVF_c%%", ["LVF_a", "LVF_b"]),
+            ("%%LVF_a%% %%ADD%% %%GVF_b", ["LVF_a"]),
+            ("%%LVF_a%% %%LVF_b%% %%LVF_c%%", ["LVF_a"]),
+            ("%%LVF_a%% %%ADD%% 1.2.3 %%LVF_c%%", ["LVF_a"]),
+            ("%%NOT%% %%LBT_t%% %%AND%% %%LVF_x%%", ["LBT_t"]),
+        ]
+        for text, variables in cases:
+            with self.subTest(text=text):
+                _, out, _ = run("--json", "vars", text)
+                objects = json_lines(out)
+                self.assertEqual([o["variable"] for o in objects if o["type"] == "variable"],
+                                 variables)
 
     def test_json(self):
         status, out, _ = run("vars", "--json", "%%LBT_mode%% %%EQU%% %%GBT_\xff%%".encode("latin-1"),
                              "%%OBRA%%")
         self.assertEqual(status, 1)
         mode, odd, record = json_lines(out)
-        self.assertEqual(mode, {"type": "variable", "variable": "LBT_mode", "prefix": "LBT_",
-                                "kind": "text", "name": "mode", "var_type": "VARTYPE_LBT"})
+        self.assertEqual(mode, {"type": "variable", "arg": 1, "variable": "LBT_mode",
+                                "prefix": "LBT_", "kind": "text", "name": "mode",
+                                "var_type": "VARTYPE_LBT"})
         self.assertEqual(bytes.fromhex(odd["name_hex"]), b"\xff")
         self.assertEqual(bytes.fromhex(odd["variable_hex"]), b"GBT_\xff")
         self.assertEqual((record["type"], record["arg"], record["code"]), ("record", 2, 5))
@@ -465,7 +510,7 @@ class HostileTest(unittest.TestCase):
         (("check", "-f", b"no\x1b]0;such\x07file"), b"",
          b"cexpr check: cannot open no\\x1B]0;such\\x07file: No such file or directory\n", 2),
         (("check", b"--\x1b[2J"), b"",
-         b"The following argument was not expected: --\\x1B[2J\n"
+         b"cexpr: The following argument was not expected: --\\x1B[2J\n"
          b"Run with --help for more information.\n", 2),
         (("eval", "--var", b"LVF_\x1b=x", "1"), b"",
          b"cexpr eval: --var LVF_\\x1B=x: LVF_\\x1B is a numeric variable, and 'x' is not a "
@@ -659,7 +704,8 @@ class FileInputTest(unittest.TestCase):
         status, out, err = self.tool("vars", "%%GVF_limit%%", "-f", "c.txt")
         self.assertEqual(status, 1)
         self.assertEqual(out, b"GVF_\tnumeric\tlimit\n"
-                              b"c.txt:4\tLVF_\tnumeric\tspeed\n")
+                              b"c.txt:4\tLVF_\tnumeric\tspeed\n"
+                              b"c.txt:6\tLBT_\ttext\tmode\n")
         self.assertTrue(err.startswith(b"c.txt:6:22: error: "))
         self.assertIn(b"c.txt:7:11: error: ", err)
 
