@@ -20,12 +20,13 @@ namespace cexpr_tool {
 namespace {
 
 void Complain(const std::string& assignment, const std::string& what) {
-    std::string message = "cexpr eval: --var ";
+    ByteBuffer message;
+    message += "cexpr eval: --var ";
     AppendShownText(message, assignment);
     message += ": ";
     AppendShownText(message, what);
     message += '\n';
-    WriteError(message);
+    WriteError(message.view());
 }
 
 // "A, B or C": the prefixes of the numeric or of the text variable kinds, from the report's table.

@@ -50,7 +50,7 @@ public:
     }
 
 private:
-    static void WriteJson(std::string& buffer, const Source& source, std::string_view text,
+    static void WriteJson(ByteBuffer& buffer, const Source& source, std::string_view text,
                           const C_Expr_ParseReport& r, bool endedEarly, int status) {
         JsonWriter o(buffer);
         source.AddTo(o);

@@ -75,7 +75,7 @@ public:
 private:
     void WriteValue(const Source& source, const cexpr_eval::Value& value) const {
         Output& out = StandardOutput();
-        std::string& buffer = out.Buffer();
+        ByteBuffer& buffer = out.Buffer();
         const std::string shown = cexpr_eval::to_string(value);
         if (!m_Output.json) {
             if (source.IsLine()) {
@@ -157,9 +157,9 @@ private:
             d.marked = error.token >= 0;
             d.marker = {error.span.start, error.span.start, error.span.end};
         }
-        std::string diagnostic;
+        ByteBuffer diagnostic;
         AppendDiagnostic(diagnostic, m_bColour, d);
-        WriteError(diagnostic);
+        WriteError(diagnostic.view());
     }
 
     const cexpr_eval::Variables& m_Variables;

@@ -8,13 +8,15 @@
 #include "report/names.h"
 #include "report_format.h"
 
+#include <cstring>
+
 namespace cexpr_tool {
 
 namespace {
 
 // The token's text in double quotes, '"' and '\' escaped by a '\', and the bytes a terminal would
 // not show plainly as \xNN.
-void AppendQuoted(std::string& out, std::string_view text) {
+void AppendQuoted(ByteBuffer& out, std::string_view text) {
     std::string quoted = "\"";
     for (const char c : text) {
         if (c == '"' || c == '\\') {
@@ -26,6 +28,81 @@ void AppendQuoted(std::string& out, std::string_view text) {
     AppendShownText(out, quoted);
 }
 
+// The JSON objects of the tokens, one a line. They are many and alike, so what stays the same for
+// every token of a text (the place) and for every token of one kind and variable kind (the names
+// and values) is written once and copied, straight into the output.
+class TokenJson {
+public:
+    // The place of the text whose tokens follow.
+    void StartText(const Source& source) {
+        m_Prefix.clear();
+        JsonWriter o(m_Prefix);
+        o.Text("type", "token");
+        source.AddTo(o);
+        o.Raw("index", "");
+    }
+
+    void Append(ByteBuffer& out, std::size_t index, const C_Expr_ReportedToken& t,
+                std::string_view text, bool ends) {
+        const std::string_view kind = Kind(t.token, t.varType);
+        constexpr std::string_view kText = ",\"text\":\"";
+        constexpr std::string_view kTextHex = ",\"text_hex\":\"";
+        constexpr std::string_view kContent = "],\"content\":[";
+        constexpr std::string_view kEnds = "],\"ends_expression\":false}\n";
+        const std::size_t most = m_Prefix.size() + kind.size() + kText.size() + kTextHex.size() +
+                                 kContent.size() + kEnds.size() +
+                                 (kJsonBytesPerByte + 2) * text.size() + 6 * 20 + 8;
+        char* at = Write(out.Reserve(most), m_Prefix.view());
+        at = WriteInt(at, static_cast<long long>(index));
+        at = Write(at, kText);
+        bool lossy = false;
+        at = WriteJsonString(at, text, lossy);
+        *at++ = '"';
+        if (lossy) {
+            at = Write(at, kTextHex);
+            at = WriteHex(at, text);
+            *at++ = '"';
+        }
+        at = Write(at, kind);
+        at = WriteInt(at, t.span.start);
+        *at++ = ',';
+        at = WriteInt(at, t.span.end);
+        at = Write(at, kContent);
+        at = WriteInt(at, t.content.start);
+        *at++ = ',';
+        at = WriteInt(at, t.content.end);
+        at = Write(at, ends ? std::string_view("],\"ends_expression\":true}\n") : kEnds);
+        out.Commit(at);
+    }
+
+private:
+    static char* Write(char* at, std::string_view bytes) {
+        std::memcpy(at, bytes.data(), bytes.size());
+        return at + bytes.size();
+    }
+
+    // ,"token":"TOKEN_NUMVAR","token_value":24,"var_type":...,"var_type_value":0,"span":[
+    std::string_view Kind(C_Expr_Tokens token, C_Expr_TokensVarType varType) {
+        const auto t = static_cast<std::size_t>(token);
+        const auto v = static_cast<std::size_t>(varType);
+        const bool cached = t < C_Expr_TokenValueCount && v < C_Expr_VarTypeCount;
+        ByteBuffer& kind = cached ? m_Kinds[t * C_Expr_VarTypeCount + v] : m_Uncached;
+        if (kind.empty() || !cached) {
+            kind.clear();
+            JsonWriter o(kind);
+            o.Text("token", cexpr_names::TokenName(token)).Int("token_value", token);
+            o.Text("var_type", cexpr_names::VarTypeName(varType)).Int("var_type_value", varType);
+            o.Raw("span", "[");
+            kind[0] = ','; // in place of the writer's opening brace
+        }
+        return kind.view();
+    }
+
+    ByteBuffer m_Prefix;
+    ByteBuffer m_Kinds[C_Expr_TokenValueCount * C_Expr_VarTypeCount];
+    ByteBuffer m_Uncached;
+};
+
 class TokenPrinter {
 public:
     explicit TokenPrinter(const OutputOptions& output) : m_Output(output) {}
@@ -35,8 +112,11 @@ public:
         C_Expr_ReportCheck(text, m_Report, C_Expr_ReportTokens::Keep);
         const C_Expr_ParseReport& r = m_Report;
         Output& out = StandardOutput();
-        std::string& buffer = out.Buffer();
-        std::string place;
+        ByteBuffer& buffer = out.Buffer();
+        if (m_Output.json) {
+            m_Json.StartText(source);
+        }
+        ByteBuffer place;
         if (!m_Output.json && source.IsLine()) {
             AppendShownText(place, source.Location(0));
             place += ": ";
@@ -46,18 +126,9 @@ public:
             const std::string_view tokenText = C_Expr_ParseReport::Slice(text, t.text);
             const bool ends = static_cast<long>(i) == r.endedAt;
             if (m_Output.json) {
-                JsonWriter o(buffer);
-                o.Text("type", "token");
-                source.AddTo(o);
-                o.Int("index", static_cast<long long>(i)).Text("text", tokenText);
-                o.Text("token", cexpr_names::TokenName(t.token)).Int("token_value", t.token);
-                o.Text("var_type", cexpr_names::VarTypeName(t.varType))
-                    .Int("var_type_value", t.varType);
-                o.Span("span", t.span).Span("content", t.content);
-                o.Bool("ends_expression", ends);
-                o.End();
+                m_Json.Append(buffer, i, t, tokenText, ends);
             } else {
-                buffer += place;
+                buffer += place.view();
                 AppendQuoted(buffer, tokenText);
                 buffer += ' ';
                 buffer += cexpr_names::TokenName(t.token);
@@ -77,7 +148,7 @@ public:
             AddRecord(o, r);
             o.End();
         } else {
-            buffer += place;
+            buffer += place.view();
             buffer += "record: code ";
             AppendInt(buffer, static_cast<int>(r.code));
             buffer += ' ';
@@ -95,6 +166,7 @@ public:
 private:
     const OutputOptions& m_Output;
     C_Expr_ParseReport m_Report;
+    TokenJson m_Json;
 };
 
 } // namespace

@@ -58,15 +58,15 @@ public:
             o.End();
             out.Done();
         } else {
-            std::string diagnostic;
+            ByteBuffer diagnostic;
             AppendDiagnostic(diagnostic, m_bColour, ErrorDiagnostic(source, text, r));
-            WriteError(diagnostic);
+            WriteError(diagnostic.view());
         }
         return kExitTextError;
     }
 
 private:
-    void Write(std::string& buffer, const Source& source, const C_Expr_ReportedVariable& v,
+    void Write(ByteBuffer& buffer, const Source& source, const C_Expr_ReportedVariable& v,
                std::string_view variable, std::string_view name) const {
         const char* prefix = cexpr_names::VarPrefix(v.varType);
         const char* kind = v.token == TOKEN_NUMVAR ? "numeric" : "text";

@@ -50,7 +50,7 @@ std::string MarkerLine(std::string_view text, const Marker& m) {
 
 } // namespace
 
-void AppendDiagnostic(std::string& out, bool colour, const Diagnostic& d) {
+void AppendDiagnostic(ByteBuffer& out, bool colour, const Diagnostic& d) {
     const char* label = "error";
     const char* hue = kRed;
     if (d.severity == Severity::Warning) {

@@ -13,6 +13,7 @@
 #ifndef CEXPR_CLI_DIAGNOSTIC_H
 #define CEXPR_CLI_DIAGNOSTIC_H
 
+#include "byte_buffer.h"
 #include "terminal_text.h"
 
 #include <string>
@@ -42,7 +43,7 @@ struct Diagnostic {
 };
 
 // Appends the diagnostic, with its line ends.
-void AppendDiagnostic(std::string& out, bool colour, const Diagnostic& d);
+void AppendDiagnostic(ByteBuffer& out, bool colour, const Diagnostic& d);
 
 } // namespace cexpr_tool
 

@@ -20,12 +20,13 @@ namespace cexpr_tool {
 namespace {
 
 void Complain(const char* command, const std::string& what) {
-    std::string message = "cexpr ";
+    ByteBuffer message;
+    message += "cexpr ";
     message += command;
     message += ": ";
     AppendShownText(message, what);
     message += '\n';
-    WriteError(message);
+    WriteError(message.view());
 }
 
 // One text; a text that does not fit in memory is reported and skipped.

@@ -45,148 +45,218 @@ bool NeedsCare(const char* p) {
 
 const char kHexDigits[] = "0123456789abcdef";
 
-// Appends the escape of a control byte, '"' or '\'.
-void AppendEscape(std::string& out, unsigned char c) {
+// Writes the escape of a control byte, '"' or '\'.
+char* WriteEscape(char* at, unsigned char c) {
+    char shortForm = 0;
     switch (c) {
     case '"':
-        out += "\\\"";
-        return;
+        shortForm = '"';
+        break;
     case '\\':
-        out += "\\\\";
-        return;
+        shortForm = '\\';
+        break;
     case '\b':
-        out += "\\b";
-        return;
+        shortForm = 'b';
+        break;
     case '\f':
-        out += "\\f";
-        return;
+        shortForm = 'f';
+        break;
     case '\n':
-        out += "\\n";
-        return;
+        shortForm = 'n';
+        break;
     case '\r':
-        out += "\\r";
-        return;
+        shortForm = 'r';
+        break;
     case '\t':
-        out += "\\t";
-        return;
+        shortForm = 't';
+        break;
     default:
         break;
     }
-    const char escape[] = {'\\', 'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 0xF]};
-    out.append(escape, sizeof escape);
+    *at++ = '\\';
+    if (shortForm != 0) {
+        *at++ = shortForm;
+        return at;
+    }
+    const char escape[] = {'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 0xF]};
+    std::memcpy(at, escape, sizeof escape);
+    return at + sizeof escape;
+}
+
+// The end of the run of bytes from `i` that stand for themselves.
+std::size_t PlainRunEnd(const char* data, std::size_t i, std::size_t size) {
+    while (i + 8 <= size && !NeedsCare(data + i)) {
+        i += 8;
+    }
+    while (i < size && kPlain[static_cast<unsigned char>(data[i])]) {
+        ++i;
+    }
+    return i;
+}
+
+// The byte at `i`, which does not stand for itself, written into `at` (at most 6 bytes); returns
+// how many bytes of the input it took.
+std::size_t WriteSpecial(std::string_view bytes, std::size_t i, char*& at, bool& lossy) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) {
+        at = WriteEscape(at, c);
+        return 1;
+    }
+    const std::size_t n = cexpr_common::Utf8SequenceLength(bytes, i);
+    if (n == 0) {
+        std::memcpy(at, "\xEF\xBF\xBD", 3); // U+FFFD
+        at += 3;
+        lossy = true;
+        return 1;
+    }
+    std::memcpy(at, bytes.data() + i, n);
+    at += n;
+    return n;
 }
 
 } // namespace
 
-bool AppendJsonString(std::string& out, std::string_view bytes) {
+char* WriteJsonString(char* at, std::string_view bytes, bool& lossy) {
     const char* const data = bytes.data();
     const std::size_t size = bytes.size();
-    bool lossy = false;
     std::size_t i = 0;
     while (i < size) {
-        std::size_t run = i;
-        while (run + 8 <= size && !NeedsCare(data + run)) {
-            run += 8;
-        }
-        while (run < size && kPlain[static_cast<unsigned char>(data[run])]) {
-            ++run;
-        }
-        out.append(data + i, run - i);
+        const std::size_t run = PlainRunEnd(data, i, size);
+        std::memcpy(at, data + i, run - i);
+        at += run - i;
         if (run == size) {
             break;
         }
-        const auto c = static_cast<unsigned char>(data[run]);
-        if (c < 0x80) {
-            AppendEscape(out, c);
-            i = run + 1;
-            continue;
-        }
-        const std::size_t n = cexpr_common::Utf8SequenceLength(bytes, run);
-        if (n == 0) {
-            out += "\xEF\xBF\xBD"; // U+FFFD
-            lossy = true;
-            i = run + 1;
-        } else {
-            out.append(data + run, n);
-            i = run + n;
-        }
+        i = run + WriteSpecial(bytes, run, at, lossy);
     }
-    return lossy;
+    return at;
 }
 
-void AppendHex(std::string& out, std::string_view bytes) {
-    const std::size_t at = out.size();
-    out.resize(at + 2 * bytes.size());
-    char* p = &out[at];
+char* WriteHex(char* at, std::string_view bytes) {
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        *p++ = kHexDigits[byte >> 4];
-        *p++ = kHexDigits[byte & 0xF];
+        *at++ = kHexDigits[byte >> 4];
+        *at++ = kHexDigits[byte & 0xF];
     }
+    return at;
 }
 
-void AppendInt(std::string& out, long long value) {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
+char* WriteInt(char* at, long long value) {
+    // Most integers here are small positions, written two digits at a time from a table.
+    static const char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233"
+        "34353637383940414243444546474849505152535455565758596061626364656667"
+        "6869707172737475767778798081828384858687888990919293949596979899";
+    if (value < 0 || value >= 10000) {
+        return std::to_chars(at, at + 20, value).ptr;
+    }
+    const auto v = static_cast<unsigned>(value);
+    if (v < 10) {
+        *at = static_cast<char>('0' + v);
+        return at + 1;
+    }
+    if (v < 100) {
+        std::memcpy(at, kPairs + 2 * v, 2);
+        return at + 2;
+    }
+    if (v < 1000) {
+        *at = static_cast<char>('0' + v / 100);
+        std::memcpy(at + 1, kPairs + 2 * (v % 100), 2);
+        return at + 3;
+    }
+    std::memcpy(at, kPairs + 2 * (v / 100), 2);
+    std::memcpy(at + 2, kPairs + 2 * (v % 100), 2);
+    return at + 4;
 }
 
-void JsonWriter::Key(std::string_view key) {
+void AppendHex(ByteBuffer& out, std::string_view bytes) {
+    out.Commit(WriteHex(out.Reserve(2 * bytes.size()), bytes));
+}
+
+void AppendInt(ByteBuffer& out, long long value) {
+    out.Commit(WriteInt(out.Reserve(20), value));
+}
+
+namespace {
+
+char* WriteBytes(char* at, std::string_view bytes) {
+    std::memcpy(at, bytes.data(), bytes.size());
+    return at + bytes.size();
+}
+
+// The most a key takes: quotes, colon and the comma before it.
+std::size_t KeyRoom(std::string_view key) {
+    return key.size() + 4;
+}
+
+} // namespace
+
+char* JsonWriter::WriteKey(char* at, std::string_view key) {
     if (!m_bFirst) {
-        m_Out += ',';
+        *at++ = ',';
     }
     m_bFirst = false;
-    m_Out += '"';
-    m_Out += key;
-    m_Out += "\":";
+    *at++ = '"';
+    at = WriteBytes(at, key);
+    *at++ = '"';
+    *at++ = ':';
+    return at;
 }
 
 JsonWriter& JsonWriter::Text(std::string_view key, std::string_view bytes) {
-    Key(key);
-    m_Out += '"';
-    const bool lossy = AppendJsonString(m_Out, bytes);
-    m_Out += '"';
+    // Room for the worst case: every byte escaped, and its hexadecimal.
+    const std::size_t most = 2 * KeyRoom(key) + 8 + (kJsonBytesPerByte + 2) * bytes.size();
+    char* at = WriteKey(m_Out.Reserve(most), key);
+    *at++ = '"';
+    bool lossy = false;
+    at = WriteJsonString(at, bytes, lossy);
+    *at++ = '"';
     if (lossy) {
-        m_Out += ",\"";
-        m_Out += key;
-        m_Out += "_hex\":\"";
-        AppendHex(m_Out, bytes);
-        m_Out += '"';
+        at = WriteBytes(at, ",\"");
+        at = WriteBytes(at, key);
+        at = WriteBytes(at, "_hex\":\"");
+        at = WriteHex(at, bytes);
+        *at++ = '"';
     }
+    m_Out.Commit(at);
     return *this;
 }
 
 JsonWriter& JsonWriter::Int(std::string_view key, long long value) {
-    Key(key);
-    AppendInt(m_Out, value);
+    m_Out.Commit(WriteInt(WriteKey(m_Out.Reserve(KeyRoom(key) + 20), key), value));
     return *this;
 }
 
 JsonWriter& JsonWriter::Bool(std::string_view key, bool value) {
-    Key(key);
-    m_Out += value ? "true" : "false";
-    return *this;
+    return Raw(key, value ? "true" : "false");
 }
 
 JsonWriter& JsonWriter::Null(std::string_view key) {
-    Key(key);
-    m_Out += "null";
-    return *this;
+    return Raw(key, "null");
 }
 
 JsonWriter& JsonWriter::Span(std::string_view key, C_Expr_Span span) {
-    Key(key);
-    m_Out += '[';
-    AppendInt(m_Out, span.start);
-    m_Out += ',';
-    AppendInt(m_Out, span.end);
-    m_Out += ']';
+    char* at = WriteKey(m_Out.Reserve(KeyRoom(key) + 44), key);
+    *at++ = '[';
+    at = WriteInt(at, span.start);
+    *at++ = ',';
+    at = WriteInt(at, span.end);
+    *at++ = ']';
+    m_Out.Commit(at);
     return *this;
 }
 
 JsonWriter& JsonWriter::Raw(std::string_view key, std::string_view json) {
-    Key(key);
-    m_Out += json;
+    m_Out.Commit(WriteBytes(WriteKey(m_Out.Reserve(KeyRoom(key) + json.size()), key), json));
+    return *this;
+}
+
+JsonWriter& JsonWriter::Fields(std::string_view fields) {
+    if (m_bFirst) {
+        fields.remove_prefix(1);
+    }
+    m_bFirst = false;
+    m_Out += fields;
     return *this;
 }
 

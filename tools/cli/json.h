@@ -12,6 +12,8 @@
 #ifndef CEXPR_CLI_JSON_H
 #define CEXPR_CLI_JSON_H
 
+#include "byte_buffer.h"
+
 #include "report/parse_report.h"
 
 #include <string>
@@ -22,11 +24,11 @@ namespace cexpr_tool {
 class JsonWriter {
 public:
     // Opens an object at the end of `out`.
-    explicit JsonWriter(std::string& out) : m_Out(out) { m_Out += '{'; }
+    explicit JsonWriter(ByteBuffer& out) : m_Out(out) { m_Out += '{'; }
     JsonWriter(const JsonWriter&) = delete;
     JsonWriter& operator=(const JsonWriter&) = delete;
 
-    // Keys are the tool's own words, written as they are.
+    // Keys are the tool's own words, written as they are (and much shorter than a field's block).
     JsonWriter& Text(std::string_view key, std::string_view bytes);
     JsonWriter& Int(std::string_view key, long long value);
     JsonWriter& Bool(std::string_view key, bool value);
@@ -35,24 +37,32 @@ public:
     JsonWriter& Span(std::string_view key, C_Expr_Span span);
     // A value already written as JSON (a number in its final form).
     JsonWriter& Raw(std::string_view key, std::string_view json);
+    // Fields already written as JSON, each after a comma: ,"key":value...
+    JsonWriter& Fields(std::string_view fields);
     // Closes the object and ends the line.
     void End() { m_Out += "}\n"; }
 
 private:
-    void Key(std::string_view key);
+    // Writes the key, after a comma unless it is the first.
+    char* WriteKey(char* at, std::string_view key);
 
-    std::string& m_Out;
+    ByteBuffer& m_Out;
     bool m_bFirst = true;
 };
 
-// Appends the bytes as the contents of a JSON string (without the quotes); returns whether some
-// byte was not part of well-formed UTF-8 and became U+FFFD.
-bool AppendJsonString(std::string& out, std::string_view bytes);
-
 // Appends the bytes in lowercase hexadecimal.
-void AppendHex(std::string& out, std::string_view bytes);
+void AppendHex(ByteBuffer& out, std::string_view bytes);
 
-void AppendInt(std::string& out, long long value);
+void AppendInt(ByteBuffer& out, long long value);
+
+// Written into room that the caller has made big enough (for a JSON string six bytes for each
+// byte, for hexadecimal two, for an integer 20); each returns the end of what it wrote. A JSON
+// string's contents are written without the quotes, and `lossy` is set when some byte was not
+// part of well-formed UTF-8 and became U+FFFD.
+char* WriteJsonString(char* at, std::string_view bytes, bool& lossy);
+char* WriteHex(char* at, std::string_view bytes);
+char* WriteInt(char* at, long long value);
+inline constexpr std::size_t kJsonBytesPerByte = 6;
 
 } // namespace cexpr_tool
 

@@ -8,6 +8,8 @@
 #ifndef CEXPR_CLI_OUTPUT_H
 #define CEXPR_CLI_OUTPUT_H
 
+#include "byte_buffer.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -18,7 +20,7 @@ namespace cexpr_tool {
 class Output {
 public:
     // The bytes that wait to be written: append to it, then call Done().
-    std::string& Buffer() { return m_Buffer; }
+    ByteBuffer& Buffer() { return m_Buffer; }
     // Writes the buffer out once it holds a block.
     void Done() {
         if (m_Buffer.size() >= kBlock) {
@@ -33,7 +35,7 @@ public:
 
 private:
     static constexpr std::size_t kBlock = 1 << 16;
-    std::string m_Buffer;
+    ByteBuffer m_Buffer;
     bool m_bFailed = false;
 };
 
