@@ -6,6 +6,7 @@ Usage: test_cexpr_tool.py --tool PATH [TestClass ...]
 SPDX-License-Identifier: MIT
 """
 import json
+import math
 import os
 import subprocess
 import sys
@@ -480,6 +481,17 @@ class EvalTest(unittest.TestCase):
         self.assertTrue(err.startswith(b"<arg 1>:11: error: a closing bracket"))
         _, out, _ = run("eval", "--json", "%%OBRA%% 1")
         self.assertEqual(json_lines(out)[0]["code"], 2)
+        # The offending token of a syntax failure is named as an evaluation failure's is.
+        cases = [("%%OBRA%% 1 2", 2, 12, 2, [11, 12]), ("%%OBRA%% 1", 2, 10, -1, [10, 10]),
+                 ("1 abc", 6, 2, -1, [2, 5])]
+        for text, code, position, token, span in cases:
+            with self.subTest(text=text):
+                _, out, _ = run("eval", "--json", text)
+                [record] = json_lines(out)
+                self.assertEqual((record["code"], record["position"], record["column"],
+                                  record["failure"], record["token"], record["span"],
+                                  record["status"]),
+                                 (code, position, position + 1, "syntax", token, span, "error"))
 
     def test_json_values_keep_their_kind(self):
         cases = [("7 %%DIV%% 2", "number", 3.5), ("1 %%LT%% 2", "truth", True),
@@ -582,7 +594,8 @@ class HostileTest(unittest.TestCase):
         (("eval", "9" * 400), b"inf\n", b"", 0),
     ]
 
-    # Text, value as eval prints it: the shortest form that reads back, plain decimal from 1e-7
+    NEGATIVE_ZERO = "%%OBRA%% 0 %%SUB%% 1 %%CBRA%% %%MULT%% 0"
+    # Text, value as eval prints it: the shortest form that reads back, plain decimal from 1e-6
     # up to 1e21, scientific outside.
     NUMBERS = [
         ("100000", "100000"),
@@ -594,7 +607,7 @@ class HostileTest(unittest.TestCase):
         ("0.0000001", "1e-7"),
         ("0.000001", "0.000001"),
         ("0.1 %%MULT%% 3", "0.30000000000000004"),
-        ("%%OBRA%% 0 %%SUB%% 1 %%CBRA%% %%MULT%% 0", "0"),
+        (NEGATIVE_ZERO, "0"),
         ("0 %%SUB%% 0.00000000000000000000012", "-1.2e-22"),
         ("%%x%% %%ADD%% 0.0000001", "x1e-7"),
     ]
@@ -611,7 +624,68 @@ class HostileTest(unittest.TestCase):
                 _, out, _ = run("eval", "--json", text)
                 [record] = json_lines(out)
                 if record["kind"] == "number":
+                    # The JSON number is written as the plain output writes it, but for the
+                    # sign of a minus zero.
+                    written = "-0" if text == self.NEGATIVE_ZERO else value
+                    self.assertIn(b'"value":' + written.encode() + b',', out)
                     self.assertEqual(record["value"], float(value))
+
+    def test_minus_zero_is_kept_in_json(self):
+        for args in ((self.NEGATIVE_ZERO,), ("--var", "LVF_z=-0", "%%LVF_z%%")):
+            with self.subTest(args=args):
+                self.assertEqual(run("eval", *args), (0, b"0\n", b""))
+                _, out, _ = run("eval", "--json", *args)
+                self.assertIn(b'"value":-0,', out)
+                record = json.loads(out, parse_int=float)
+                self.assertEqual(math.copysign(1, record["value"]), -1)
+        _, out, _ = run("eval", "--json", "0 %%SUB%% 0")
+        self.assertIn(b'"value":0,', out)
+
+    def test_text_values_are_escaped_on_a_terminal_only(self):
+        import pty
+        text = "%%\x1b]0;x\x07 \u202e \u009b%%".encode()
+        shown = b"\\x1B]0;x\\x07 \\xE2\\x80\\xAE \\xC2\\x9B\r\n"
+        leader, follower = pty.openpty()
+        p = subprocess.run([TOOL, "eval", text], stdout=follower, stderr=subprocess.PIPE,
+                           timeout=60)
+        os.close(follower)
+        out = b""
+        try:
+            while True:
+                chunk = os.read(leader, 4096)
+                if not chunk:
+                    break
+                out += chunk
+        except OSError:
+            pass
+        os.close(leader)
+        self.assertEqual((p.returncode, out), (0, shown))
+        self.assertEqual(run("eval", text), (0, text[2:-2] + b"\n", b""))
+
+    def test_a_closed_pipe_ends_the_tool_quietly_by_sigpipe(self):
+        import signal
+        for ignored in (False, True):
+            with self.subTest(ignored=ignored):
+                reader, writer = os.pipe()
+                os.close(reader)
+                def prepare():
+                    if ignored:
+                        signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+                p = subprocess.run([TOOL, "check", "-v", "1", "2"], stdout=writer,
+                                   stderr=subprocess.PIPE, timeout=60, preexec_fn=prepare)
+                os.close(writer)
+                self.assertEqual((p.returncode, p.stderr), (-signal.SIGPIPE, b""))
+
+    def test_an_endless_line_is_refused_at_the_limit_without_holding_it(self):
+        # With the address space capped far below the limit the line cannot be held; it is
+        # skipped up to the limit and then refused, and the other inputs are still read.
+        if run("--version", limit=256 << 20)[0] != 0:
+            self.skipTest("the tool cannot start with a capped address space (a sanitizer)")
+        status, out, err = run("check", "-f", "/dev/zero", "1 %%ADD%%", limit=256 << 20)
+        self.assertEqual(status, 2)
+        self.assertEqual(err, b"cexpr check: /dev/zero:1: the line is longer than 2147483647 "
+                              b"bytes; the rest of /dev/zero is not read\n")
+        self.assertTrue(out.startswith(b"<arg 1>:10: error: "))
 
     def test_a_failed_write_exits_2_with_one_message(self):
         commands = [("tokens", "1"), ("check", "-v", "1"), ("vars", "%%LVF_a%%"), ("eval", "1"),
