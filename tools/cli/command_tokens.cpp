@@ -40,6 +40,7 @@ public:
         o.Text("type", "token");
         source.AddTo(o);
         o.Raw("index", "");
+        m_Prefix.Reserve(kPieceRoom);
     }
 
     void Append(ByteBuffer& out, std::size_t index, const C_Expr_ReportedToken& t,
@@ -49,36 +50,47 @@ public:
         constexpr std::string_view kTextHex = ",\"text_hex\":\"";
         constexpr std::string_view kContent = "],\"content\":[";
         constexpr std::string_view kEnds = "],\"ends_expression\":false}\n";
-        const std::size_t most = m_Prefix.size() + kind.size() + kText.size() + kTextHex.size() +
-                                 kContent.size() + kEnds.size() +
+        const std::size_t most = m_Prefix.size() + kind.size() + 2 * kPieceRoom + kText.size() +
+                                 kTextHex.size() + kContent.size() + kEnds.size() +
                                  (kJsonBytesPerByte + 2) * text.size() + 6 * 20 + 8;
-        char* at = Write(out.Reserve(most), m_Prefix.view());
-        at = WriteInt(at, static_cast<long long>(index));
+        char* at = WritePiece(out.Reserve(most), m_Prefix.view());
+        at = WriteSmallInt(at, static_cast<long long>(index));
         at = Write(at, kText);
         bool lossy = false;
-        at = WriteJsonString(at, text, lossy);
+        at = WriteShortJsonString(at, text, lossy);
         *at++ = '"';
         if (lossy) {
             at = Write(at, kTextHex);
             at = WriteHex(at, text);
             *at++ = '"';
         }
-        at = Write(at, kind);
-        at = WriteInt(at, t.span.start);
+        at = WritePiece(at, kind);
+        at = WriteSmallInt(at, t.span.start);
         *at++ = ',';
-        at = WriteInt(at, t.span.end);
+        at = WriteSmallInt(at, t.span.end);
         at = Write(at, kContent);
-        at = WriteInt(at, t.content.start);
+        at = WriteSmallInt(at, t.content.start);
         *at++ = ',';
-        at = WriteInt(at, t.content.end);
+        at = WriteSmallInt(at, t.content.end);
         at = Write(at, ends ? std::string_view("],\"ends_expression\":true}\n") : kEnds);
         out.Commit(at);
     }
 
 private:
+    // The pieces made once are kept with room for this many bytes after their start, so that a
+    // copy of one that is shorter is a move of this fixed size (the output's room allows for it).
+    static constexpr std::size_t kPieceRoom = 128;
+
     static char* Write(char* at, std::string_view bytes) {
         std::memcpy(at, bytes.data(), bytes.size());
         return at + bytes.size();
+    }
+    static char* WritePiece(char* at, std::string_view piece) {
+        if (piece.size() <= kPieceRoom) {
+            std::memcpy(at, piece.data(), kPieceRoom);
+            return at + piece.size();
+        }
+        return Write(at, piece);
     }
 
     // ,"token":"TOKEN_NUMVAR","token_value":24,"var_type":...,"var_type_value":0,"span":[
@@ -94,6 +106,7 @@ private:
             o.Text("var_type", cexpr_names::VarTypeName(varType)).Int("var_type_value", varType);
             o.Raw("span", "[");
             kind[0] = ','; // in place of the writer's opening brace
+            kind.Reserve(kPieceRoom);
         }
         return kind.view();
     }

@@ -6,7 +6,6 @@
 
 #include "common/utf8.h"
 
-#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -15,16 +14,7 @@ namespace cexpr_tool {
 
 namespace {
 
-// The bytes that stand for themselves in a JSON string: printable ASCII (DEL included, which JSON
-// does not ask to escape) but '"' and '\'.
-constexpr std::array<bool, 256> MakePlainTable() {
-    std::array<bool, 256> plain{};
-    for (int c = 0x20; c < 0x80; ++c) {
-        plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
-    }
-    return plain;
-}
-constexpr std::array<bool, 256> kPlain = MakePlainTable();
+using json_detail::kPlain;
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
@@ -142,30 +132,21 @@ char* WriteHex(char* at, std::string_view bytes) {
 }
 
 char* WriteInt(char* at, long long value) {
-    // Most integers here are small positions, written two digits at a time from a table.
-    static const char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233"
-        "34353637383940414243444546474849505152535455565758596061626364656667"
-        "6869707172737475767778798081828384858687888990919293949596979899";
     if (value < 0 || value >= 10000) {
         return std::to_chars(at, at + 20, value).ptr;
     }
+    // Positions, mostly: two digits at a time from a table.
     const auto v = static_cast<unsigned>(value);
-    if (v < 10) {
-        *at = static_cast<char>('0' + v);
-        return at + 1;
-    }
     if (v < 100) {
-        std::memcpy(at, kPairs + 2 * v, 2);
-        return at + 2;
+        return WriteSmallInt(at, value);
     }
     if (v < 1000) {
         *at = static_cast<char>('0' + v / 100);
-        std::memcpy(at + 1, kPairs + 2 * (v % 100), 2);
+        std::memcpy(at + 1, json_detail::kDigitPairs + 2 * (v % 100), 2);
         return at + 3;
     }
-    std::memcpy(at, kPairs + 2 * (v / 100), 2);
-    std::memcpy(at + 2, kPairs + 2 * (v % 100), 2);
+    std::memcpy(at, json_detail::kDigitPairs + 2 * (v / 100), 2);
+    std::memcpy(at + 2, json_detail::kDigitPairs + 2 * (v % 100), 2);
     return at + 4;
 }
 
@@ -175,89 +156,6 @@ void AppendHex(ByteBuffer& out, std::string_view bytes) {
 
 void AppendInt(ByteBuffer& out, long long value) {
     out.Commit(WriteInt(out.Reserve(20), value));
-}
-
-namespace {
-
-char* WriteBytes(char* at, std::string_view bytes) {
-    std::memcpy(at, bytes.data(), bytes.size());
-    return at + bytes.size();
-}
-
-// The most a key takes: quotes, colon and the comma before it.
-std::size_t KeyRoom(std::string_view key) {
-    return key.size() + 4;
-}
-
-} // namespace
-
-char* JsonWriter::WriteKey(char* at, std::string_view key) {
-    if (!m_bFirst) {
-        *at++ = ',';
-    }
-    m_bFirst = false;
-    *at++ = '"';
-    at = WriteBytes(at, key);
-    *at++ = '"';
-    *at++ = ':';
-    return at;
-}
-
-JsonWriter& JsonWriter::Text(std::string_view key, std::string_view bytes) {
-    // Room for the worst case: every byte escaped, and its hexadecimal.
-    const std::size_t most = 2 * KeyRoom(key) + 8 + (kJsonBytesPerByte + 2) * bytes.size();
-    char* at = WriteKey(m_Out.Reserve(most), key);
-    *at++ = '"';
-    bool lossy = false;
-    at = WriteJsonString(at, bytes, lossy);
-    *at++ = '"';
-    if (lossy) {
-        at = WriteBytes(at, ",\"");
-        at = WriteBytes(at, key);
-        at = WriteBytes(at, "_hex\":\"");
-        at = WriteHex(at, bytes);
-        *at++ = '"';
-    }
-    m_Out.Commit(at);
-    return *this;
-}
-
-JsonWriter& JsonWriter::Int(std::string_view key, long long value) {
-    m_Out.Commit(WriteInt(WriteKey(m_Out.Reserve(KeyRoom(key) + 20), key), value));
-    return *this;
-}
-
-JsonWriter& JsonWriter::Bool(std::string_view key, bool value) {
-    return Raw(key, value ? "true" : "false");
-}
-
-JsonWriter& JsonWriter::Null(std::string_view key) {
-    return Raw(key, "null");
-}
-
-JsonWriter& JsonWriter::Span(std::string_view key, C_Expr_Span span) {
-    char* at = WriteKey(m_Out.Reserve(KeyRoom(key) + 44), key);
-    *at++ = '[';
-    at = WriteInt(at, span.start);
-    *at++ = ',';
-    at = WriteInt(at, span.end);
-    *at++ = ']';
-    m_Out.Commit(at);
-    return *this;
-}
-
-JsonWriter& JsonWriter::Raw(std::string_view key, std::string_view json) {
-    m_Out.Commit(WriteBytes(WriteKey(m_Out.Reserve(KeyRoom(key) + json.size()), key), json));
-    return *this;
-}
-
-JsonWriter& JsonWriter::Fields(std::string_view fields) {
-    if (m_bFirst) {
-        fields.remove_prefix(1);
-    }
-    m_bFirst = false;
-    m_Out += fields;
-    return *this;
 }
 
 } // namespace cexpr_tool
