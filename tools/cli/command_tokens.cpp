@@ -9,6 +9,7 @@
 #include "report_format.h"
 
 #include <cstring>
+#include <string>
 
 namespace cexpr_tool {
 
@@ -33,27 +34,44 @@ void AppendQuoted(ByteBuffer& out, std::string_view text) {
 // and values) is written once and copied, straight into the output.
 class TokenJson {
 public:
+    TokenJson() {
+        for (int token = 0; token < C_Expr_TokenValueCount; ++token) {
+            for (int varType = 0; varType < C_Expr_VarTypeCount; ++varType) {
+                MakeKind(m_Kinds[static_cast<std::size_t>(token * C_Expr_VarTypeCount + varType)],
+                         static_cast<C_Expr_Tokens>(token),
+                         static_cast<C_Expr_TokensVarType>(varType));
+            }
+        }
+    }
+
     // The place of the text whose tokens follow.
     void StartText(const Source& source) {
-        m_Prefix.clear();
-        JsonWriter o(m_Prefix);
+        m_Made.clear();
+        JsonWriter o(m_Made);
         o.Text("type", "token");
         source.AddTo(o);
         o.Raw("index", "");
-        m_Prefix.Reserve(kPieceRoom);
+        m_Prefix.Set(m_Made.view());
     }
 
     void Append(ByteBuffer& out, std::size_t index, const C_Expr_ReportedToken& t,
                 std::string_view text, bool ends) {
-        const std::string_view kind = Kind(t.token, t.varType);
+        const auto token = static_cast<std::size_t>(t.token);
+        const auto varType = static_cast<std::size_t>(t.varType);
+        const Piece* kind = &m_Uncached;
+        if (token < C_Expr_TokenValueCount && varType < C_Expr_VarTypeCount) {
+            kind = &m_Kinds[token * C_Expr_VarTypeCount + varType];
+        } else {
+            MakeKind(m_Uncached, t.token, t.varType);
+        }
         constexpr std::string_view kText = ",\"text\":\"";
         constexpr std::string_view kTextHex = ",\"text_hex\":\"";
         constexpr std::string_view kContent = "],\"content\":[";
         constexpr std::string_view kEnds = "],\"ends_expression\":false}\n";
-        const std::size_t most = m_Prefix.size() + kind.size() + 2 * kPieceRoom + kText.size() +
-                                 kTextHex.size() + kContent.size() + kEnds.size() +
-                                 (kJsonBytesPerByte + 2) * text.size() + 6 * 20 + 8;
-        char* at = WritePiece(out.Reserve(most), m_Prefix.view());
+        // The pieces, the fixed words, five integers, and the text escaped and in hexadecimal.
+        const std::size_t most =
+            m_Prefix.Room() + kind->Room() + 128 + 5 * 20 + (kJsonBytesPerByte + 2) * text.size();
+        char* at = m_Prefix.Write(out.Reserve(most));
         at = WriteSmallInt(at, static_cast<long long>(index));
         at = Write(at, kText);
         bool lossy = false;
@@ -64,7 +82,7 @@ public:
             at = WriteHex(at, text);
             *at++ = '"';
         }
-        at = WritePiece(at, kind);
+        at = kind->Write(at);
         at = WriteSmallInt(at, t.span.start);
         *at++ = ',';
         at = WriteSmallInt(at, t.span.end);
@@ -77,43 +95,54 @@ public:
     }
 
 private:
-    // The pieces made once are kept with room for this many bytes after their start, so that a
-    // copy of one that is shorter is a move of this fixed size (the output's room allows for it).
-    static constexpr std::size_t kPieceRoom = 128;
-
     static char* Write(char* at, std::string_view bytes) {
         std::memcpy(at, bytes.data(), bytes.size());
         return at + bytes.size();
     }
-    static char* WritePiece(char* at, std::string_view piece) {
-        if (piece.size() <= kPieceRoom) {
-            std::memcpy(at, piece.data(), kPieceRoom);
-            return at + piece.size();
+
+    // A piece made once and copied often. One that fits its block is copied as the whole block,
+    // a move of fixed size (the output's room allows for it); a longer one as it is.
+    class Piece {
+    public:
+        void Set(std::string_view bytes) {
+            m_Size = bytes.size();
+            if (m_Size <= sizeof m_Block) {
+                std::memcpy(m_Block, bytes.data(), m_Size);
+            } else {
+                m_Long.assign(bytes.data(), bytes.size());
+            }
         }
-        return Write(at, piece);
-    }
+        // The room a copy takes in the output.
+        std::size_t Room() const { return m_Size <= sizeof m_Block ? sizeof m_Block : m_Size; }
+        char* Write(char* at) const {
+            if (m_Size <= sizeof m_Block) {
+                std::memcpy(at, m_Block, sizeof m_Block);
+                return at + m_Size;
+            }
+            return TokenJson::Write(at, m_Long);
+        }
+
+    private:
+        char m_Block[128] = {};
+        std::size_t m_Size = 0;
+        std::string m_Long;
+    };
 
     // ,"token":"TOKEN_NUMVAR","token_value":24,"var_type":...,"var_type_value":0,"span":[
-    std::string_view Kind(C_Expr_Tokens token, C_Expr_TokensVarType varType) {
-        const auto t = static_cast<std::size_t>(token);
-        const auto v = static_cast<std::size_t>(varType);
-        const bool cached = t < C_Expr_TokenValueCount && v < C_Expr_VarTypeCount;
-        ByteBuffer& kind = cached ? m_Kinds[t * C_Expr_VarTypeCount + v] : m_Uncached;
-        if (kind.empty() || !cached) {
-            kind.clear();
-            JsonWriter o(kind);
-            o.Text("token", cexpr_names::TokenName(token)).Int("token_value", token);
-            o.Text("var_type", cexpr_names::VarTypeName(varType)).Int("var_type_value", varType);
-            o.Raw("span", "[");
-            kind[0] = ','; // in place of the writer's opening brace
-            kind.Reserve(kPieceRoom);
-        }
-        return kind.view();
+    static void MakeKind(Piece& piece, C_Expr_Tokens token, C_Expr_TokensVarType varType) {
+        ByteBuffer kind;
+        JsonWriter o(kind);
+        o.Text("token", cexpr_names::TokenName(token)).Int("token_value", token);
+        o.Text("var_type", cexpr_names::VarTypeName(varType)).Int("var_type_value", varType);
+        o.Raw("span", "[");
+        kind[0] = ','; // in place of the writer's opening brace
+        piece.Set(kind.view());
     }
 
-    ByteBuffer m_Prefix;
-    ByteBuffer m_Kinds[C_Expr_TokenValueCount * C_Expr_VarTypeCount];
-    ByteBuffer m_Uncached;
+    ByteBuffer m_Made;
+    Piece m_Prefix;
+    Piece m_Kinds[C_Expr_TokenValueCount * C_Expr_VarTypeCount];
+    Piece m_Uncached;
 };
 
 class TokenPrinter {
@@ -136,7 +165,8 @@ public:
         }
         for (std::size_t i = 0; i < r.tokens.size(); ++i) {
             const C_Expr_ReportedToken& t = r.tokens[i];
-            const std::string_view tokenText = C_Expr_ParseReport::Slice(text, t.text);
+            const std::string_view tokenText(text.data() + t.text.start,
+                                             static_cast<std::size_t>(t.text.end - t.text.start));
             const bool ends = static_cast<long>(i) == r.endedAt;
             if (m_Output.json) {
                 m_Json.Append(buffer, i, t, tokenText, ends);

@@ -56,6 +56,16 @@ class ArgumentsTest(unittest.TestCase):
         self.assertEqual(status, 0)
         self.assertIn(b"--var", out)
 
+    def test_the_help_explains_what_users_see(self):
+        def words(*args):
+            return " ".join(run(*args)[1].decode().split())
+        self.assertIn("a text literal VARTYPE_LBB; an operator or a number carries the kind of the "
+                      "last variable or text literal before it in the text", words("tokens", "--help"))
+        self.assertIn("for a text with an error, up to and including the token where the error "
+                      "lies", words("vars", "--help"))
+        self.assertIn("A closed pipe on standard output ends the tool quietly, by SIGPIPE",
+                      words("--help"))
+
     def test_usage_errors_exit_2_with_a_message_on_standard_error(self):
         cases = [
             (),
