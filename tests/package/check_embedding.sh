@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the README's embedding example as the README says, from a folder laid out as the
-# repository root with "build" standing for the build under test: the program in the ```cpp block
-# that holds main, saved as app.cpp, compiled with the README's "c++ ... -lcexpr" command (the
-# build's compiler and flags in place of c++), then run with no LD_LIBRARY_PATH, so that it finds
+# repository root with "build" standing for the build under test: the README's build commands run
+# as written, with the program in the ```cpp block that holds main saved as app.cpp in the
+# temporary folder they go to and the build's compiler and flags in place of c++; nothing may be
+# written into the repository. The program is then run with no LD_LIBRARY_PATH, so that it finds
 # libcexpr.so.1 through the rpath alone, and its output compared with the README's. Then the same
 # program built with the README's consumer CMakeLists.txt against the build tree's CMake package.
 #
@@ -20,26 +21,40 @@ parse_arguments "$@"
 make_work_directory cexpr-embedding
 root=$work/root
 make_root_view "$root"
-rm -f "$root/app.cpp" "$root/app"
+before=$(ls -A "$root")
 
 section() { awk '$0 == "## Embedding it" { on = 1; next } on && /^## / { exit } on' "$source/README.md"; }
 section | awk '/^```cpp$/ { n++; on = 1; next } /^```$/ { on = 0 } on { print > (dir "/block" n ".cpp") }' \
     dir="$work"
 program=$(grep -l '^int main' "$work"/block*.cpp | head -n 1) || fail "no program in the README"
-cp "$program" "$root/app.cpp"
 
 # The section is read whole first: grep -m 1 reading from the pipe would stop the writer early,
 # which pipefail reports as a failure.
 embedding=$(section)
-build_line=$(grep -m 1 '^c++ .*-lcexpr' <<<"$embedding") ||
-    fail "no 'c++ ... -lcexpr' command in the README"
-grep -q -- '-Wl,-rpath' <<<"$build_line" || fail "the README's build command sets no rpath"
-step "$build_line"
-(cd "$root" && bash -c "${cxx:-c++} $cxxflags ${build_line#c++ } $exe_ldflags") ||
-    fail "the README's build command failed"
+block=$(awk '/^```sh$/ { on = 1; next } on && /^```$/ { exit } on' <<<"$embedding")
+grep -q '^c++ .*-lcexpr' <<<"$block" || fail "no 'c++ ... -lcexpr' command in the README"
+grep -q -- '-Wl,-rpath' <<<"$block" || fail "the README's build command sets no rpath"
+# The block as written, from the repository root, with the program saved as app.cpp where the
+# block has gone and the build's compiler and flags in place of c++; then where that was.
+mkdir -p "$work/tmp"
+script=$(while IFS= read -r line; do
+    case "$line" in
+    "c++ "*) printf 'cp %q app.cpp && %s %s %s %s\n' "$program" "${cxx:-c++}" "$cxxflags" "${line#c++ }" "$exe_ldflags" ;;
+    *) printf '%s\n' "$line" ;;
+    esac
+done <<<"$block")
+step "$block"
+(cd "$root" && TMPDIR="$work/tmp" bash -euc "$script"$'\n'"pwd >'$work/app-folder'") ||
+    fail "the README's build commands failed"
+app_folder=$(cat "$work/app-folder")
+case "$app_folder" in
+"$work/tmp"/*) ;;
+*) fail "the README's commands build in $app_folder, not in a temporary folder" ;;
+esac
+[ "$(ls -A "$root")" = "$before" ] || fail "the README's commands write into the repository"
 
 split_sessions "## Embedding it" "### Checklist for an evaluator"
-(unset LD_LIBRARY_PATH && check_sessions "$root")
+(unset LD_LIBRARY_PATH && check_sessions "$app_folder")
 
 step "the README's consumer CMakeLists.txt"
 [ -f "$build/cexpr-config.cmake" ] || skip "the build tree has no CMake package (CEXPR_INSTALL is off)"
@@ -50,6 +65,6 @@ awk '/^```cmake$/ { on = 1; text = ""; next } on && /^```$/ { on = 0; if (text ~
 cp "$program" "$work/project/app.cpp"
 consumer=$work/project # the project that build_consumer builds
 build_consumer project-build -Dcexpr_DIR="$build"
-rm -f "$root/app"
-cp "$(consumer_program project-build app)" "$root/app"
-(unset LD_LIBRARY_PATH && check_sessions "$root")
+rm -f "$app_folder/app"
+cp "$(consumer_program project-build app)" "$app_folder/app"
+(unset LD_LIBRARY_PATH && check_sessions "$app_folder")

@@ -6,19 +6,52 @@
 #include "assignments.h"
 
 #include "number_text.h"
+#include "output.h"
+#include "report/names.h"
+#include "report/parse_report.h"
 #include "terminal_text.h"
 
 #include <cmath>
-#include <cstdio>
 #include <utility>
+#include <vector>
 
 namespace cexpr_tool {
 
 namespace {
 
 void Complain(const std::string& assignment, const std::string& what) {
-    std::fprintf(stderr, "cexpr eval: --var %s: %s\n", ShowText(assignment).c_str(),
-                 ShowText(what).c_str());
+    ByteBuffer message;
+    message += "cexpr eval: --var ";
+    AppendShownText(message, assignment);
+    message += ": ";
+    AppendShownText(message, what);
+    message += '\n';
+    WriteError(message.view());
+}
+
+// "A, B or C": the prefixes of the numeric or of the text variable kinds, from the report's table.
+std::string Prefixes(bool text) {
+    std::vector<std::string> prefixes;
+    for (int kind = 0; kind < C_Expr_VarTypeCount; ++kind) {
+        const auto varType = static_cast<C_Expr_TokensVarType>(kind);
+        const std::string prefix = cexpr_names::VarPrefix(varType);
+        if (!prefix.empty() && cexpr_names::IsTextVarType(varType) == text) {
+            prefixes.push_back(prefix);
+        }
+    }
+    std::string joined;
+    for (std::size_t i = 0; i < prefixes.size(); ++i) {
+        if (i > 0) {
+            joined += i + 1 == prefixes.size() ? " or " : ", ";
+        }
+        joined += prefixes[i];
+    }
+    return joined;
+}
+
+// The name as a text of its own: the name between the delimiters.
+std::string Written(const std::string& name) {
+    return cexpr_names::Delimiter() + name + cexpr_names::Delimiter();
 }
 
 // NAME=VALUE split at the first '=' that is not escaped: in NAME, "\=" stands for '=' and "\\"
@@ -43,7 +76,7 @@ std::optional<std::pair<std::string, std::string>> SplitAssignment(const std::st
 // of its own; nothing when that text is not one variable of this name (no prefix, or a '%' that
 // ends the word early).
 std::optional<cexpr_eval::Kind> KindOfName(const std::string& name) {
-    const cexpr_eval::Result<cexpr_eval::Program> program = cexpr_eval::Compile("%%" + name + "%%");
+    const cexpr_eval::Result<cexpr_eval::Program> program = cexpr_eval::Compile(Written(name));
     if (!program || program->Variables().size() != 1 || program->Variables()[0].name != name) {
         return std::nullopt;
     }
@@ -64,12 +97,12 @@ std::optional<cexpr_eval::Variables> ReadAssignments(const std::vector<std::stri
         std::string& value = split->second;
         const std::optional<cexpr_eval::Kind> kind = KindOfName(name);
         if (!kind && name.find('%') != std::string::npos) {
-            Complain(assignment, name + " cannot be written as %%" + name + "%% in a text");
+            Complain(assignment, name + " cannot be written as " + Written(name) + " in a text");
             return std::nullopt;
         }
         if (!kind) {
-            Complain(assignment, "a variable's name begins with LVF_, GVF_, LBB_ or GBB_ "
-                                 "(numeric) or LBT_ or GBT_ (text)");
+            Complain(assignment, "a variable's name begins with " + Prefixes(false) +
+                                     " (numeric) or " + Prefixes(true) + " (text)");
             return std::nullopt;
         }
         if (variables.count(name) != 0) {

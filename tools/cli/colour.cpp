@@ -30,6 +30,10 @@ bool UseColour(ColourMode mode, std::FILE* stream) {
     if (term != nullptr && std::strcmp(term, "dumb") == 0) {
         return false;
     }
+    return IsTerminal(stream);
+}
+
+bool IsTerminal(std::FILE* stream) {
     return CEXPR_ISATTY(CEXPR_FILENO(stream)) != 0;
 }
 

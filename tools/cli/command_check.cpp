@@ -4,6 +4,7 @@
 // SPDX-License-Identifier: MIT
 #include "commands.h"
 
+#include "output.h"
 #include "report/names.h"
 #include "report_format.h"
 
@@ -20,34 +21,38 @@ public:
 
     // Checks one text; returns its exit status.
     int Check(const Source& source, std::string_view text) {
-        // Nothing here prints the tokens, so the report keeps only the last one.
-        const C_Expr_ParseReport r = Analyse(text, C_Expr_ReportTokens::LastOnly);
+        // Nothing here prints the tokens, so the report keeps only the last one; one report
+        // serves every text, keeping its room.
+        C_Expr_ReportCheck(text, m_Report, C_Expr_ReportTokens::LastOnly);
+        const C_Expr_ParseReport& r = m_Report;
         const bool endedEarly = EndedEarly(r);
         int status = kExitOk;
         if (!r.Ok() || (endedEarly && m_Options.strict)) {
             status = kExitTextError;
         }
+        Output& out = StandardOutput();
         if (m_Output.json) {
-            WriteJson(source, text, r, endedEarly, status);
+            WriteJson(out.Buffer(), source, text, r, endedEarly, status);
         } else if (!r.Ok()) {
-            WriteDiagnostic(stdout, m_bColour, ErrorDiagnostic(source, text, r));
+            AppendDiagnostic(out.Buffer(), m_bColour, ErrorDiagnostic(source, text, r));
         } else if (endedEarly) {
-            WriteDiagnostic(stdout, m_bColour,
-                            EndedEarlyDiagnostic(source, text, r, m_Options.strict));
+            AppendDiagnostic(out.Buffer(), m_bColour,
+                             EndedEarlyDiagnostic(source, text, r, m_Options.strict));
         } else if (m_Options.verbose) {
             Diagnostic d;
             d.location = source.Location(0);
             d.severity = Severity::Note;
             d.message = "well formed";
-            WriteDiagnostic(stdout, m_bColour, d);
+            AppendDiagnostic(out.Buffer(), m_bColour, d);
         }
+        out.Done();
         return status;
     }
 
 private:
-    void WriteJson(const Source& source, std::string_view text, const C_Expr_ParseReport& r,
-                   bool endedEarly, int status) const {
-        JsonObject o;
+    static void WriteJson(ByteBuffer& buffer, const Source& source, std::string_view text,
+                          const C_Expr_ParseReport& r, bool endedEarly, int status) {
+        JsonWriter o(buffer);
         source.AddTo(o);
         o.Text("text", text);
         AddRecord(o, r);
@@ -63,20 +68,21 @@ private:
             verdict = "warning";
         }
         o.Text("status", verdict);
-        std::printf("%s\n", o.Str().c_str());
+        o.End();
     }
 
     const CheckOptions& m_Options;
     const OutputOptions& m_Output;
     bool m_bColour;
+    C_Expr_ParseReport m_Report;
 };
 
 } // namespace
 
 int RunCheck(const CheckOptions& options, const OutputOptions& output) {
     if (options.inputs.Empty()) {
-        std::fprintf(stderr, "cexpr check: nothing to check: give texts, or -f FILE (- for "
-                             "standard input)\n");
+        WriteError("cexpr check: nothing to check: give texts, or -f FILE (- for standard "
+                   "input)\n");
         return kExitUsage;
     }
     Checker checker(options, output);

@@ -7,6 +7,7 @@
 #include "commands.h"
 
 #include "assignments.h"
+#include "output.h"
 #include "report/names.h"
 #include "report_format.h"
 
@@ -41,20 +42,30 @@ C_Expr_Span SpanOf(const cexpr_eval::Error& error) {
     return {error.span.start, error.span.end};
 }
 
+// A number as JSON: the form to_string gives it (the shortest that reads back, which is valid
+// JSON), and minus zero as -0, which the value keeps.
+std::string JsonNumber(double number) {
+    if (number == 0 && std::signbit(number)) {
+        return "-0";
+    }
+    return cexpr_eval::to_string(number);
+}
+
 class Evaluation {
 public:
     Evaluation(const cexpr_eval::Variables& variables, const OutputOptions& output)
-        : m_Variables(variables), m_Output(output), m_bColour(UseColour(output.colour, stderr)) {}
+        : m_Variables(variables), m_Output(output), m_bColour(UseColour(output.colour, stderr)),
+          m_bTerminal(IsTerminal(stdout)) {}
 
     int Run(const Source& source, std::string_view text) const {
         const cexpr_eval::Result<cexpr_eval::Program> program = cexpr_eval::Compile(text);
         if (!program) {
-            WriteSyntaxError(source, text, program.error());
+            WriteFailure(source, text, program.error(), true);
             return kExitTextError;
         }
         const cexpr_eval::Result<cexpr_eval::Value> value = program->Evaluate(m_Variables);
         if (!value) {
-            WriteFailure(source, text, value.error());
+            WriteFailure(source, text, value.error(), false);
             return kExitTextError;
         }
         WriteValue(source, *value);
@@ -62,47 +73,27 @@ public:
     }
 
 private:
-    // The library's record, as check shows it.
-    void WriteSyntaxError(const Source& source, std::string_view text,
-                          const cexpr_eval::Error& error) const {
-        if (m_Output.json) {
-            JsonObject o;
-            source.AddTo(o);
-            o.Text("text", text)
-                .Int("code", error.code)
-                .Text("name", cexpr_names::CodeName(error.code));
-            o.Text("message", error.message).Int("position", error.position);
-            if (error.position >= 0) {
-                o.Int("column", error.position + 1);
-            } else {
-                o.Null("column");
-            }
-            o.Span("span", SpanOf(error)).Text("status", "error");
-            std::printf("%s\n", o.Str().c_str());
-            return;
-        }
-        Diagnostic d;
-        d.location = source.Location(error.position + 1);
-        d.severity = Severity::Error;
-        d.message = error.message;
-        d.marked = true;
-        d.text = text;
-        d.marker = {error.position, error.span.start, error.span.end};
-        std::fflush(stdout);
-        WriteDiagnostic(stderr, m_bColour, d);
-    }
-
     void WriteValue(const Source& source, const cexpr_eval::Value& value) const {
+        Output& out = StandardOutput();
+        ByteBuffer& buffer = out.Buffer();
         const std::string shown = cexpr_eval::to_string(value);
         if (!m_Output.json) {
             if (source.IsLine()) {
-                std::printf("%s: ", ShowText(source.Location(0)).c_str());
+                AppendShownText(buffer, source.Location(0));
+                buffer += ": ";
             }
-            std::fwrite(shown.data(), 1, shown.size(), stdout);
-            std::fputc('\n', stdout);
+            // A text value is bytes of the input: on a terminal those that would act on it are
+            // escaped, as everywhere else; into a pipe or a file it goes as it is.
+            if (m_bTerminal && value.kind() == cexpr_eval::Kind::Text) {
+                AppendShownText(buffer, shown);
+            } else {
+                buffer += shown;
+            }
+            buffer += '\n';
+            out.Done();
             return;
         }
-        JsonObject o;
+        JsonWriter o(buffer);
         source.AddTo(o);
         o.Int("code", 0)
             .Text("name", cexpr_names::CodeName(C_Expr_Error::ERR_NONE))
@@ -112,7 +103,7 @@ private:
             o.Text("kind", "number");
             // JSON has no infinities: those are written as the strings "inf" and "-inf".
             if (std::isfinite(value.number())) {
-                o.Number("value", value.number());
+                o.Raw("value", JsonNumber(value.number()));
             } else {
                 o.Text("value", shown);
             }
@@ -125,38 +116,56 @@ private:
             break;
         }
         o.Text("status", "ok");
-        std::printf("%s\n", o.Str().c_str());
+        o.End();
+        out.Done();
     }
 
-    // A failure of the evaluation: it has no byte position, but it lies at a token.
-    void WriteFailure(const Source& source, std::string_view text,
-                      const cexpr_eval::Error& error) const {
+    // A text the library rejects (`syntax`: the library's record, as check shows it), or a
+    // failure of the evaluation, which has no byte position but lies at a token.
+    void WriteFailure(const Source& source, std::string_view text, const cexpr_eval::Error& error,
+                      bool syntax) const {
         if (m_Output.json) {
-            JsonObject o;
+            Output& out = StandardOutput();
+            JsonWriter o(out.Buffer());
             source.AddTo(o);
             o.Text("text", text).Int("code", error.code);
             o.Text("name", cexpr_names::CodeName(error.code)).Text("message", error.message);
-            o.Int("position", -1).Null("column");
+            o.Int("position", error.position);
+            if (error.position >= 0) {
+                o.Int("column", error.position + 1);
+            } else {
+                o.Null("column");
+            }
             o.Text("failure", FailureName(error.failure));
             o.Int("token", error.token).Span("span", SpanOf(error));
             o.Text("status", "error");
-            std::printf("%s\n", o.Str().c_str());
+            o.End();
+            out.Done();
             return;
         }
         Diagnostic d;
-        d.location = source.Location(0);
         d.severity = Severity::Error;
-        d.message = "cannot evaluate: " + error.message;
-        d.marked = error.token >= 0;
         d.text = text;
-        d.marker = {error.span.start, error.span.start, error.span.end};
-        std::fflush(stdout);
-        WriteDiagnostic(stderr, m_bColour, d);
+        if (syntax) {
+            d.location = source.Location(error.position + 1);
+            d.message = error.message;
+            d.marked = true;
+            d.marker = {error.position, error.span.start, error.span.end};
+        } else {
+            d.location = source.Location(0);
+            d.message = "cannot evaluate: " + error.message;
+            d.marked = error.token >= 0;
+            d.marker = {error.span.start, error.span.start, error.span.end};
+        }
+        ByteBuffer diagnostic;
+        AppendDiagnostic(diagnostic, m_bColour, d);
+        WriteError(diagnostic.view());
     }
 
     const cexpr_eval::Variables& m_Variables;
     const OutputOptions& m_Output;
     bool m_bColour;
+    bool m_bTerminal;
 };
 
 } // namespace
@@ -168,8 +177,8 @@ int RunEval(const Inputs& inputs, const std::vector<std::string>& assignments,
         return kExitUsage;
     }
     if (inputs.Empty()) {
-        std::fprintf(stderr, "cexpr eval: nothing to evaluate: give a text, or -f FILE (- for "
-                             "standard input)\n");
+        WriteError("cexpr eval: nothing to evaluate: give texts, or -f FILE (- for standard "
+                   "input)\n");
         return kExitUsage;
     }
     const Evaluation evaluation(*variables, output);

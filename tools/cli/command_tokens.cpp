@@ -1,83 +1,228 @@
-// cexpr tokens: the token stream of one text exactly as an evaluator receives it through
+// cexpr tokens: the token stream of each text exactly as an evaluator receives it through
 // AddToken (text, token kind, var type), one token a line, then the record.
 //
 // SPDX-License-Identifier: MIT
 #include "commands.h"
 
+#include "output.h"
 #include "report/names.h"
 #include "report_format.h"
 
-#include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace cexpr_tool {
 
 namespace {
 
-// The token's text in double quotes, with the bytes a terminal would not show plainly escaped.
-std::string Quoted(std::string_view text) {
-    std::string out = "\"";
+// The token's text in double quotes, '"' and '\' escaped by a '\', and the bytes a terminal would
+// not show plainly as \xNN.
+void AppendQuoted(ByteBuffer& out, std::string_view text) {
+    std::string quoted = "\"";
     for (const char c : text) {
         if (c == '"' || c == '\\') {
-            out += '\\';
+            quoted += '\\';
         }
-        out += c;
+        quoted += c;
     }
-    return ShowText(out + "\"");
+    quoted += '"';
+    AppendShownText(out, quoted);
 }
 
-// The tokens of one text, then its record; a line of a file says where it stands.
-int ShowTokens(const Source& source, std::string_view text, const OutputOptions& output) {
-    const C_Expr_ParseReport r = Analyse(text, C_Expr_ReportTokens::Keep);
-    const std::string place = source.IsLine() ? source.Location(0) + ": " : std::string();
-    for (std::size_t i = 0; i < r.tokens.size(); ++i) {
-        const C_Expr_ReportedToken& t = r.tokens[i];
-        const std::string_view tokenText = C_Expr_ParseReport::Slice(text, t.text);
-        const bool ends = static_cast<long>(i) == r.endedAt;
-        if (output.json) {
-            JsonObject o;
-            o.Text("type", "token");
-            if (source.IsLine()) {
-                source.AddTo(o);
+// The JSON objects of the tokens, one a line. They are many and alike, so what stays the same for
+// every token of a text (the place) and for every token of one kind and variable kind (the names
+// and values) is written once and copied, straight into the output.
+class TokenJson {
+public:
+    TokenJson() {
+        for (int token = 0; token < C_Expr_TokenValueCount; ++token) {
+            for (int varType = 0; varType < C_Expr_VarTypeCount; ++varType) {
+                MakeKind(m_Kinds[static_cast<std::size_t>(token * C_Expr_VarTypeCount + varType)],
+                         static_cast<C_Expr_Tokens>(token),
+                         static_cast<C_Expr_TokensVarType>(varType));
             }
-            o.Int("index", static_cast<long long>(i)).Text("text", tokenText);
-            o.Text("token", cexpr_names::TokenName(t.token)).Int("token_value", t.token);
-            o.Text("var_type", cexpr_names::VarTypeName(t.varType))
-                .Int("var_type_value", t.varType);
-            o.Span("span", t.span);
-            o.Bool("ends_expression", ends);
-            std::printf("%s\n", o.Str().c_str());
+        }
+    }
+
+    // The place of the text whose tokens follow.
+    void StartText(const Source& source) {
+        m_Made.clear();
+        JsonWriter o(m_Made);
+        o.Text("type", "token");
+        source.AddTo(o);
+        o.Raw("index", "");
+        m_Prefix.Set(m_Made.view());
+    }
+
+    void Append(ByteBuffer& out, std::size_t index, const C_Expr_ReportedToken& t,
+                std::string_view text, bool ends) {
+        const auto token = static_cast<std::size_t>(t.token);
+        const auto varType = static_cast<std::size_t>(t.varType);
+        const Piece* kind = &m_Uncached;
+        if (token < C_Expr_TokenValueCount && varType < C_Expr_VarTypeCount) {
+            kind = &m_Kinds[token * C_Expr_VarTypeCount + varType];
         } else {
-            std::printf("%s%s %s %s%s\n", ShowText(place).c_str(), Quoted(tokenText).c_str(),
-                        cexpr_names::TokenName(t.token), cexpr_names::VarTypeName(t.varType),
-                        ends ? "  (the expression is complete before this token)" : "");
+            MakeKind(m_Uncached, t.token, t.varType);
         }
+        constexpr std::string_view kText = ",\"text\":\"";
+        constexpr std::string_view kTextHex = ",\"text_hex\":\"";
+        constexpr std::string_view kContent = "],\"content\":[";
+        constexpr std::string_view kEnds = "],\"ends_expression\":false}\n";
+        // The pieces, the fixed words, five integers, and the text escaped and in hexadecimal.
+        const std::size_t most =
+            m_Prefix.Room() + kind->Room() + 128 + 5 * 20 + (kJsonBytesPerByte + 2) * text.size();
+        char* at = m_Prefix.Write(out.Reserve(most));
+        at = WriteSmallInt(at, static_cast<long long>(index));
+        at = Write(at, kText);
+        bool lossy = false;
+        at = WriteShortJsonString(at, text, lossy);
+        *at++ = '"';
+        if (lossy) {
+            at = Write(at, kTextHex);
+            at = WriteHex(at, text);
+            *at++ = '"';
+        }
+        at = kind->Write(at);
+        at = WriteSmallInt(at, t.span.start);
+        *at++ = ',';
+        at = WriteSmallInt(at, t.span.end);
+        at = Write(at, kContent);
+        at = WriteSmallInt(at, t.content.start);
+        *at++ = ',';
+        at = WriteSmallInt(at, t.content.end);
+        at = Write(at, ends ? std::string_view("],\"ends_expression\":true}\n") : kEnds);
+        out.Commit(at);
     }
-    if (output.json) {
-        JsonObject o;
-        o.Text("type", "record");
-        if (source.IsLine()) {
+
+private:
+    static char* Write(char* at, std::string_view bytes) {
+        std::memcpy(at, bytes.data(), bytes.size());
+        return at + bytes.size();
+    }
+
+    // A piece made once and copied often. One that fits its block is copied as the whole block,
+    // a move of fixed size (the output's room allows for it); a longer one as it is.
+    class Piece {
+    public:
+        void Set(std::string_view bytes) {
+            m_Size = bytes.size();
+            if (m_Size <= sizeof m_Block) {
+                std::memcpy(m_Block, bytes.data(), m_Size);
+            } else {
+                m_Long.assign(bytes.data(), bytes.size());
+            }
+        }
+        // The room a copy takes in the output.
+        std::size_t Room() const { return m_Size <= sizeof m_Block ? sizeof m_Block : m_Size; }
+        char* Write(char* at) const {
+            if (m_Size <= sizeof m_Block) {
+                std::memcpy(at, m_Block, sizeof m_Block);
+                return at + m_Size;
+            }
+            return TokenJson::Write(at, m_Long);
+        }
+
+    private:
+        char m_Block[128] = {};
+        std::size_t m_Size = 0;
+        std::string m_Long;
+    };
+
+    // ,"token":"TOKEN_NUMVAR","token_value":24,"var_type":...,"var_type_value":0,"span":[
+    static void MakeKind(Piece& piece, C_Expr_Tokens token, C_Expr_TokensVarType varType) {
+        ByteBuffer kind;
+        JsonWriter o(kind);
+        o.Text("token", cexpr_names::TokenName(token)).Int("token_value", token);
+        o.Text("var_type", cexpr_names::VarTypeName(varType)).Int("var_type_value", varType);
+        o.Raw("span", "[");
+        kind[0] = ','; // in place of the writer's opening brace
+        piece.Set(kind.view());
+    }
+
+    ByteBuffer m_Made;
+    Piece m_Prefix;
+    Piece m_Kinds[C_Expr_TokenValueCount * C_Expr_VarTypeCount];
+    Piece m_Uncached;
+};
+
+class TokenPrinter {
+public:
+    explicit TokenPrinter(const OutputOptions& output) : m_Output(output) {}
+
+    // The tokens of one text, then its record; a line of a file says where it stands.
+    int Show(const Source& source, std::string_view text) {
+        C_Expr_ReportCheck(text, m_Report, C_Expr_ReportTokens::Keep);
+        const C_Expr_ParseReport& r = m_Report;
+        Output& out = StandardOutput();
+        ByteBuffer& buffer = out.Buffer();
+        if (m_Output.json) {
+            m_Json.StartText(source);
+        }
+        ByteBuffer place;
+        if (!m_Output.json && source.IsLine()) {
+            AppendShownText(place, source.Location(0));
+            place += ": ";
+        }
+        for (std::size_t i = 0; i < r.tokens.size(); ++i) {
+            const C_Expr_ReportedToken& t = r.tokens[i];
+            const std::string_view tokenText(text.data() + t.text.start,
+                                             static_cast<std::size_t>(t.text.end - t.text.start));
+            const bool ends = static_cast<long>(i) == r.endedAt;
+            if (m_Output.json) {
+                m_Json.Append(buffer, i, t, tokenText, ends);
+            } else {
+                buffer += place.view();
+                AppendQuoted(buffer, tokenText);
+                buffer += ' ';
+                buffer += cexpr_names::TokenName(t.token);
+                buffer += ' ';
+                buffer += cexpr_names::VarTypeName(t.varType);
+                if (ends) {
+                    buffer += "  (the expression is complete before this token)";
+                }
+                buffer += '\n';
+            }
+            out.Done();
+        }
+        if (m_Output.json) {
+            JsonWriter o(buffer);
+            o.Text("type", "record");
             source.AddTo(o);
+            AddRecord(o, r);
+            o.End();
+        } else {
+            buffer += place.view();
+            buffer += "record: code ";
+            AppendInt(buffer, static_cast<int>(r.code));
+            buffer += ' ';
+            buffer += cexpr_names::CodeName(r.code);
+            buffer += ", position ";
+            AppendInt(buffer, r.position);
+            buffer += ": ";
+            buffer += cexpr_names::ReportMessage(r);
+            buffer += '\n';
         }
-        AddRecord(o, r);
-        std::printf("%s\n", o.Str().c_str());
-    } else {
-        std::printf("%srecord: code %d %s, position %d: %s\n", ShowText(place).c_str(),
-                    static_cast<int>(r.code), cexpr_names::CodeName(r.code), r.position,
-                    cexpr_names::ReportMessage(r));
+        out.Done();
+        return r.Ok() ? kExitOk : kExitTextError;
     }
-    return r.Ok() ? kExitOk : kExitTextError;
-}
+
+private:
+    const OutputOptions& m_Output;
+    C_Expr_ParseReport m_Report;
+    TokenJson m_Json;
+};
 
 } // namespace
 
 int RunTokens(const Inputs& inputs, const OutputOptions& output) {
     if (inputs.Empty()) {
-        std::fprintf(stderr, "cexpr tokens: nothing to show: give a text, or -f FILE (- for "
-                             "standard input)\n");
+        WriteError("cexpr tokens: nothing to show: give texts, or -f FILE (- for standard "
+                   "input)\n");
         return kExitUsage;
     }
+    TokenPrinter printer(output);
     return ForEachInput("tokens", inputs, [&](const Source& source, std::string_view text) {
-        return ShowTokens(source, text, output);
+        return printer.Show(source, text);
     });
 }
 

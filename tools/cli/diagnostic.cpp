@@ -50,7 +50,7 @@ std::string MarkerLine(std::string_view text, const Marker& m) {
 
 } // namespace
 
-void WriteDiagnostic(std::FILE* out, bool colour, const Diagnostic& d) {
+void AppendDiagnostic(ByteBuffer& out, bool colour, const Diagnostic& d) {
     const char* label = "error";
     const char* hue = kRed;
     if (d.severity == Severity::Warning) {
@@ -61,26 +61,41 @@ void WriteDiagnostic(std::FILE* out, bool colour, const Diagnostic& d) {
         hue = kCyan;
     }
     // File names and messages may hold bytes of the input.
-    const std::string location = ShowText(d.location);
-    const std::string message = ShowText(d.message);
     if (colour) {
-        std::fprintf(out, "%s%s: %s%s:%s %s%s%s\n", kBold, location.c_str(), hue, label, kReset,
-                     kBold, message.c_str(), kReset);
-    } else {
-        std::fprintf(out, "%s: %s: %s\n", location.c_str(), label, message.c_str());
+        out += kBold;
     }
+    AppendShownText(out, d.location);
+    out += ": ";
+    if (colour) {
+        out += hue;
+    }
+    out += label;
+    out += ':';
+    if (colour) {
+        out += kReset;
+    }
+    out += ' ';
+    if (colour) {
+        out += kBold;
+    }
+    AppendShownText(out, d.message);
+    if (colour) {
+        out += kReset;
+    }
+    out += '\n';
     if (!d.marked) {
         return;
     }
-    const std::string shown = ShowText(d.text);
-    std::fwrite(shown.data(), 1, shown.size(), out);
-    std::fputc('\n', out);
-    const std::string marker = MarkerLine(d.text, d.marker);
+    AppendShownText(out, d.text);
+    out += '\n';
     if (colour) {
-        std::fprintf(out, "%s%s%s\n", kGreen, marker.c_str(), kReset);
-    } else {
-        std::fprintf(out, "%s\n", marker.c_str());
+        out += kGreen;
     }
+    out += MarkerLine(d.text, d.marker);
+    if (colour) {
+        out += kReset;
+    }
+    out += '\n';
 }
 
 } // namespace cexpr_tool

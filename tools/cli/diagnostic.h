@@ -13,9 +13,9 @@
 #ifndef CEXPR_CLI_DIAGNOSTIC_H
 #define CEXPR_CLI_DIAGNOSTIC_H
 
+#include "byte_buffer.h"
 #include "terminal_text.h"
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -42,7 +42,8 @@ struct Diagnostic {
     Marker marker{0, 0, 0};
 };
 
-void WriteDiagnostic(std::FILE* out, bool colour, const Diagnostic& d);
+// Appends the diagnostic, with its line ends.
+void AppendDiagnostic(ByteBuffer& out, bool colour, const Diagnostic& d);
 
 } // namespace cexpr_tool
 

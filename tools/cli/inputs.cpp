@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <new>
 #include <stdexcept>
 
@@ -21,8 +20,13 @@ namespace cexpr_tool {
 namespace {
 
 void Complain(const char* command, const std::string& what) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "cexpr %s: %s\n", command, ShowText(what).c_str());
+    ByteBuffer message;
+    message += "cexpr ";
+    message += command;
+    message += ": ";
+    AppendShownText(message, what);
+    message += '\n';
+    WriteError(message.view());
 }
 
 // One text; a text that does not fit in memory is reported and skipped.
@@ -43,13 +47,14 @@ int RunOne(const char* command, const Source& source, std::string_view text,
 
 int ForEachInput(const char* command, const Inputs& inputs,
                  const std::function<int(const Source&, std::string_view)>& each) {
+    Output& output = StandardOutput();
     int status = kExitOk;
-    for (std::size_t i = 0; i < inputs.texts.size() && !OutputFailed(); ++i) {
+    for (std::size_t i = 0; i < inputs.texts.size() && !output.Failed(); ++i) {
         status = std::max(status, RunOne(command, Source::Argument(static_cast<int>(i) + 1),
                                          inputs.texts[i], each));
     }
     for (const std::string& file : inputs.files) {
-        if (OutputFailed()) {
+        if (output.Failed()) {
             break;
         }
         const std::string name = file == "-" ? "<stdin>" : file;
@@ -59,8 +64,12 @@ int ForEachInput(const char* command, const Inputs& inputs,
             status = kExitUsage;
             continue;
         }
-        std::string line;
-        for (int number = 1; !OutputFailed(); ++number) {
+        std::string_view line;
+        for (int number = 1; !output.Failed(); ++number) {
+            if (reader.Drained()) {
+                // What the lines so far gave is shown before the input may make the tool wait.
+                output.Flush();
+            }
             const LineReader::Result result = reader.Next(line);
             const Source source = Source::Line(file, number);
             if (result == LineReader::Result::End) {

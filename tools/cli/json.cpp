@@ -1,89 +1,161 @@
-// JSON objects from byte strings. nlohmann-json refuses strings that are not UTF-8, so every text
-// passes through ValidUtf8 first and the dump never meets one.
+// JSON text from byte strings. Most bytes of an expression need no escape, so the escaper copies
+// runs of them, testing eight bytes at a time, and looks at single bytes only around the rest.
 //
 // SPDX-License-Identifier: MIT
 #include "json.h"
 
 #include "common/utf8.h"
 
-#include <cmath>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace cexpr_tool {
 
-std::string ValidUtf8(std::string_view bytes, bool* lossy) {
-    std::string out;
-    out.reserve(bytes.size());
-    bool replaced = false;
-    for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t n = cexpr_common::Utf8SequenceLength(bytes, i);
-        if (n == 0) {
-            out += "\xEF\xBF\xBD"; // U+FFFD
-            replaced = true;
-            ++i;
-            continue;
-        }
-        out.append(bytes.substr(i, n));
-        i += n;
-    }
-    if (lossy != nullptr) {
-        *lossy = replaced;
-    }
-    return out;
+namespace {
+
+using json_detail::kPlain;
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+// Whether some byte of the word is zero.
+constexpr std::uint64_t HasZero(std::uint64_t v) {
+    return (v - kOnes) & ~v & kHighs;
 }
 
-std::string Hex(std::string_view bytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
+// Whether some byte of the eight needs more than a copy: a control byte, '"', '\' or a byte of a
+// multi-byte sequence (which must be checked for well-formed UTF-8).
+bool NeedsCare(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    const std::uint64_t below20 = (v - kOnes * 0x20) & ~v & kHighs;
+    return ((v & kHighs) | below20 | HasZero(v ^ (kOnes * '"')) | HasZero(v ^ (kOnes * '\\'))) != 0;
+}
+
+const char kHexDigits[] = "0123456789abcdef";
+
+// Writes the escape of a control byte, '"' or '\'.
+char* WriteEscape(char* at, unsigned char c) {
+    char shortForm = 0;
+    switch (c) {
+    case '"':
+        shortForm = '"';
+        break;
+    case '\\':
+        shortForm = '\\';
+        break;
+    case '\b':
+        shortForm = 'b';
+        break;
+    case '\f':
+        shortForm = 'f';
+        break;
+    case '\n':
+        shortForm = 'n';
+        break;
+    case '\r':
+        shortForm = 'r';
+        break;
+    case '\t':
+        shortForm = 't';
+        break;
+    default:
+        break;
+    }
+    *at++ = '\\';
+    if (shortForm != 0) {
+        *at++ = shortForm;
+        return at;
+    }
+    const char escape[] = {'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 0xF]};
+    std::memcpy(at, escape, sizeof escape);
+    return at + sizeof escape;
+}
+
+// The end of the run of bytes from `i` that stand for themselves.
+std::size_t PlainRunEnd(const char* data, std::size_t i, std::size_t size) {
+    while (i + 8 <= size && !NeedsCare(data + i)) {
+        i += 8;
+    }
+    while (i < size && kPlain[static_cast<unsigned char>(data[i])]) {
+        ++i;
+    }
+    return i;
+}
+
+// The byte at `i`, which does not stand for itself, written into `at` (at most 6 bytes); returns
+// how many bytes of the input it took.
+std::size_t WriteSpecial(std::string_view bytes, std::size_t i, char*& at, bool& lossy) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) {
+        at = WriteEscape(at, c);
+        return 1;
+    }
+    const std::size_t n = cexpr_common::Utf8SequenceLength(bytes, i);
+    if (n == 0) {
+        std::memcpy(at, "\xEF\xBF\xBD", 3); // U+FFFD
+        at += 3;
+        lossy = true;
+        return 1;
+    }
+    std::memcpy(at, bytes.data() + i, n);
+    at += n;
+    return n;
+}
+
+} // namespace
+
+char* WriteJsonString(char* at, std::string_view bytes, bool& lossy) {
+    const char* const data = bytes.data();
+    const std::size_t size = bytes.size();
+    std::size_t i = 0;
+    while (i < size) {
+        const std::size_t run = PlainRunEnd(data, i, size);
+        std::memcpy(at, data + i, run - i);
+        at += run - i;
+        if (run == size) {
+            break;
+        }
+        i = run + WriteSpecial(bytes, run, at, lossy);
+    }
+    return at;
+}
+
+char* WriteHex(char* at, std::string_view bytes) {
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        out += kDigits[byte >> 4];
-        out += kDigits[byte & 0xF];
+        *at++ = kHexDigits[byte >> 4];
+        *at++ = kHexDigits[byte & 0xF];
     }
-    return out;
+    return at;
 }
 
-JsonObject& JsonObject::Text(std::string_view key, std::string_view bytes) {
-    bool lossy = false;
-    m_Object[std::string(key)] = ValidUtf8(bytes, &lossy);
-    if (lossy) {
-        m_Object[std::string(key) + "_hex"] = Hex(bytes);
+char* WriteInt(char* at, long long value) {
+    if (value < 0 || value >= 10000) {
+        return std::to_chars(at, at + 20, value).ptr;
     }
-    return *this;
-}
-
-JsonObject& JsonObject::Int(std::string_view key, long long value) {
-    m_Object[std::string(key)] = value;
-    return *this;
-}
-
-JsonObject& JsonObject::Bool(std::string_view key, bool value) {
-    m_Object[std::string(key)] = value;
-    return *this;
-}
-
-JsonObject& JsonObject::Null(std::string_view key) {
-    m_Object[std::string(key)] = nullptr;
-    return *this;
-}
-
-JsonObject& JsonObject::Span(std::string_view key, C_Expr_Span span) {
-    m_Object[std::string(key)] = {span.start, span.end};
-    return *this;
-}
-
-JsonObject& JsonObject::Number(std::string_view key, double value) {
-    // Below 2^53 every integer is exact, and written without a fraction ("5", not "5.0").
-    if (std::trunc(value) == value && std::fabs(value) < 9007199254740992.0) {
-        m_Object[std::string(key)] = static_cast<long long>(value);
-    } else {
-        m_Object[std::string(key)] = value;
+    // Positions, mostly: two digits at a time from a table.
+    const auto v = static_cast<unsigned>(value);
+    if (v < 100) {
+        return WriteSmallInt(at, value);
     }
-    return *this;
+    if (v < 1000) {
+        *at = static_cast<char>('0' + v / 100);
+        std::memcpy(at + 1, json_detail::kDigitPairs + 2 * (v % 100), 2);
+        return at + 3;
+    }
+    std::memcpy(at, json_detail::kDigitPairs + 2 * (v / 100), 2);
+    std::memcpy(at + 2, json_detail::kDigitPairs + 2 * (v % 100), 2);
+    return at + 4;
 }
 
-std::string JsonObject::Str() const {
-    return m_Object.dump();
+void AppendHex(ByteBuffer& out, std::string_view bytes) {
+    out.Commit(WriteHex(out.Reserve(2 * bytes.size()), bytes));
+}
+
+void AppendInt(ByteBuffer& out, long long value) {
+    out.Commit(WriteInt(out.Reserve(20), value));
 }
 
 } // namespace cexpr_tool

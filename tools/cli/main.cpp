@@ -1,5 +1,6 @@
 // cexpr: the command-line tool. Reads the arguments (with CLI11), runs the subcommand, and checks
-// that what it wrote reached standard output.
+// that what it wrote reached standard output. Each subcommand is one entry of a list, made by a
+// function of its own that adds its options and says how it runs.
 //
 // SPDX-License-Identifier: MIT
 #include "commands.h"
@@ -14,8 +15,10 @@
 #include "lsp/server.h"
 #endif
 
-#include <cstdio>
+#include <cstring>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,18 +27,21 @@
 
 namespace {
 
+using namespace cexpr_tool;
+
 const char* const kFooter =
     R"(--json and --color=never|always|auto apply to every subcommand and may stand
 before or after it.
 
-Each subcommand reads its text arguments, then each line of each file given
-with -f FILE (repeatable; '-' is standard input). In files, blank lines and
-lines whose first non-blank character is '#' are skipped; an empty argument is
-still a text.
+Each subcommand reads its text arguments (any number), then each line of each
+file given with -f FILE (repeatable; '-' is standard input). In files, blank
+lines and lines whose first non-blank character is '#' are skipped; an empty
+argument is still a text.
 
 Exit status: 0 every text is well formed (and, for eval, evaluated); 1 some
 text has an error; 2 a usage or I/O error (including a failed write to standard
-output), with a message on standard error.
+output, such as a full disk), with a message on standard error. A closed pipe
+on standard output ends the tool quietly, by SIGPIPE, as it ends other filters.
 
 Columns count bytes from 1: the column of an error is the library's position
 plus one. Diagnostics show control bytes, and bytes that are not UTF-8, as \xNN;
@@ -45,20 +51,120 @@ the caret follows the terminal width of each character.
 through, any other byte becomes U+FFFD, and then a field "<key>_hex" holds the
 exact bytes in hexadecimal (for "text", "text_hex").)";
 
-const char* const kFileHelp =
-    "Also read each line of FILE as a text ('-': standard input); repeatable";
+const char* const kTokensFooter =
+    R"(Each line shows the token's text as the evaluator receives it (without
+delimiters, a variable without its prefix), its token kind and its variable
+kind. A variable carries the kind of its prefix (VARTYPE_LVF for LVF_) and a
+text literal VARTYPE_LBB; an operator or a number carries the kind of the last
+variable or text literal before it in the text, VARTYPE_NONE when there is none.
 
-// -f FILE: one file per option, any number of options.
-CLI::Option* AddFileOption(CLI::App* command, std::vector<std::string>& files) {
-    return command->add_option("-f,--file", files, kFileHelp)
+)";
+
+const char* const kVarsFooter =
+    R"(The variables listed are those of the tokens the library read: for a text
+with an error, up to and including the token where the error lies, which is
+reported (on standard error; with --json as a record object); a token read past
+a complete expression does not count.
+
+)";
+
+// A subcommand: its part of the command line, and how it runs once that is parsed.
+struct Command {
+    CLI::App* app;
+    std::function<int(const OutputOptions&)> run;
+};
+
+// The texts and -f FILE options that every subcommand but lsp takes.
+void AddInputs(CLI::App* command, Inputs& inputs, const char* textsHelp) {
+    command->add_option("texts", inputs.texts, textsHelp)->type_name("TEXT");
+    command
+        ->add_option("-f,--file", inputs.files,
+                     "Also read each line of FILE as a text ('-': standard input); repeatable")
         ->type_name("FILE")
         ->expected(1)
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
+Command AddCheck(CLI::App& app) {
+    auto options = std::make_shared<CheckOptions>();
+    CLI::App* command =
+        app.add_subcommand("check", "Check texts, and each line of files, for errors");
+    AddInputs(command, options->inputs, "Texts to check");
+    command->add_flag("-v,--verbose", options->verbose, "Also report well-formed texts");
+    command->add_flag("--strict", options->strict,
+                      "Treat an expression that ends before its text does as an error");
+    return {command, [options](const OutputOptions& output) { return RunCheck(*options, output); }};
+}
+
+Command AddTokens(CLI::App& app) {
+    auto inputs = std::make_shared<Inputs>();
+    CLI::App* command = app.add_subcommand(
+        "tokens", "Show the tokens of texts as an evaluator receives them, then the record");
+    AddInputs(command, *inputs, "Texts to show");
+    command->footer(std::string(kTokensFooter) + kFooter);
+    return {command, [inputs](const OutputOptions& output) { return RunTokens(*inputs, output); }};
+}
+
+Command AddVars(CLI::App& app) {
+    auto inputs = std::make_shared<Inputs>();
+    CLI::App* command = app.add_subcommand(
+        "vars", "List the variables the texts use: prefix, kind and name, in order of first use");
+    AddInputs(command, *inputs, "Texts to read");
+    command->footer(std::string(kVarsFooter) + kFooter);
+    return {command, [inputs](const OutputOptions& output) { return RunVars(*inputs, output); }};
+}
+
+Command AddEval(CLI::App& app) {
+    struct EvalOptions {
+        Inputs inputs;
+        std::vector<std::string> assignments;
+    };
+    auto options = std::make_shared<EvalOptions>();
+    CLI::App* command =
+        app.add_subcommand("eval", "Evaluate texts with the evaluator component cexpr_eval");
+    command
+        ->add_option("--var", options->assignments,
+                     "A variable's value, NAME with its prefix: LVF_speed=3, LBT_mode=auto "
+                     "(repeatable, once per NAME; '\\=' in NAME is '=')")
+        ->type_name("NAME=VALUE")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    AddInputs(command, options->inputs, "Texts to evaluate");
+    return {command, [options](const OutputOptions& output) {
+                return RunEval(options->inputs, options->assignments, output);
+            }};
+}
+
+#ifdef CEXPR_TOOL_LSP
+Command AddLsp(CLI::App& app) {
+    CLI::App* command = app.add_subcommand(
+        "lsp", "Run the language server on standard input and output, for editors");
+    return {command, [](const OutputOptions&) { return cexpr_lsp::RunLsp(); }};
+}
+#endif
+
+// The first argument that is neither an option nor --color's value: the word that was meant as
+// the subcommand, or null.
+const char* IntendedSubcommand(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--color") == 0) {
+            ++i;
+        } else if (argv[i][0] != '-') {
+            return argv[i];
+        }
+    }
+    return nullptr;
+}
+
+// A usage error, worded as the tool's own messages are.
+int UsageError(const std::string& message) {
+    WriteError("cexpr: " + ShowText(message) + "\nRun with --help for more information.\n");
+    return kExitUsage;
+}
+
 int Run(int argc, char** argv) {
-    using namespace cexpr_tool;
     CLI::App app{"Checks, shows and evaluates expressions such as '%%LVF_speed%% %%GT%% 3'.",
                  "cexpr"};
     app.set_version_flag("--version",
@@ -76,48 +182,12 @@ int Run(int argc, char** argv) {
         ->type_name("WHEN")
         ->check(CLI::IsMember({"never", "always", "auto"}));
 
-    CheckOptions check;
-    CLI::App* checkCommand =
-        app.add_subcommand("check", "Check texts, and each line of files, for errors");
-    checkCommand->add_option("texts", check.inputs.texts, "Texts to check");
-    AddFileOption(checkCommand, check.inputs.files);
-    checkCommand->add_flag("-v,--verbose", check.verbose, "Also report well-formed texts");
-    checkCommand->add_flag("--strict", check.strict,
-                           "Treat an expression that ends before its text does as an error");
-
-    Inputs tokens;
-    std::string tokensText;
-    CLI::App* tokensCommand = app.add_subcommand(
-        "tokens", "Show the tokens of a text as an evaluator receives them, then the record");
-    CLI::Option* tokensTextOption = tokensCommand->add_option("text", tokensText, "Text to show");
-    AddFileOption(tokensCommand, tokens.files);
-
-    Inputs vars;
-    CLI::App* varsCommand = app.add_subcommand(
-        "vars", "List the variables the texts use: prefix, kind and name, in order of first use");
-    varsCommand->add_option("texts", vars.texts, "Texts to read");
-    AddFileOption(varsCommand, vars.files);
-
-    Inputs eval;
-    std::string evalText;
-    std::vector<std::string> assignments;
-    CLI::App* evalCommand =
-        app.add_subcommand("eval", "Evaluate a text with the evaluator component");
-    evalCommand
-        ->add_option("--var", assignments,
-                     "A variable's value, NAME with its prefix: LVF_speed=3, LBT_mode=auto "
-                     "(repeatable, once per NAME; '\\=' in NAME is '=')")
-        ->type_name("NAME=VALUE")
-        ->expected(1)
-        ->allow_extra_args(false)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    CLI::Option* evalTextOption = evalCommand->add_option("text", evalText, "Text to evaluate");
-    AddFileOption(evalCommand, eval.files);
-
+    const std::vector<Command> commands = {
+        AddCheck(app), AddTokens(app), AddVars(app), AddEval(app),
 #ifdef CEXPR_TOOL_LSP
-    CLI::App* lspCommand = app.add_subcommand(
-        "lsp", "Run the language server on standard input and output, for editors");
+        AddLsp(app),
 #endif
+    };
 
     try {
         app.parse(argc, argv);
@@ -126,40 +196,35 @@ int Run(int argc, char** argv) {
             app.exit(e); // --help or --version
             return kExitOk;
         }
-        // The message may quote an argument.
-        std::fprintf(stderr, "%s\nRun with --help for more information.\n",
-                     ShowText(e.what()).c_str());
-        return kExitUsage;
+        if (dynamic_cast<const CLI::RequiredError*>(&e) != nullptr &&
+            app.get_subcommands().empty()) {
+            std::string names;
+            for (const Command& command : commands) {
+                names += names.empty() ? "" : ", ";
+                names += command.app->get_name();
+            }
+            const char* word = IntendedSubcommand(argc, argv);
+            if (word != nullptr) {
+                return UsageError(std::string(word) + " is not a subcommand; the subcommands are " +
+                                  names);
+            }
+            return UsageError("a subcommand is required: " + names);
+        }
+        return UsageError(e.what());
     }
 
     output.colour = colour == "always"  ? ColourMode::Always
                     : colour == "never" ? ColourMode::Never
                                         : ColourMode::Auto;
-#ifdef CEXPR_TOOL_LSP
-    if (lspCommand->parsed()) {
-        return cexpr_lsp::RunLsp();
-    }
-#endif
     try {
-        if (checkCommand->parsed()) {
-            return RunCheck(check, output);
-        }
-        if (tokensCommand->parsed()) {
-            if (tokensTextOption->count() > 0) {
-                tokens.texts.push_back(tokensText);
+        for (const Command& command : commands) {
+            if (command.app->parsed()) {
+                return command.run(output);
             }
-            return RunTokens(tokens, output);
         }
-        if (varsCommand->parsed()) {
-            return RunVars(vars, output);
-        }
-        if (evalTextOption->count() > 0) {
-            eval.texts.push_back(evalText);
-        }
-        return RunEval(eval, assignments, output);
+        return kExitUsage;
     } catch (const std::exception& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "cexpr: %s\n", e.what());
+        WriteError(std::string("cexpr: ") + e.what() + "\n");
         return kExitUsage;
     }
 }
@@ -167,6 +232,6 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    cexpr_tool::GuardStandardDescriptors();
-    return cexpr_tool::FinishOutput(Run(argc, argv));
+    GuardStandardDescriptors();
+    return FinishOutput(Run(argc, argv));
 }

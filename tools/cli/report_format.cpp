@@ -7,12 +7,6 @@
 
 namespace cexpr_tool {
 
-C_Expr_ParseReport Analyse(std::string_view text, C_Expr_ReportTokens keep) {
-    C_Expr_ParseReport r;
-    C_Expr_ReportCheck(text, r, keep);
-    return r;
-}
-
 Diagnostic ErrorDiagnostic(const Source& source, std::string_view text,
                            const C_Expr_ParseReport& r) {
     Diagnostic d;
@@ -38,10 +32,32 @@ Diagnostic EndedEarlyDiagnostic(const Source& source, std::string_view text,
     return d;
 }
 
-void AddRecord(JsonObject& object, const C_Expr_ParseReport& r) {
-    object.Int("code", r.code)
-        .Text("name", cexpr_names::CodeName(r.code))
-        .Text("message", cexpr_names::ReportMessage(r));
+namespace {
+
+// ,"code":N,"name":"...","message":"...": the same for every record of one code and detail, so
+// made once.
+std::string_view RecordHead(const C_Expr_ParseReport& r) {
+    static ByteBuffer heads[C_Expr_CodeCount * C_Expr_MessageDetailCount];
+    static ByteBuffer uncached;
+    const auto code = static_cast<std::size_t>(r.code);
+    const auto detail = static_cast<std::size_t>(r.detail);
+    const bool cached = code < C_Expr_CodeCount && detail < C_Expr_MessageDetailCount;
+    ByteBuffer& head = cached ? heads[code * C_Expr_MessageDetailCount + detail] : uncached;
+    if (head.empty() || !cached) {
+        head.clear();
+        JsonWriter o(head);
+        o.Int("code", r.code)
+            .Text("name", cexpr_names::CodeName(r.code))
+            .Text("message", cexpr_names::ReportMessage(r));
+        head[0] = ','; // in place of the writer's opening brace
+    }
+    return head.view();
+}
+
+} // namespace
+
+void AddRecord(JsonWriter& object, const C_Expr_ParseReport& r) {
+    object.Fields(RecordHead(r));
     object.Int("position", r.position);
     if (r.position >= 0) {
         object.Int("column", r.position + 1);

@@ -15,9 +15,6 @@
 
 namespace cexpr_tool {
 
-// The report of one check of the text, keeping every token or only the last.
-C_Expr_ParseReport Analyse(std::string_view text, C_Expr_ReportTokens keep);
-
 // Whether a well-formed text's expression ended before the text did.
 inline bool EndedEarly(const C_Expr_ParseReport& r) {
     return r.Ok() && r.endedAt >= 0;
@@ -39,7 +36,7 @@ Diagnostic EndedEarlyDiagnostic(const Source& source, std::string_view text,
 
 // "code", "name", "message", "position", "column" (null without a position) and, for an error,
 // "span" [start, end) of the offending token.
-void AddRecord(JsonObject& object, const C_Expr_ParseReport& r);
+void AddRecord(JsonWriter& object, const C_Expr_ParseReport& r);
 
 } // namespace cexpr_tool
 

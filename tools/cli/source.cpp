@@ -10,7 +10,7 @@ std::string Source::Location(int column) const {
     if (argument > 0) {
         location = "<arg " + std::to_string(argument) + ">";
     } else {
-        location = (file == "-" ? std::string("<stdin>") : file) + ":" + std::to_string(line);
+        location = (*file == "-" ? std::string("<stdin>") : *file) + ":" + std::to_string(line);
     }
     if (column > 0) {
         location += ":" + std::to_string(column);
@@ -18,11 +18,11 @@ std::string Source::Location(int column) const {
     return location;
 }
 
-void Source::AddTo(JsonObject& object) const {
+void Source::AddTo(JsonWriter& object) const {
     if (argument > 0) {
         object.Int("arg", argument);
     } else {
-        object.Text("file", file).Int("line", line);
+        object.Text("file", *file).Int("line", line);
     }
 }
 

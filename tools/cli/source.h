@@ -14,18 +14,19 @@ namespace cexpr_tool {
 struct Source {
     // 0 for a line of a file; otherwise the text is the argument with this number, from 1.
     int argument = 0;
-    std::string file; // "-" for standard input
+    // The file as given ("-" for standard input), kept alive by the caller; null for an argument.
+    const std::string* file = nullptr;
     int line = 0;
 
-    static Source Argument(int n) { return {n, {}, 0}; }
-    static Source Line(const std::string& file, int line) { return {0, file, line}; }
+    static Source Argument(int n) { return {n, nullptr, 0}; }
+    static Source Line(const std::string& file, int line) { return {0, &file, line}; }
 
     bool IsLine() const { return argument == 0; }
 
     // "<arg N>", "FILE:LINE" or "<stdin>:LINE", followed by ":COLUMN" when column > 0.
     std::string Location(int column) const;
     // Adds "arg": N, or "file" and "line", to a JSON object.
-    void AddTo(JsonObject& object) const;
+    void AddTo(JsonWriter& object) const;
 };
 
 } // namespace cexpr_tool

@@ -113,9 +113,9 @@ Glyph GlyphAt(std::string_view bytes, std::size_t i) {
     return {n, CodePointColumns(c), false};
 }
 
-void AppendShown(std::string& out, std::string_view bytes, std::size_t i, const Glyph& g) {
+void AppendShown(ByteBuffer& out, std::string_view bytes, std::size_t i, const Glyph& g) {
     if (!g.escaped) {
-        out.append(bytes.substr(i, g.length));
+        out += bytes.substr(i, g.length);
         return;
     }
     for (std::size_t k = 0; k < g.length; ++k) {
@@ -127,15 +127,19 @@ void AppendShown(std::string& out, std::string_view bytes, std::size_t i, const 
 }
 
 std::string ShowText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+    ByteBuffer out;
+    AppendShownText(out, text);
+    return out.str();
+}
+
+void AppendShownText(ByteBuffer& out, std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         // Printable ASCII, most of any text, goes over in runs.
         std::size_t plain = i;
         while (plain < text.size() && IsPlainAscii(text[plain])) {
             ++plain;
         }
-        out.append(text.substr(i, plain - i));
+        out += text.substr(i, plain - i);
         if (plain == text.size()) {
             break;
         }
@@ -143,7 +147,6 @@ std::string ShowText(std::string_view text) {
         AppendShown(out, text, plain, g);
         i = plain + g.length;
     }
-    return out;
 }
 
 } // namespace cexpr_tool

@@ -8,6 +8,8 @@
 #ifndef CEXPR_CLI_TERMINAL_TEXT_H
 #define CEXPR_CLI_TERMINAL_TEXT_H
 
+#include "byte_buffer.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -30,10 +32,12 @@ inline bool IsPlainAscii(char c) {
 Glyph GlyphAt(std::string_view bytes, std::size_t i);
 
 // Appends the glyph's shown form.
-void AppendShown(std::string& out, std::string_view bytes, std::size_t i, const Glyph& g);
+void AppendShown(ByteBuffer& out, std::string_view bytes, std::size_t i, const Glyph& g);
 
 // The text with every byte that a terminal would not show plainly escaped as \xNN.
 std::string ShowText(std::string_view text);
+// The same, appended to `out`.
+void AppendShownText(ByteBuffer& out, std::string_view text);
 
 // The columns a code point takes on a terminal: 0, 1 or 2.
 int CodePointColumns(char32_t c);

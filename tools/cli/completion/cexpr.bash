@@ -42,13 +42,14 @@ _cexpr() {
     local options
     case "$command" in
     "") COMPREPLY=($(compgen -W "check tokens vars eval lsp $global" -- "$cur")); return ;;
-    check) options="-f --file -v --verbose --strict" ;;
-    tokens | vars) options="-f --file" ;;
-    eval) options="--var -f --file" ;;
+    check) options="-f --file -v --verbose --strict --json --color" ;;
+    tokens | vars) options="-f --file --json --color" ;;
+    eval) options="--var -f --file --json --color" ;;
+    # The language server speaks JSON-RPC on its own terms: the output options do not apply.
     lsp) options="" ;;
     esac
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "$options --json --color --help -h" -- "$cur"))
+        COMPREPLY=($(compgen -W "$options --help -h" -- "$cur"))
     fi
 }
 complete -F _cexpr cexpr

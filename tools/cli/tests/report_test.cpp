@@ -13,8 +13,13 @@
 
 namespace {
 
-using cexpr_tool::Analyse;
 using Err = C_Expr_Error;
+
+C_Expr_ParseReport Analyse(const std::string& text, C_Expr_ReportTokens keep) {
+    C_Expr_ParseReport r;
+    C_Expr_ReportCheck(text, r, keep);
+    return r;
+}
 
 struct AnalysisCase {
     std::string text;

@@ -6,6 +6,7 @@ Usage: test_cexpr_tool.py --tool PATH [TestClass ...]
 SPDX-License-Identifier: MIT
 """
 import json
+import math
 import os
 import subprocess
 import sys
@@ -55,6 +56,16 @@ class ArgumentsTest(unittest.TestCase):
         self.assertEqual(status, 0)
         self.assertIn(b"--var", out)
 
+    def test_the_help_explains_what_users_see(self):
+        def words(*args):
+            return " ".join(run(*args)[1].decode().split())
+        self.assertIn("a text literal VARTYPE_LBB; an operator or a number carries the kind of the "
+                      "last variable or text literal before it in the text", words("tokens", "--help"))
+        self.assertIn("for a text with an error, up to and including the token where the error "
+                      "lies", words("vars", "--help"))
+        self.assertIn("A closed pipe on standard output ends the tool quietly, by SIGPIPE",
+                      words("--help"))
+
     def test_usage_errors_exit_2_with_a_message_on_standard_error(self):
         cases = [
             (),
@@ -63,7 +74,6 @@ class ArgumentsTest(unittest.TestCase):
             ("check", "--color=sometimes", "1"),
             ("check", "--no-such-option", "1"),
             ("tokens",),
-            ("tokens", "1", "2"),
             ("vars",),
             ("eval",),
             ("eval", "--var", "LVF_x", "1"),
@@ -78,7 +88,35 @@ class ArgumentsTest(unittest.TestCase):
                 status, out, err = run(*args)
                 self.assertEqual(status, 2)
                 self.assertEqual(out, b"")
-                self.assertNotEqual(err.strip(), b"")
+                self.assertTrue(err.startswith(b"cexpr"), err)
+
+    def test_a_missing_or_unknown_subcommand_names_the_subcommands(self):
+        listed = b"check, tokens, vars, eval, lsp\nRun with --help for more information.\n"
+        self.assertEqual(run(), (2, b"", b"cexpr: a subcommand is required: " + listed))
+        self.assertEqual(run("--json", "--color", "never", "frob", "1"),
+                         (2, b"", b"cexpr: frob is not a subcommand; the subcommands are " + listed))
+        self.assertEqual(run("--bogus", "check", "1")[2],
+                         b"cexpr: The following argument was not expected: --bogus\n"
+                         b"Run with --help for more information.\n")
+
+    def test_every_subcommand_takes_any_number_of_texts(self):
+        status, out, _ = run("tokens", "1", "2 %%ADD%%")
+        self.assertEqual(status, 1)
+        self.assertEqual(out, b'"1" TOKEN_NUMBER VARTYPE_NONE\n'
+                              b"record: code 0 ERR_NONE, position -1: well formed\n"
+                              b'"2" TOKEN_NUMBER VARTYPE_NONE\n'
+                              b'"ADD" TOKEN_ADD VARTYPE_NONE\n'
+                              b"record: code 5 ERR_UNEXPECTED_TOKEN, position 9: the text ends "
+                              b"where an operand was expected\n")
+        self.assertEqual(run("eval", "1", "2 %%ADD%% 3", "%%a%%"), (0, b"1\n5\na\n", b""))
+        _, out, _ = run("--json", "tokens", "1", "2")
+        self.assertEqual([(o["type"], o["arg"]) for o in json_lines(out)],
+                         [("token", 1), ("record", 1), ("token", 2), ("record", 2)])
+        self.assertEqual(run("vars", "%%LVF_a%%", "%%LVF_b%%", "%%LVF_a%%"),
+                         (0, b"LVF_\tnumeric\ta\nLVF_\tnumeric\tb\n", b""))
+        for command in ("check", "tokens", "vars", "eval"):
+            with self.subTest(command=command):
+                self.assertIn(b"texts TEXT ...", run(command, "--help")[1])
 
     def test_options_stand_before_or_after_the_subcommand(self):
         a = run("--json", "check", "%%OBRA%% 1")
@@ -360,19 +398,37 @@ class VarsTest(unittest.TestCase):
                               b"LBT_\ttext\tmode\nGBT_\ttext\tname\n"
                               b"LBB_\tnumeric\tn\nGBB_\tnumeric\tm\n")
 
-    def test_a_text_with_an_error_is_reported_and_the_others_listed(self):
+    def test_a_text_with_an_error_lists_the_variables_read_up_to_the_offending_token(self):
         status, out, err = run("vars", "%%LVF_a%% %%ADD%%", "%%LVF_b%% %%GT%% 1")
         self.assertEqual(status, 1)
-        self.assertEqual(out, b"LVF_\tnumeric\tb\n")
-        self.assertTrue(err.startswith(b"<arg 1>:18: error: "))
+        self.assertEqual(out, b"LVF_\tnumeric\ta\nLVF_\tnumeric\tb\n")
+        self.assertEqual(err, b"<arg 1>:18: error: the text ends where an operand was expected\n"
+                              b"%%LVF_a%% %%ADD%%\n                 ^\n")
+        # Text, variables listed: the offending token's own counts, a token read past a complete
+        # expression does not, and nothing after the offending token was read.
+        cases = [
+            ("%%LVF_a%% %%ADD%% %%LBT_b%%", ["LVF_a", "LBT_b"]),
+            ("%%OBRA%% %%LVF_a%% %%LVF_b%% %%LVF_c%%", ["LVF_a", "LVF_b"]),
+            ("%%LVF_a%% %%ADD%% %%GVF_b", ["LVF_a"]),
+            ("%%LVF_a%% %%LVF_b%% %%LVF_c%%", ["LVF_a"]),
+            ("%%LVF_a%% %%ADD%% 1.2.3 %%LVF_c%%", ["LVF_a"]),
+            ("%%NOT%% %%LBT_t%% %%AND%% %%LVF_x%%", ["LBT_t"]),
+        ]
+        for text, variables in cases:
+            with self.subTest(text=text):
+                _, out, _ = run("--json", "vars", text)
+                objects = json_lines(out)
+                self.assertEqual([o["variable"] for o in objects if o["type"] == "variable"],
+                                 variables)
 
     def test_json(self):
         status, out, _ = run("vars", "--json", "%%LBT_mode%% %%EQU%% %%GBT_\xff%%".encode("latin-1"),
                              "%%OBRA%%")
         self.assertEqual(status, 1)
         mode, odd, record = json_lines(out)
-        self.assertEqual(mode, {"type": "variable", "variable": "LBT_mode", "prefix": "LBT_",
-                                "kind": "text", "name": "mode", "var_type": "VARTYPE_LBT"})
+        self.assertEqual(mode, {"type": "variable", "arg": 1, "variable": "LBT_mode",
+                                "prefix": "LBT_", "kind": "text", "name": "mode",
+                                "var_type": "VARTYPE_LBT"})
         self.assertEqual(bytes.fromhex(odd["name_hex"]), b"\xff")
         self.assertEqual(bytes.fromhex(odd["variable_hex"]), b"GBT_\xff")
         self.assertEqual((record["type"], record["arg"], record["code"]), ("record", 2, 5))
@@ -435,6 +491,17 @@ class EvalTest(unittest.TestCase):
         self.assertTrue(err.startswith(b"<arg 1>:11: error: a closing bracket"))
         _, out, _ = run("eval", "--json", "%%OBRA%% 1")
         self.assertEqual(json_lines(out)[0]["code"], 2)
+        # The offending token of a syntax failure is named as an evaluation failure's is.
+        cases = [("%%OBRA%% 1 2", 2, 12, 2, [11, 12]), ("%%OBRA%% 1", 2, 10, -1, [10, 10]),
+                 ("1 abc", 6, 2, -1, [2, 5])]
+        for text, code, position, token, span in cases:
+            with self.subTest(text=text):
+                _, out, _ = run("eval", "--json", text)
+                [record] = json_lines(out)
+                self.assertEqual((record["code"], record["position"], record["column"],
+                                  record["failure"], record["token"], record["span"],
+                                  record["status"]),
+                                 (code, position, position + 1, "syntax", token, span, "error"))
 
     def test_json_values_keep_their_kind(self):
         cases = [("7 %%DIV%% 2", "number", 3.5), ("1 %%LT%% 2", "truth", True),
@@ -465,7 +532,7 @@ class HostileTest(unittest.TestCase):
         (("check", "-f", b"no\x1b]0;such\x07file"), b"",
          b"cexpr check: cannot open no\\x1B]0;such\\x07file: No such file or directory\n", 2),
         (("check", b"--\x1b[2J"), b"",
-         b"The following argument was not expected: --\\x1B[2J\n"
+         b"cexpr: The following argument was not expected: --\\x1B[2J\n"
          b"Run with --help for more information.\n", 2),
         (("eval", "--var", b"LVF_\x1b=x", "1"), b"",
          b"cexpr eval: --var LVF_\\x1B=x: LVF_\\x1B is a numeric variable, and 'x' is not a "
@@ -537,7 +604,8 @@ class HostileTest(unittest.TestCase):
         (("eval", "9" * 400), b"inf\n", b"", 0),
     ]
 
-    # Text, value as eval prints it: the shortest form that reads back, plain decimal from 1e-7
+    NEGATIVE_ZERO = "%%OBRA%% 0 %%SUB%% 1 %%CBRA%% %%MULT%% 0"
+    # Text, value as eval prints it: the shortest form that reads back, plain decimal from 1e-6
     # up to 1e21, scientific outside.
     NUMBERS = [
         ("100000", "100000"),
@@ -549,7 +617,7 @@ class HostileTest(unittest.TestCase):
         ("0.0000001", "1e-7"),
         ("0.000001", "0.000001"),
         ("0.1 %%MULT%% 3", "0.30000000000000004"),
-        ("%%OBRA%% 0 %%SUB%% 1 %%CBRA%% %%MULT%% 0", "0"),
+        (NEGATIVE_ZERO, "0"),
         ("0 %%SUB%% 0.00000000000000000000012", "-1.2e-22"),
         ("%%x%% %%ADD%% 0.0000001", "x1e-7"),
     ]
@@ -566,7 +634,68 @@ class HostileTest(unittest.TestCase):
                 _, out, _ = run("eval", "--json", text)
                 [record] = json_lines(out)
                 if record["kind"] == "number":
+                    # The JSON number is written as the plain output writes it, but for the
+                    # sign of a minus zero.
+                    written = "-0" if text == self.NEGATIVE_ZERO else value
+                    self.assertIn(b'"value":' + written.encode() + b',', out)
                     self.assertEqual(record["value"], float(value))
+
+    def test_minus_zero_is_kept_in_json(self):
+        for args in ((self.NEGATIVE_ZERO,), ("--var", "LVF_z=-0", "%%LVF_z%%")):
+            with self.subTest(args=args):
+                self.assertEqual(run("eval", *args), (0, b"0\n", b""))
+                _, out, _ = run("eval", "--json", *args)
+                self.assertIn(b'"value":-0,', out)
+                record = json.loads(out, parse_int=float)
+                self.assertEqual(math.copysign(1, record["value"]), -1)
+        _, out, _ = run("eval", "--json", "0 %%SUB%% 0")
+        self.assertIn(b'"value":0,', out)
+
+    def test_text_values_are_escaped_on_a_terminal_only(self):
+        import pty
+        text = "%%\x1b]0;x\x07 \u202e \u009b%%".encode()
+        shown = b"\\x1B]0;x\\x07 \\xE2\\x80\\xAE \\xC2\\x9B\r\n"
+        leader, follower = pty.openpty()
+        p = subprocess.run([TOOL, "eval", text], stdout=follower, stderr=subprocess.PIPE,
+                           timeout=60)
+        os.close(follower)
+        out = b""
+        try:
+            while True:
+                chunk = os.read(leader, 4096)
+                if not chunk:
+                    break
+                out += chunk
+        except OSError:
+            pass
+        os.close(leader)
+        self.assertEqual((p.returncode, out), (0, shown))
+        self.assertEqual(run("eval", text), (0, text[2:-2] + b"\n", b""))
+
+    def test_a_closed_pipe_ends_the_tool_quietly_by_sigpipe(self):
+        import signal
+        for ignored in (False, True):
+            with self.subTest(ignored=ignored):
+                reader, writer = os.pipe()
+                os.close(reader)
+                def prepare():
+                    if ignored:
+                        signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+                p = subprocess.run([TOOL, "check", "-v", "1", "2"], stdout=writer,
+                                   stderr=subprocess.PIPE, timeout=60, preexec_fn=prepare)
+                os.close(writer)
+                self.assertEqual((p.returncode, p.stderr), (-signal.SIGPIPE, b""))
+
+    def test_an_endless_line_is_refused_at_the_limit_without_holding_it(self):
+        # With the address space capped far below the limit the line cannot be held; it is
+        # skipped up to the limit and then refused, and the other inputs are still read.
+        if run("--version", limit=256 << 20)[0] != 0:
+            self.skipTest("the tool cannot start with a capped address space (a sanitizer)")
+        status, out, err = run("check", "-f", "/dev/zero", "1 %%ADD%%", limit=256 << 20)
+        self.assertEqual(status, 2)
+        self.assertEqual(err, b"cexpr check: /dev/zero:1: the line is longer than 2147483647 "
+                              b"bytes; the rest of /dev/zero is not read\n")
+        self.assertTrue(out.startswith(b"<arg 1>:10: error: "))
 
     def test_a_failed_write_exits_2_with_one_message(self):
         commands = [("tokens", "1"), ("check", "-v", "1"), ("vars", "%%LVF_a%%"), ("eval", "1"),
@@ -659,7 +788,8 @@ class FileInputTest(unittest.TestCase):
         status, out, err = self.tool("vars", "%%GVF_limit%%", "-f", "c.txt")
         self.assertEqual(status, 1)
         self.assertEqual(out, b"GVF_\tnumeric\tlimit\n"
-                              b"c.txt:4\tLVF_\tnumeric\tspeed\n")
+                              b"c.txt:4\tLVF_\tnumeric\tspeed\n"
+                              b"c.txt:6\tLBT_\ttext\tmode\n")
         self.assertTrue(err.startswith(b"c.txt:6:22: error: "))
         self.assertIn(b"c.txt:7:11: error: ", err)
 
