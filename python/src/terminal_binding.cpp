@@ -3,7 +3,7 @@
 // SPDX-License-Identifier: MIT
 #include "terminal_binding.h"
 
-#include "cli/terminal_text.h"
+#include "common/terminal_text.h"
 
 #include <string>
 #include <string_view>
@@ -29,7 +29,7 @@ PyObject* ShowText(PyObject*, PyObject* argument) {
     if (!ReadBytes(argument, bytes)) {
         return nullptr;
     }
-    const std::string shown = cexpr_tool::ShowText(bytes);
+    const std::string shown = cexpr_common::ShowText(bytes);
     return PyBytes_FromStringAndSize(shown.data(), static_cast<Py_ssize_t>(shown.size()));
 }
 
@@ -42,7 +42,7 @@ PyObject* Columns(PyObject*, PyObject* argument) {
     }
     std::string columns(bytes.size(), kInside);
     for (std::size_t i = 0; i < bytes.size();) {
-        const cexpr_tool::Glyph g = cexpr_tool::GlyphAt(bytes, i);
+        const cexpr_common::Glyph g = cexpr_common::GlyphAt(bytes, i);
         columns[i] = static_cast<char>(g.columns);
         i += g.length;
     }

@@ -1,4 +1,4 @@
-// How the cexpr tool shows a text on a terminal (tools/cli/terminal_text.h, compiled into the
+// How the cexpr tool shows a text on a terminal (tools/common/terminal_text.h, compiled into the
 // module), for `python3 -m cexpr`, so that its diagnostics are the tool's to the byte: which bytes
 // are shown as \xNN and how many columns each character takes.
 //

@@ -153,16 +153,14 @@ def test_tokens_and_variables_agree_with_the_tool(tool, corpus):
             assert as_str == expected, text
 
 
-def test_the_variables_of_well_formed_texts_are_those_the_tool_lists(tool, corpus):
-    # `cexpr vars` lists each variable once for the whole run, at its first use, and lists
-    # nothing for a text with an error.
+def test_the_variables_are_those_the_tool_lists(tool, corpus):
+    # `cexpr vars` lists each variable once for the whole run, at its first use, by the same rule
+    # for a text with an error: the variables of the tokens read up to the error.
     texts, path = corpus
     theirs = [(o["line"], field_bytes(o, "variable"))
               for o in tool_json(tool, ["vars"], path) if o["type"] == "variable"]
     mine, seen = [], set()
     for number, text in enumerate(texts, start=1):
-        if not cexpr.check(text).ok:
-            continue
         for v in cexpr.variables(text):
             if v.name not in seen:
                 seen.add(v.name)
@@ -287,8 +285,7 @@ def python_answer(text, values):
     except cexpr.EvaluationError as e:
         answer = {"code": int(e.code), "message_bytes": e.message_bytes, "message": e.message,
                   "position": e.position, "span": list(e.span) if e.span else None}
-        if e.failure != cexpr.Failure.SYNTAX:
-            answer.update(failure=FAILURE_NAMES[e.failure], token=e.token)
+        answer.update(failure=FAILURE_NAMES[e.failure], token=e.token)
         return answer
     if isinstance(value, bool):
         return {"kind": "truth", "value": value}

@@ -5,11 +5,11 @@
 // SPDX-License-Identifier: MIT
 #include "assignments.h"
 
+#include "common/terminal_text.h"
 #include "number_text.h"
 #include "output.h"
 #include "report/names.h"
 #include "report/parse_report.h"
-#include "terminal_text.h"
 
 #include <cmath>
 #include <utility>
@@ -20,11 +20,11 @@ namespace cexpr_tool {
 namespace {
 
 void Complain(const std::string& assignment, const std::string& what) {
-    ByteBuffer message;
+    cexpr_common::ByteBuffer message;
     message += "cexpr eval: --var ";
-    AppendShownText(message, assignment);
+    cexpr_common::AppendShownText(message, assignment);
     message += ": ";
-    AppendShownText(message, what);
+    cexpr_common::AppendShownText(message, what);
     message += '\n';
     WriteError(message.view());
 }

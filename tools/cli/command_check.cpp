@@ -50,8 +50,9 @@ public:
     }
 
 private:
-    static void WriteJson(ByteBuffer& buffer, const Source& source, std::string_view text,
-                          const C_Expr_ParseReport& r, bool endedEarly, int status) {
+    static void WriteJson(cexpr_common::ByteBuffer& buffer, const Source& source,
+                          std::string_view text, const C_Expr_ParseReport& r, bool endedEarly,
+                          int status) {
         JsonWriter o(buffer);
         source.AddTo(o);
         o.Text("text", text);

@@ -75,17 +75,17 @@ public:
 private:
     void WriteValue(const Source& source, const cexpr_eval::Value& value) const {
         Output& out = StandardOutput();
-        ByteBuffer& buffer = out.Buffer();
+        cexpr_common::ByteBuffer& buffer = out.Buffer();
         const std::string shown = cexpr_eval::to_string(value);
         if (!m_Output.json) {
             if (source.IsLine()) {
-                AppendShownText(buffer, source.Location(0));
+                cexpr_common::AppendShownText(buffer, source.Location(0));
                 buffer += ": ";
             }
             // A text value is bytes of the input: on a terminal those that would act on it are
             // escaped, as everywhere else; into a pipe or a file it goes as it is.
             if (m_bTerminal && value.kind() == cexpr_eval::Kind::Text) {
-                AppendShownText(buffer, shown);
+                cexpr_common::AppendShownText(buffer, shown);
             } else {
                 buffer += shown;
             }
@@ -157,7 +157,7 @@ private:
             d.marked = error.token >= 0;
             d.marker = {error.span.start, error.span.start, error.span.end};
         }
-        ByteBuffer diagnostic;
+        cexpr_common::ByteBuffer diagnostic;
         AppendDiagnostic(diagnostic, m_bColour, d);
         WriteError(diagnostic.view());
     }

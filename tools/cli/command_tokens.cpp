@@ -17,7 +17,7 @@ namespace {
 
 // The token's text in double quotes, '"' and '\' escaped by a '\', and the bytes a terminal would
 // not show plainly as \xNN.
-void AppendQuoted(ByteBuffer& out, std::string_view text) {
+void AppendQuoted(cexpr_common::ByteBuffer& out, std::string_view text) {
     std::string quoted = "\"";
     for (const char c : text) {
         if (c == '"' || c == '\\') {
@@ -26,7 +26,7 @@ void AppendQuoted(ByteBuffer& out, std::string_view text) {
         quoted += c;
     }
     quoted += '"';
-    AppendShownText(out, quoted);
+    cexpr_common::AppendShownText(out, quoted);
 }
 
 // The JSON objects of the tokens, one a line. They are many and alike, so what stays the same for
@@ -54,7 +54,7 @@ public:
         m_Prefix.Set(m_Made.view());
     }
 
-    void Append(ByteBuffer& out, std::size_t index, const C_Expr_ReportedToken& t,
+    void Append(cexpr_common::ByteBuffer& out, std::size_t index, const C_Expr_ReportedToken& t,
                 std::string_view text, bool ends) {
         const auto token = static_cast<std::size_t>(t.token);
         const auto varType = static_cast<std::size_t>(t.varType);
@@ -130,7 +130,7 @@ private:
 
     // ,"token":"TOKEN_NUMVAR","token_value":24,"var_type":...,"var_type_value":0,"span":[
     static void MakeKind(Piece& piece, C_Expr_Tokens token, C_Expr_TokensVarType varType) {
-        ByteBuffer kind;
+        cexpr_common::ByteBuffer kind;
         JsonWriter o(kind);
         o.Text("token", cexpr_names::TokenName(token)).Int("token_value", token);
         o.Text("var_type", cexpr_names::VarTypeName(varType)).Int("var_type_value", varType);
@@ -139,7 +139,7 @@ private:
         piece.Set(kind.view());
     }
 
-    ByteBuffer m_Made;
+    cexpr_common::ByteBuffer m_Made;
     Piece m_Prefix;
     Piece m_Kinds[C_Expr_TokenValueCount * C_Expr_VarTypeCount];
     Piece m_Uncached;
@@ -154,13 +154,13 @@ public:
         C_Expr_ReportCheck(text, m_Report, C_Expr_ReportTokens::Keep);
         const C_Expr_ParseReport& r = m_Report;
         Output& out = StandardOutput();
-        ByteBuffer& buffer = out.Buffer();
+        cexpr_common::ByteBuffer& buffer = out.Buffer();
         if (m_Output.json) {
             m_Json.StartText(source);
         }
-        ByteBuffer place;
+        cexpr_common::ByteBuffer place;
         if (!m_Output.json && source.IsLine()) {
-            AppendShownText(place, source.Location(0));
+            cexpr_common::AppendShownText(place, source.Location(0));
             place += ": ";
         }
         for (std::size_t i = 0; i < r.tokens.size(); ++i) {

@@ -58,7 +58,7 @@ public:
             o.End();
             out.Done();
         } else {
-            ByteBuffer diagnostic;
+            cexpr_common::ByteBuffer diagnostic;
             AppendDiagnostic(diagnostic, m_bColour, ErrorDiagnostic(source, text, r));
             WriteError(diagnostic.view());
         }
@@ -66,8 +66,9 @@ public:
     }
 
 private:
-    void Write(ByteBuffer& buffer, const Source& source, const C_Expr_ReportedVariable& v,
-               std::string_view variable, std::string_view name) const {
+    void Write(cexpr_common::ByteBuffer& buffer, const Source& source,
+               const C_Expr_ReportedVariable& v, std::string_view variable,
+               std::string_view name) const {
         const char* prefix = cexpr_names::VarPrefix(v.varType);
         const char* kind = v.token == TOKEN_NUMVAR ? "numeric" : "text";
         if (m_Output.json) {
@@ -82,14 +83,14 @@ private:
         }
         // A line of a file adds where the variable is first used, as a first column.
         if (source.IsLine()) {
-            AppendShownText(buffer, source.Location(0));
+            cexpr_common::AppendShownText(buffer, source.Location(0));
             buffer += '\t';
         }
         buffer += prefix;
         buffer += '\t';
         buffer += kind;
         buffer += '\t';
-        AppendShownText(buffer, name);
+        cexpr_common::AppendShownText(buffer, name);
         buffer += '\n';
     }
 

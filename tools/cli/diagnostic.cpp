@@ -4,7 +4,7 @@
 // SPDX-License-Identifier: MIT
 #include "diagnostic.h"
 
-#include "terminal_text.h"
+#include "common/terminal_text.h"
 
 namespace cexpr_tool {
 
@@ -27,7 +27,9 @@ std::string MarkerLine(std::string_view text, const Marker& m) {
     const auto underlineEnd = static_cast<std::size_t>(m.underlineEnd);
     std::string line;
     for (std::size_t i = 0; i < size;) {
-        const Glyph g = IsPlainAscii(text[i]) ? Glyph{1, 1, false} : GlyphAt(text, i);
+        const cexpr_common::Glyph g = cexpr_common::IsPlainAscii(text[i])
+                                          ? cexpr_common::Glyph{1, 1, false}
+                                          : cexpr_common::GlyphAt(text, i);
         const std::size_t end = i + g.length;
         const auto columns = static_cast<std::size_t>(g.columns);
         if (caret >= i && caret < end) {
@@ -50,7 +52,7 @@ std::string MarkerLine(std::string_view text, const Marker& m) {
 
 } // namespace
 
-void AppendDiagnostic(ByteBuffer& out, bool colour, const Diagnostic& d) {
+void AppendDiagnostic(cexpr_common::ByteBuffer& out, bool colour, const Diagnostic& d) {
     const char* label = "error";
     const char* hue = kRed;
     if (d.severity == Severity::Warning) {
@@ -64,7 +66,7 @@ void AppendDiagnostic(ByteBuffer& out, bool colour, const Diagnostic& d) {
     if (colour) {
         out += kBold;
     }
-    AppendShownText(out, d.location);
+    cexpr_common::AppendShownText(out, d.location);
     out += ": ";
     if (colour) {
         out += hue;
@@ -78,7 +80,7 @@ void AppendDiagnostic(ByteBuffer& out, bool colour, const Diagnostic& d) {
     if (colour) {
         out += kBold;
     }
-    AppendShownText(out, d.message);
+    cexpr_common::AppendShownText(out, d.message);
     if (colour) {
         out += kReset;
     }
@@ -86,7 +88,7 @@ void AppendDiagnostic(ByteBuffer& out, bool colour, const Diagnostic& d) {
     if (!d.marked) {
         return;
     }
-    AppendShownText(out, d.text);
+    cexpr_common::AppendShownText(out, d.text);
     out += '\n';
     if (colour) {
         out += kGreen;

@@ -13,8 +13,8 @@
 #ifndef CEXPR_CLI_DIAGNOSTIC_H
 #define CEXPR_CLI_DIAGNOSTIC_H
 
-#include "byte_buffer.h"
-#include "terminal_text.h"
+#include "common/byte_buffer.h"
+#include "common/terminal_text.h"
 
 #include <string>
 #include <string_view>
@@ -43,7 +43,7 @@ struct Diagnostic {
 };
 
 // Appends the diagnostic, with its line ends.
-void AppendDiagnostic(ByteBuffer& out, bool colour, const Diagnostic& d);
+void AppendDiagnostic(cexpr_common::ByteBuffer& out, bool colour, const Diagnostic& d);
 
 } // namespace cexpr_tool
 

@@ -4,9 +4,9 @@
 #include "inputs.h"
 
 #include "commands.h"
+#include "common/terminal_text.h"
 #include "line_reader.h"
 #include "output.h"
-#include "terminal_text.h"
 
 #include "report/lines.h"
 
@@ -20,11 +20,11 @@ namespace cexpr_tool {
 namespace {
 
 void Complain(const char* command, const std::string& what) {
-    ByteBuffer message;
+    cexpr_common::ByteBuffer message;
     message += "cexpr ";
     message += command;
     message += ": ";
-    AppendShownText(message, what);
+    cexpr_common::AppendShownText(message, what);
     message += '\n';
     WriteError(message.view());
 }

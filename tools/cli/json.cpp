@@ -150,11 +150,11 @@ char* WriteInt(char* at, long long value) {
     return at + 4;
 }
 
-void AppendHex(ByteBuffer& out, std::string_view bytes) {
+void AppendHex(cexpr_common::ByteBuffer& out, std::string_view bytes) {
     out.Commit(WriteHex(out.Reserve(2 * bytes.size()), bytes));
 }
 
-void AppendInt(ByteBuffer& out, long long value) {
+void AppendInt(cexpr_common::ByteBuffer& out, long long value) {
     out.Commit(WriteInt(out.Reserve(20), value));
 }
 

@@ -12,7 +12,7 @@
 #ifndef CEXPR_CLI_JSON_H
 #define CEXPR_CLI_JSON_H
 
-#include "byte_buffer.h"
+#include "common/byte_buffer.h"
 
 #include "report/parse_report.h"
 
@@ -26,7 +26,7 @@ namespace cexpr_tool {
 class JsonWriter {
 public:
     // Opens an object at the end of `out`.
-    explicit JsonWriter(ByteBuffer& out) : m_Out(out) { m_Out += '{'; }
+    explicit JsonWriter(cexpr_common::ByteBuffer& out) : m_Out(out) { m_Out += '{'; }
     JsonWriter(const JsonWriter&) = delete;
     JsonWriter& operator=(const JsonWriter&) = delete;
 
@@ -50,14 +50,14 @@ private:
     // The most a key takes: quotes, colon and the comma before it.
     static std::size_t KeyRoom(std::string_view key) { return key.size() + 4; }
 
-    ByteBuffer& m_Out;
+    cexpr_common::ByteBuffer& m_Out;
     bool m_bFirst = true;
 };
 
 // Appends the bytes in lowercase hexadecimal.
-void AppendHex(ByteBuffer& out, std::string_view bytes);
+void AppendHex(cexpr_common::ByteBuffer& out, std::string_view bytes);
 
-void AppendInt(ByteBuffer& out, long long value);
+void AppendInt(cexpr_common::ByteBuffer& out, long long value);
 
 // Written into room that the caller has made big enough (for a JSON string six bytes for each
 // byte, for hexadecimal two, for an integer 20); each returns the end of what it wrote. A JSON

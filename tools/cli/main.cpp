@@ -4,8 +4,8 @@
 //
 // SPDX-License-Identifier: MIT
 #include "commands.h"
+#include "common/terminal_text.h"
 #include "output.h"
-#include "terminal_text.h"
 
 #include "cexpr.h"
 
@@ -160,7 +160,8 @@ const char* IntendedSubcommand(int argc, char** argv) {
 
 // A usage error, worded as the tool's own messages are.
 int UsageError(const std::string& message) {
-    WriteError("cexpr: " + ShowText(message) + "\nRun with --help for more information.\n");
+    WriteError("cexpr: " + cexpr_common::ShowText(message) +
+               "\nRun with --help for more information.\n");
     return kExitUsage;
 }
 

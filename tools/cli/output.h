@@ -8,7 +8,7 @@
 #ifndef CEXPR_CLI_OUTPUT_H
 #define CEXPR_CLI_OUTPUT_H
 
-#include "byte_buffer.h"
+#include "common/byte_buffer.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -20,7 +20,7 @@ namespace cexpr_tool {
 class Output {
 public:
     // The bytes that wait to be written: append to it, then call Done().
-    ByteBuffer& Buffer() { return m_Buffer; }
+    cexpr_common::ByteBuffer& Buffer() { return m_Buffer; }
     // Writes the buffer out once it holds a block.
     void Done() {
         if (m_Buffer.size() >= kBlock) {
@@ -35,7 +35,7 @@ public:
 
 private:
     static constexpr std::size_t kBlock = 1 << 16;
-    ByteBuffer m_Buffer;
+    cexpr_common::ByteBuffer m_Buffer;
     bool m_bFailed = false;
 };
 

@@ -37,12 +37,13 @@ namespace {
 // ,"code":N,"name":"...","message":"...": the same for every record of one code and detail, so
 // made once.
 std::string_view RecordHead(const C_Expr_ParseReport& r) {
-    static ByteBuffer heads[C_Expr_CodeCount * C_Expr_MessageDetailCount];
-    static ByteBuffer uncached;
+    static cexpr_common::ByteBuffer heads[C_Expr_CodeCount * C_Expr_MessageDetailCount];
+    static cexpr_common::ByteBuffer uncached;
     const auto code = static_cast<std::size_t>(r.code);
     const auto detail = static_cast<std::size_t>(r.detail);
     const bool cached = code < C_Expr_CodeCount && detail < C_Expr_MessageDetailCount;
-    ByteBuffer& head = cached ? heads[code * C_Expr_MessageDetailCount + detail] : uncached;
+    cexpr_common::ByteBuffer& head =
+        cached ? heads[code * C_Expr_MessageDetailCount + detail] : uncached;
     if (head.empty() || !cached) {
         head.clear();
         JsonWriter o(head);

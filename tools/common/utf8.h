@@ -2,8 +2,8 @@
 // terminal and writes them into JSON with it, and the language server counts columns with it.
 //
 // SPDX-License-Identifier: MIT
-#ifndef CEXPR_TOOLS_COMMON_UTF8_H
-#define CEXPR_TOOLS_COMMON_UTF8_H
+#ifndef CEXPR_COMMON_UTF8_H
+#define CEXPR_COMMON_UTF8_H
 
 #include <cstddef>
 #include <string_view>

@@ -3,8 +3,8 @@
 // many small pieces cost little.
 //
 // SPDX-License-Identifier: MIT
-#ifndef CEXPR_CLI_BYTE_BUFFER_H
-#define CEXPR_CLI_BYTE_BUFFER_H
+#ifndef CEXPR_COMMON_BYTE_BUFFER_H
+#define CEXPR_COMMON_BYTE_BUFFER_H
 
 #include <cstddef>
 #include <cstdlib>
@@ -14,7 +14,7 @@
 #include <string_view>
 #include <utility>
 
-namespace cexpr_tool {
+namespace cexpr_common {
 
 class ByteBuffer {
 public:
@@ -85,6 +85,6 @@ private:
     std::size_t m_Capacity = 0;
 };
 
-} // namespace cexpr_tool
+} // namespace cexpr_common
 
 #endif

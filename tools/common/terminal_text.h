@@ -5,16 +5,16 @@
 // none for combining marks and other zero-width characters, one otherwise).
 //
 // SPDX-License-Identifier: MIT
-#ifndef CEXPR_CLI_TERMINAL_TEXT_H
-#define CEXPR_CLI_TERMINAL_TEXT_H
+#ifndef CEXPR_COMMON_TERMINAL_TEXT_H
+#define CEXPR_COMMON_TERMINAL_TEXT_H
 
-#include "byte_buffer.h"
+#include "common/byte_buffer.h"
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace cexpr_tool {
+namespace cexpr_common {
 
 // One character of a text as the terminal shows it.
 struct Glyph {
@@ -42,6 +42,6 @@ void AppendShownText(ByteBuffer& out, std::string_view text);
 // The columns a code point takes on a terminal: 0, 1 or 2.
 int CodePointColumns(char32_t c);
 
-} // namespace cexpr_tool
+} // namespace cexpr_common
 
 #endif

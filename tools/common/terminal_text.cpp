@@ -3,13 +3,13 @@
 // common combining marks), not every assignment of the Unicode database.
 //
 // SPDX-License-Identifier: MIT
-#include "terminal_text.h"
+#include "common/terminal_text.h"
 
 #include "common/utf8.h"
 
 #include <cstdio>
 
-namespace cexpr_tool {
+namespace cexpr_common {
 
 namespace {
 
@@ -149,4 +149,4 @@ void AppendShownText(ByteBuffer& out, std::string_view text) {
     }
 }
 
-} // namespace cexpr_tool
+} // namespace cexpr_common
