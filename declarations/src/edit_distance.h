@@ -1,0 +1,24 @@
+// Edit distance between byte strings (insertions, deletions and changes of one byte each),
+// computed only as far as a limit: the cells more than `limit` off the diagonal cannot lead to a
+// distance within it, so a row costs at most 2 * limit + 1 cells, and the computation stops at
+// the first row whose cells all exceed the limit. Comparing a name with thousands of others of
+// about its length therefore costs a few cells for most of them.
+//
+// SPDX-License-Identifier: MIT
+#ifndef CEXPR_DECLARATIONS_EDIT_DISTANCE_H
+#define CEXPR_DECLARATIONS_EDIT_DISTANCE_H
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace cexpr_declarations::detail {
+
+// The distance from a to b when it is at most `limit` (0 or more), otherwise limit + 1. `rows` is
+// scratch space, reused from call to call.
+std::size_t BoundedDistance(std::string_view a, std::string_view b, std::size_t limit,
+                            std::vector<std::size_t>& rows);
+
+} // namespace cexpr_declarations::detail
+
+#endif

@@ -1,0 +1,110 @@
+// An open-addressing hash table of entry numbers: the entries themselves (names, values) live in
+// the model's arrays, and the table only finds which one matches a key. It never allocates on a
+// lookup, and a lookup compares bytes only where 32 bits of the hash agree.
+//
+// SPDX-License-Identifier: MIT
+#ifndef CEXPR_DECLARATIONS_INDEX_TABLE_H
+#define CEXPR_DECLARATIONS_INDEX_TABLE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace cexpr_declarations::detail {
+
+// A 64-bit hash of bytes, eight at a time. The value differs between byte orders, which is fine
+// for a table that lives in memory only.
+inline std::uint64_t HashBytes(std::string_view bytes, std::uint64_t seed = 0) {
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = seed ^ (bytes.size() * kMul);
+    const char* p = bytes.data();
+    std::size_t n = bytes.size();
+    auto mix = [&](std::uint64_t word) {
+        h ^= word;
+        h *= kMul;
+        h ^= h >> 29;
+    };
+    for (; n >= 8; n -= 8, p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        mix(word);
+    }
+    if (n > 0) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, n);
+        mix(word);
+    }
+    h ^= h >> 32;
+    h *= kMul;
+    return h ^ (h >> 29);
+}
+
+class IndexTable {
+public:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+    // The entry for which `matches(entry)` holds among those inserted with this hash, or kNone.
+    template <class Matches>
+    std::uint32_t Find(std::uint64_t hash, Matches matches) const {
+        if (m_Slots.empty()) {
+            return kNone;
+        }
+        const std::size_t mask = m_Slots.size() - 1;
+        const std::uint32_t tag = Tag(hash);
+        for (std::size_t i = static_cast<std::size_t>(hash) & mask;; i = (i + 1) & mask) {
+            const Slot& slot = m_Slots[i];
+            if (slot.entry == 0) {
+                return kNone;
+            }
+            if (slot.tag == tag && matches(slot.entry - 1)) {
+                return slot.entry - 1;
+            }
+        }
+    }
+
+    // Adds an entry; `hashOf(entry)` gives the hash of any entry inserted before, for a resize.
+    template <class HashOf>
+    void Insert(std::uint64_t hash, std::uint32_t entry, HashOf hashOf) {
+        if (entry >= kNone - 1) {
+            throw std::length_error("cexpr declarations: too many entries");
+        }
+        // At most half full, so that probes stay short.
+        if ((m_Count + 1) * 2 > m_Slots.size()) {
+            std::vector<Slot> old;
+            old.swap(m_Slots);
+            m_Slots.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+            for (const Slot& slot : old) {
+                if (slot.entry != 0) {
+                    Place(hashOf(slot.entry - 1), slot.entry - 1);
+                }
+            }
+        }
+        Place(hash, entry);
+        ++m_Count;
+    }
+
+private:
+    struct Slot {
+        std::uint32_t entry = 0; // the entry's number plus one; 0 in an empty slot
+        std::uint32_t tag = 0;
+    };
+    static std::uint32_t Tag(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+    void Place(std::uint64_t hash, std::uint32_t entry) {
+        const std::size_t mask = m_Slots.size() - 1;
+        std::size_t i = static_cast<std::size_t>(hash) & mask;
+        while (m_Slots[i].entry != 0) {
+            i = (i + 1) & mask;
+        }
+        m_Slots[i] = {entry + 1, Tag(hash)};
+    }
+
+    std::vector<Slot> m_Slots;
+    std::size_t m_Count = 0;
+};
+
+} // namespace cexpr_declarations::detail
+
+#endif
