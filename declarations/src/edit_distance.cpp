@@ -1,6 +1,6 @@
-// The banded edit distance: two rows of the classic table, of which only the band around the
-// diagonal is filled; the cell just past each side of the band is set above the limit, so that
-// the next row never reads a value left from an earlier one.
+// The banded edit distance. Row i of the classic table is kept only for the columns j with
+// |i - j| <= limit, at place j - i + limit + 1 of a row of 2 * limit + 3 cells; the first and the
+// last cell stay above the limit, so that the cells beyond the band read as too far.
 //
 // SPDX-License-Identifier: MIT
 #include "edit_distance.h"
@@ -20,32 +20,40 @@ std::size_t BoundedDistance(std::string_view a, std::string_view b, std::size_t 
     if (n == 0 || m == 0) {
         return std::max(n, m);
     }
-    rows.assign(2 * (m + 1), over);
+    const std::size_t width = 2 * limit + 3;
+    rows.assign(2 * width, over);
     std::size_t* prev = rows.data();
-    std::size_t* cur = prev + (m + 1);
+    std::size_t* cur = prev + width;
+    // Row 0: the distance from nothing to the first j bytes of b.
     for (std::size_t j = 0; j <= std::min(m, limit); ++j) {
-        prev[j] = j;
+        prev[j + limit + 1] = j;
     }
     for (std::size_t i = 1; i <= n; ++i) {
-        const std::size_t lo = i > limit ? i - limit : 1;
+        std::fill(cur, cur + width, over);
+        const std::size_t lo = i > limit ? i - limit : 0;
         const std::size_t hi = std::min(m, i + limit);
-        cur[lo - 1] = lo == 1 && i <= limit ? i : over;
-        std::size_t rowMin = cur[lo - 1];
+        std::size_t rowMin = over;
         for (std::size_t j = lo; j <= hi; ++j) {
-            const std::size_t change = prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
-            const std::size_t v = std::min({change, prev[j] + 1, cur[j - 1] + 1, over});
-            cur[j] = v;
+            // Cell (i, j) is at d + 1; (i - 1, j - 1) at d + 1 of the row before, (i - 1, j) at
+            // d + 2 of it, and (i, j - 1) at d of this row.
+            const std::size_t d = j + limit - i;
+            std::size_t v;
+            if (j == 0) {
+                v = i;
+            } else {
+                const std::size_t change = prev[d + 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+                v = std::min({change, prev[d + 2] + 1, cur[d] + 1});
+            }
+            v = std::min(v, over);
+            cur[d + 1] = v;
             rowMin = std::min(rowMin, v);
-        }
-        if (hi < m) {
-            cur[hi + 1] = over;
         }
         if (rowMin > limit) {
             return over;
         }
         std::swap(prev, cur);
     }
-    return std::min(prev[m], over);
+    return prev[m + limit + 1 - n];
 }
 
 } // namespace cexpr_declarations::detail

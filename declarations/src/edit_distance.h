@@ -1,8 +1,9 @@
 // Edit distance between byte strings (insertions, deletions and changes of one byte each),
 // computed only as far as a limit: the cells more than `limit` off the diagonal cannot lead to a
-// distance within it, so a row costs at most 2 * limit + 1 cells, and the computation stops at
-// the first row whose cells all exceed the limit. Comparing a name with thousands of others of
-// about its length therefore costs a few cells for most of them.
+// distance within it, so a row costs at most 2 * limit + 1 cells of time and memory, and the
+// computation stops at the first row whose cells all exceed the limit. Comparing a name with
+// thousands of others of about its length therefore costs a few cells for most of them, and two
+// long strings cost their length times the band.
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_DECLARATIONS_EDIT_DISTANCE_H

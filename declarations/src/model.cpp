@@ -18,6 +18,9 @@ namespace cexpr_declarations {
 namespace {
 
 constexpr std::size_t kPrefixLength = 4;
+// A value further than this from a text is no suggestion; the bound keeps the comparison of long
+// texts linear in their length.
+constexpr std::size_t kMaxValueEdits = 16;
 
 // The letters in which two prefixes differ.
 int PrefixDistance(C_Expr_TokensVarType a, C_Expr_TokensVarType b) {
@@ -172,7 +175,8 @@ std::optional<std::string_view> Declarations::ClosestValue(const Variable& varia
         }
         const std::string_view value = variable.Value(i);
         // Only a value strictly closer than the best so far can replace it.
-        const std::size_t limit = best ? bestDistance - 1 : std::max(text.size(), value.size());
+        const std::size_t limit =
+            best ? bestDistance - 1 : std::min(std::max(text.size(), value.size()), kMaxValueEdits);
         const std::size_t d = detail::BoundedDistance(text, value, limit, rows);
         if (d <= limit) {
             best = value;

@@ -96,7 +96,7 @@ public:
     // a name without a prefix or for a declared name.
     std::optional<Suggestion> Suggest(std::string_view fullName) const;
     // The value of the variable closest to a text by edit distance (the first declared of the
-    // closest), or nothing when the variable lists no values.
+    // closest), or nothing when the variable lists no values or none is within 16 edits.
     std::optional<std::string_view> ClosestValue(const Variable& variable,
                                                  std::string_view text) const;
 
