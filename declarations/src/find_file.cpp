@@ -12,7 +12,7 @@ namespace cexpr_declarations {
 std::optional<std::filesystem::path> FindDeclarationsFile(const std::filesystem::path& folder) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::path at = fs::absolute(folder, ec);
+    fs::path at = folder.empty() ? fs::current_path(ec) : fs::absolute(folder, ec);
     if (ec) {
         return std::nullopt;
     }

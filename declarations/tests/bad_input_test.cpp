@@ -155,8 +155,7 @@ TEST(BadInput, AHugeNameLoadsAndIsFound) {
     ASSERT_TRUE(r.declarations);
     EXPECT_TRUE(r.declarations->IsDeclared(name));
     EXPECT_TRUE(CheckText("%%" + name + "%% %%GT%% 1", *r.declarations).empty());
-    const std::vector<Diagnostic> close =
-        CheckText("%%" + name + "x%% %%GT%% 1", *r.declarations);
+    const std::vector<Diagnostic> close = CheckText("%%" + name + "x%% %%GT%% 1", *r.declarations);
     ASSERT_EQ(close.size(), 1u);
     EXPECT_EQ(close[0].replacement, "%%" + name + "%%");
 }

@@ -120,7 +120,8 @@ TEST(Load, EachProblemIsReportedAndTheRestLoads) {
          {"LVF_ok"}},
         {"prefixes are case-sensitive",
          "{\"variables\": {\"lvf_x\": {}, \"LVF\": {}, \"LVF_x\": {}}}",
-         {{E, Code::BadName, "/variables/lvf_x", 1, 16}, {E, Code::BadName, "/variables/LVF", 1, 29}},
+         {{E, Code::BadName, "/variables/lvf_x", 1, 16},
+          {E, Code::BadName, "/variables/LVF", 1, 29}},
          {"LVF_x"}},
         {"names no text can write",
          "{\"variables\": {\"LVF_a%%b\": {}, \"LVF_a%\": {}, \"LVF_a% b\": {}}}",
@@ -190,10 +191,7 @@ TEST(Load, EachProblemIsReportedAndTheRestLoads) {
          "{\"variables\": {\"LVF_\\\"\\\\\": {}, \"x\\\\\": {}, \"\\\"\": {}}}",
          {{E, Code::BadName, "/variables/x\\", 1, 32}, {E, Code::BadName, "/variables/\"", 1, 43}},
          {"LVF_\"\\"}},
-        {"escapes in names",
-         "{\"variables\": {\"\\u004CVF_x\": {}}}",
-         {},
-         {"LVF_x"}},
+        {"escapes in names", "{\"variables\": {\"\\u004CVF_x\": {}}}", {}, {"LVF_x"}},
         {"lines and columns count bytes, after CR LF too",
          "{\r\n\"variables\": {\r\n  \"caf\xC3\xA9\": {},\r\n\t\"x\": {}}}",
          {{E, Code::BadName, "/variables/caf\xC3\xA9", 3, 3},
@@ -214,15 +212,21 @@ TEST(Load, FilesThatCannotBeUsedGiveOneErrorAndNoDeclarations) {
         {"an array", "[1, 2]", {{E, Code::NotAnObject, "", 1, 1}}, {}, false},
         {"a string", "  \"x\"", {{E, Code::NotAnObject, "", 1, 3}}, {}, false},
         {"a number", "\n12", {{E, Code::NotAnObject, "", 2, 1}}, {}, false},
-        {"no variables", "{\"strict\": true}", {{E, Code::NoVariables, "/variables", 1, 1}},
-         {}, false},
+        {"no variables",
+         "{\"strict\": true}",
+         {{E, Code::NoVariables, "/variables", 1, 1}},
+         {},
+         false},
         {"variables that are not an object",
          "{\"variables\": [\"LVF_a\"]}",
          {{E, Code::NoVariables, "/variables", 1, 15}},
          {},
          false},
         {"empty", "", {{E, Code::NotJson, "", 1, 1}}, {}, false},
-        {"cut short", "{\"variables\": {\"LVF_a\": {}}\n", {{E, Code::NotJson, "", 2, 1}}, {},
+        {"cut short",
+         "{\"variables\": {\"LVF_a\": {}}\n",
+         {{E, Code::NotJson, "", 2, 1}},
+         {},
          false},
         {"a syntax error after good declarations",
          "{\"variables\": {\"LVF_a\": {},\n \"LVF_b\": {} \"LVF_c\": {}}}",
@@ -235,10 +239,16 @@ TEST(Load, FilesThatCannotBeUsedGiveOneErrorAndNoDeclarations) {
          {},
          false},
         {"invalid UTF-8 outside strings", "{\xFF}", {{E, Code::NotJson, "", 1, 2}}, {}, false},
-        {"text after the object", "{\"variables\": {}} x", {{E, Code::NotJson, "", 1, 19}}, {},
+        {"text after the object",
+         "{\"variables\": {}} x",
+         {{E, Code::NotJson, "", 1, 19}},
+         {},
          false},
-        {"comments are not JSON", "{\"variables\": {} // none\n}",
-         {{E, Code::NotJson, "", 1, 18}}, {}, false},
+        {"comments are not JSON",
+         "{\"variables\": {} // none\n}",
+         {{E, Code::NotJson, "", 1, 18}},
+         {},
+         false},
         {"problems before the syntax error are kept",
          "{\"variables\": {\"x\": {}, ]",
          {{E, Code::BadName, "/variables/x", 1, 16}, {E, Code::NotJson, "", 1, 25}},
@@ -318,10 +328,9 @@ TEST(Load, FromSpecAppliesTheFileRules) {
 }
 
 TEST(Load, ReadsFilesAndNamesThemAsGiven) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("cexpr_load_test_" + std::to_string(::testing::UnitTest::
-                                                                               GetInstance()
-                                                                                   ->random_seed()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("cexpr_load_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     std::filesystem::create_directories(dir);
     const std::filesystem::path file = dir / "cexpr.json";
     {

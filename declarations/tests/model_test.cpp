@@ -26,8 +26,8 @@ std::size_t PlainDistance(const std::string& a, const std::string& b) {
     for (std::size_t i = 1; i <= a.size(); ++i) {
         cur[0] = i;
         for (std::size_t j = 1; j <= b.size(); ++j) {
-            cur[j] = std::min({prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1), prev[j] + 1,
-                               cur[j - 1] + 1});
+            cur[j] = std::min(
+                {prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1), prev[j] + 1, cur[j - 1] + 1});
         }
         std::swap(prev, cur);
     }
@@ -92,7 +92,8 @@ std::optional<Suggestion> PlainSuggest(const std::vector<std::string>& names,
             continue;
         }
         const std::size_t prefixEdits = PlainDistance(unknown.substr(0, 4), names[i].substr(0, 4));
-        const std::size_t edits = prefixEdits + PlainDistance(unknown.substr(4), names[i].substr(4));
+        const std::size_t edits =
+            prefixEdits + PlainDistance(unknown.substr(4), names[i].substr(4));
         if (edits > 2 && unknown.substr(4) != names[i].substr(4)) {
             continue;
         }

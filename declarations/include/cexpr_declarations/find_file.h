@@ -12,8 +12,9 @@ namespace cexpr_declarations {
 
 // The path of the nearest cexpr.json that is a file (or a link to one), looking in `folder`, then
 // in each parent up to the root; nothing when there is none. The folder is made absolute first
-// (from the current folder), and its parents are taken from its path as written, ".." resolved
-// by name. Errors of the file system (a folder that cannot be read) count as no file there.
+// (from the current folder; an empty path is the current folder), and its parents are taken from
+// its path as written, ".." resolved by name. Errors of the file system (a folder that cannot be
+// read) count as no file there.
 std::optional<std::filesystem::path> FindDeclarationsFile(const std::filesystem::path& folder);
 
 } // namespace cexpr_declarations
