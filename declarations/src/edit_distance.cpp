@@ -57,3 +57,29 @@ std::size_t BoundedDistance(std::string_view a, std::string_view b, std::size_t 
 }
 
 } // namespace cexpr_declarations::detail
+
+namespace cexpr_declarations::detail {
+
+ByteCounts CountBytes(std::string_view s) {
+    ByteCounts counts{};
+    for (const char c : s) {
+        std::uint8_t& n = counts.n[static_cast<unsigned char>(c) & 15u];
+        if (n < 255) {
+            ++n;
+        }
+    }
+    return counts;
+}
+
+std::size_t CountDistance(const ByteCounts& a, const ByteCounts& b) {
+    // Counts held at 255 only lower the sums, so the bound stays a lower bound.
+    unsigned more = 0;
+    unsigned fewer = 0;
+    for (int i = 0; i < 16; ++i) {
+        more += a.n[i] > b.n[i] ? static_cast<unsigned>(a.n[i] - b.n[i]) : 0u;
+        fewer += b.n[i] > a.n[i] ? static_cast<unsigned>(b.n[i] - a.n[i]) : 0u;
+    }
+    return more > fewer ? more : fewer;
+}
+
+} // namespace cexpr_declarations::detail

@@ -15,31 +15,53 @@
 
 namespace cexpr_declarations::detail {
 
-// A 64-bit hash of bytes, eight at a time. The value differs between byte orders, which is fine
-// for a table that lives in memory only.
+inline std::uint64_t Load8(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+}
+
+// A 64-bit hash of bytes. Names are short: up to 16 bytes take two loads (overlapping when
+// shorter) and two independent multiplications; longer ones go sixteen bytes a round. The value
+// differs between byte orders, which is fine for a table that lives in memory only.
 inline std::uint64_t HashBytes(std::string_view bytes, std::uint64_t seed = 0) {
-    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
-    std::uint64_t h = seed ^ (bytes.size() * kMul);
+    constexpr std::uint64_t kA = 0x9E3779B97F4A7C15ull;
+    constexpr std::uint64_t kB = 0xC2B2AE3D27D4EB4Full;
     const char* p = bytes.data();
-    std::size_t n = bytes.size();
-    auto mix = [&](std::uint64_t word) {
-        h ^= word;
-        h *= kMul;
-        h ^= h >> 29;
-    };
-    for (; n >= 8; n -= 8, p += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        mix(word);
-    }
-    if (n > 0) {
+    const std::size_t n = bytes.size();
+    std::uint64_t h = seed ^ (n * kA);
+    if (n >= 8) {
+        std::size_t i = 0;
+        for (; i + 16 < n; i += 16) {
+            h = (h ^ (Load8(p + i) * kA)) * kB ^ (Load8(p + i + 8) * kB);
+            h ^= h >> 31;
+        }
+        // The last (up to) sixteen bytes, as two words that may overlap each other or the round
+        // before.
+        const std::uint64_t first = n - i > 8 ? Load8(p + i) : Load8(p + n - 8);
+        h ^= (first ^ kB) * kA;
+        h ^= ((Load8(p + n - 8) ^ kA) * kB) >> 7;
+    } else if (n > 0) {
         std::uint64_t word = 0;
         std::memcpy(&word, p, n);
-        mix(word);
+        h ^= (word ^ kB) * kA;
     }
     h ^= h >> 32;
-    h *= kMul;
+    h *= kB;
     return h ^ (h >> 29);
+}
+
+// Whether two byte strings are equal; inline for the short names that lookups compare.
+inline bool SameBytes(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) {
+        return false;
+    }
+    if (n >= 8 && n <= 16) {
+        return Load8(a.data()) == Load8(b.data()) &&
+               Load8(a.data() + n - 8) == Load8(b.data() + n - 8);
+    }
+    return n == 0 || std::memcmp(a.data(), b.data(), n) == 0;
 }
 
 class IndexTable {

@@ -35,20 +35,21 @@ std::size_t BaseLength(const ModelData& data, std::uint32_t index) {
     return data.variables[index].name.size - kPrefixLength;
 }
 
-// The variables of a prefix whose name after it has this length, as a range of byLength.
-std::pair<const std::uint32_t*, const std::uint32_t*>
-Bucket(const ModelData& data, C_Expr_TokensVarType prefix, std::size_t length) {
+// The places in byLength of the variables of a prefix whose name after it has this length.
+std::pair<std::size_t, std::size_t> Bucket(const ModelData& data, C_Expr_TokensVarType prefix,
+                                           std::size_t length) {
     const auto key = [&](std::uint32_t index) {
         return std::make_pair(data.variables[index].varType, BaseLength(data, index));
     };
     const auto wanted = std::make_pair(prefix, length);
-    const std::uint32_t* first = data.byLength.data();
-    const std::uint32_t* last = first + data.byLength.size();
-    first = std::lower_bound(first, last, wanted,
-                             [&](std::uint32_t index, const auto& w) { return key(index) < w; });
-    last = std::upper_bound(first, last, wanted,
-                            [&](const auto& w, std::uint32_t index) { return w < key(index); });
-    return {first, last};
+    const auto begin = data.byLength.begin();
+    const auto first =
+        std::lower_bound(begin, data.byLength.end(), wanted,
+                         [&](std::uint32_t index, const auto& w) { return key(index) < w; });
+    const auto last =
+        std::upper_bound(first, data.byLength.end(), wanted,
+                         [&](const auto& w, std::uint32_t index) { return w < key(index); });
+    return {static_cast<std::size_t>(first - begin), static_cast<std::size_t>(last - begin)};
 }
 
 } // namespace
@@ -119,6 +120,7 @@ std::optional<Suggestion> Declarations::Suggest(std::string_view fullName) const
         return std::nullopt;
     }
     const std::string_view base = fullName.substr(kPrefixLength);
+    const detail::ByteCounts counts = detail::CountBytes(base);
     std::optional<Suggestion> best;
     const auto consider = [&](std::uint32_t index, std::size_t distance) {
         const int d = static_cast<int>(distance);
@@ -151,11 +153,15 @@ std::optional<Suggestion> Declarations::Suggest(std::string_view fullName) const
         const std::size_t shortest = base.size() > budget ? base.size() - budget : 0;
         for (std::size_t length = shortest; length <= base.size() + budget; ++length) {
             const auto [first, last] = Bucket(data, prefix, length);
-            for (const std::uint32_t* at = first; at != last; ++at) {
-                const std::string_view candidate = data.NameOf(*at).substr(kPrefixLength);
+            for (std::size_t at = first; at != last; ++at) {
+                if (detail::CountDistance(counts, data.counts[at]) > budget) {
+                    continue;
+                }
+                const std::uint32_t index = data.byLength[at];
+                const std::string_view candidate = data.NameOf(index).substr(kPrefixLength);
                 const std::size_t d = detail::BoundedDistance(base, candidate, budget, rows);
                 if (d <= budget) {
-                    consider(*at, prefixEdits + d);
+                    consider(index, prefixEdits + d);
                 }
             }
         }
@@ -259,6 +265,10 @@ Declarations DeclarationsBuilder::Finish() {
         return std::make_tuple(d.variables[a].varType, BaseLength(d, a), a) <
                std::make_tuple(d.variables[b].varType, BaseLength(d, b), b);
     });
+    data->counts.reserve(data->byLength.size());
+    for (const std::uint32_t index : data->byLength) {
+        data->counts.push_back(detail::CountBytes(d.NameOf(index).substr(kPrefixLength)));
+    }
     return Declarations(std::shared_ptr<const ModelData>(std::move(data)));
 }
 

@@ -8,6 +8,7 @@
 
 #include "cexpr_declarations/model.h"
 
+#include "edit_distance.h"
 #include "index_table.h"
 
 #include <cstddef>
@@ -41,6 +42,8 @@ struct ModelData {
     // Every variable's index, ordered by prefix, then by the length of the name after it, then
     // by declaration.
     std::vector<std::uint32_t> byLength;
+    // The byte counts of each name after its prefix, in the order of byLength.
+    std::vector<detail::ByteCounts> counts;
     bool strict = false;
 
     std::string_view Slice(Piece p) const {
@@ -56,12 +59,13 @@ struct ModelData {
         return detail::HashBytes(value, 0x51ED27u + owner);
     }
     std::uint32_t FindName(std::string_view name) const {
-        return names.Find(detail::HashBytes(name),
-                          [&](std::uint32_t entry) { return NameOf(entry) == name; });
+        return names.Find(detail::HashBytes(name), [&](std::uint32_t entry) {
+            return detail::SameBytes(NameOf(entry), name);
+        });
     }
     std::uint32_t FindValue(std::uint32_t owner, std::string_view value) const {
         return valueTable.Find(ValueHash(value, owner), [&](std::uint32_t entry) {
-            return valueOwner[entry] == owner && Slice(values[entry]) == value;
+            return valueOwner[entry] == owner && detail::SameBytes(Slice(values[entry]), value);
         });
     }
 };

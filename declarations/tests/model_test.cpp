@@ -70,6 +70,27 @@ TEST(EditDistance, AgreesWithThePlainTableWithinItsLimit) {
     }
 }
 
+TEST(EditDistance, ByteCountsNeverExceedIt) {
+    Random random(5);
+    for (int round = 0; round < 20000; ++round) {
+        std::string a = random.Word(12);
+        std::string b = random.Word(12);
+        // Bytes of one class (the same low four bits) and runs past what a count holds.
+        if (round % 3 == 0) {
+            a += 'q';
+            b += 'a';
+        }
+        if (round % 97 == 0) {
+            a += std::string(300 + random.Below(20), 'a');
+            b += std::string(300 + random.Below(20), 'a');
+        }
+        const std::size_t bound =
+            detail::CountDistance(detail::CountBytes(a), detail::CountBytes(b));
+        ASSERT_LE(bound, PlainDistance(a, b)) << "a=" << a << " b=" << b;
+    }
+    EXPECT_EQ(detail::CountDistance(detail::CountBytes("abcd"), detail::CountBytes("wxyz")), 4u);
+}
+
 TEST(EditDistance, LongStringsCostTheBandOnly) {
     std::vector<std::size_t> rows;
     const std::string a(5000000, 'x');
