@@ -8,6 +8,7 @@
 #include "operands.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -129,11 +130,17 @@ std::vector<Diagnostic> Check(const C_Expr_ParseReport& report, std::string_view
     if (report.Ok()) {
         UnknownValues(report, text, declarations, count, severity, out);
     }
-    // A literal may stand before its variable, so the two lists interleave.
+    // A literal may stand before its variable, so the two lists, each in order, interleave.
     if (unknownVariables > 0 && out.size() > unknownVariables) {
-        std::stable_sort(out.begin(), out.end(), [](const Diagnostic& a, const Diagnostic& b) {
-            return a.span.start < b.span.start;
-        });
+        std::vector<Diagnostic> merged;
+        merged.reserve(out.size());
+        const auto middle = out.begin() + static_cast<std::ptrdiff_t>(unknownVariables);
+        std::merge(std::make_move_iterator(out.begin()), std::make_move_iterator(middle),
+                   std::make_move_iterator(middle), std::make_move_iterator(out.end()),
+                   std::back_inserter(merged), [](const Diagnostic& a, const Diagnostic& b) {
+                       return a.span.start < b.span.start;
+                   });
+        out = std::move(merged);
     }
     return out;
 }
