@@ -3,8 +3,10 @@
 // corpus declared, its text variables with the corpus's words as their values); the same with
 // one misspelt variable in each medium text (its suggestion included); and suggestions for
 // unknown names over the 10,000 names, by the model's buckets and by plain scans of every name.
-// After Google Benchmark's output, a table gives the ratios of the same run (medians when
-// repeated), and the same check against the corpus's own 1,648 names only.
+// The ratio is measured twice: from separate benchmarks, and paired, the two measured block by
+// block in turn within one benchmark, which a shared machine's load disturbs much less. After
+// Google Benchmark's output, a table gives the figures of the same run (medians when repeated),
+// and the check against the corpus's own 1,648 names only.
 //
 // SPDX-License-Identifier: MIT
 #include "corpus.h"
@@ -21,6 +23,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -158,6 +162,54 @@ void ReportAndCheck(benchmark::State& state, const TextClass& c, const Declarati
     });
 }
 
+// Thread CPU time in ns: blocks of texts are timed one by one, so the clock's cost is spread over a
+// block, and a preemption does not count.
+double CpuNs() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+// The report alone and the report with the check, on the whole class in turn, block after block
+// in alternating order, so that both see the same state of a shared machine; the counters give
+// each one's CPU time per text and their ratio.
+void Paired(benchmark::State& state, const TextClass& c, const Declarations& d) {
+    C_Expr_ParseReport report;
+    double alone = 0;
+    double both = 0;
+    bool checkFirst = false;
+    const auto reports = [&] {
+        const double start = CpuNs();
+        for (const std::string& text : c.texts) {
+            C_Expr_ReportCheck(text, report, C_Expr_ReportTokens::Keep);
+            benchmark::DoNotOptimize(report.tokenCount);
+        }
+        alone += CpuNs() - start;
+    };
+    const auto checks = [&] {
+        const double start = CpuNs();
+        for (const std::string& text : c.texts) {
+            C_Expr_ReportCheck(text, report, C_Expr_ReportTokens::Keep);
+            benchmark::DoNotOptimize(Check(report, text, d));
+        }
+        both += CpuNs() - start;
+    };
+    for (auto _ : state) {
+        if (checkFirst) {
+            checks();
+            reports();
+        } else {
+            reports();
+            checks();
+        }
+        checkFirst = !checkFirst;
+    }
+    const double texts = static_cast<double>(state.iterations() * c.texts.size());
+    state.counters["report_ns"] = alone / texts;
+    state.counters["with_check_ns"] = both / texts;
+    state.counters["ratio"] = both / alone;
+}
+
 void CheckOnly(benchmark::State& state, const TextClass& c, const Declarations& d) {
     std::vector<C_Expr_ParseReport> reports(c.texts.size());
     for (std::size_t i = 0; i < c.texts.size(); ++i) {
@@ -258,27 +310,39 @@ public:
             name.erase(std::min(name.find("/repeats:"), name.size()));
             m_Ns[name] =
                 run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+            for (const auto& counter : run.counters) {
+                m_Ns[name + ":" + counter.first] = counter.second.value;
+            }
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::FILE* out = stdout;
         std::fflush(out);
-        std::fprintf(out, "\nCPU time per text (medians when repeated), and report+check over the "
-                          "report alone\n\n");
-        std::fprintf(out, "%-12s %10s %14s %10s %10s %12s\n", "class", "report ns", "report+check",
-                     "ratio", "check ns", "10k/corpus");
+        std::fprintf(out,
+                     "\nCPU time per text in ns (medians when repeated): the report alone, "
+                     "the report and the check against %zu names, and their ratio, from "
+                     "separate benchmarks and (paired) measured block by block in turn; the "
+                     "check alone; the check's time against %zu names over its time "
+                     "against the corpus's names only\n\n",
+                     kDeclared, kDeclared);
+        std::fprintf(out, "%-12s %9s %12s %7s %9s %12s %7s %9s %10s\n", "class", "report",
+                     "report+check", "ratio", "paired:", "report+check", "ratio", "check",
+                     "10k/corpus");
         for (const char* c : {"short", "medium", "text-heavy", "medium-typo"}) {
-            const double* report = Get(std::string("report/") + c);
-            const double* both = Get(std::string("report+check/") + c);
-            const double* check = Get(std::string("check/") + c);
-            const double* small = Get(std::string("report+check-corpus/") + c);
-            if (report == nullptr || both == nullptr) {
-                continue;
-            }
-            std::fprintf(out, "%-12s %10.0f %14.0f %10.3f %10s %12s\n", c, *report, *both,
-                         *both / *report, check ? Format("%.0f", *check).c_str() : "-",
-                         small ? Format("%.3f", *both / *small).c_str() : "-");
+            const std::string name(c);
+            const double* report = Get("report/" + name);
+            const double* both = Get("report+check/" + name);
+            const double* check = Get("check/" + name);
+            const double* small = Get("report+check-corpus/" + name);
+            const double* pairedReport = Get("paired/" + name + ":report_ns");
+            const double* pairedBoth = Get("paired/" + name + ":with_check_ns");
+            const double* pairedRatio = Get("paired/" + name + ":ratio");
+            std::fprintf(out, "%-12s %9s %12s %7s %9s %12s %7s %9s %10s\n", c,
+                         Format("%.0f", report).c_str(), Format("%.0f", both).c_str(),
+                         Ratio(both, report).c_str(), Format("%.0f", pairedReport).c_str(),
+                         Format("%.0f", pairedBoth).c_str(), Format("%.3f", pairedRatio).c_str(),
+                         Format("%.0f", check).c_str(), Ratio(both, small).c_str());
         }
         const double* buckets = Get("suggest/buckets");
         const double* banded = Get("suggest/scan-banded");
@@ -292,10 +356,20 @@ public:
     }
 
 private:
-    static std::string Format(const char* format, double value) {
+    static std::string Format(const char* format, const double* value) {
+        if (value == nullptr) {
+            return "-";
+        }
         char buffer[32];
-        std::snprintf(buffer, sizeof buffer, format, value);
+        std::snprintf(buffer, sizeof buffer, format, *value);
         return buffer;
+    }
+    static std::string Ratio(const double* over, const double* under) {
+        if (over == nullptr || under == nullptr || *under == 0.0) {
+            return "-";
+        }
+        const double ratio = *over / *under;
+        return Format("%.3f", &ratio);
     }
     const double* Get(const std::string& name) const {
         const auto it = m_Ns.find(name);
@@ -336,6 +410,8 @@ int main(int argc, char** argv) {
                                      std::cref(c), std::cref(few), findings);
         benchmark::RegisterBenchmark(("check/" + c.name).c_str(), CheckOnly, std::cref(c),
                                      std::cref(many));
+        benchmark::RegisterBenchmark(("paired/" + c.name).c_str(), Paired, std::cref(c),
+                                     std::cref(many));
     }
     const std::vector<std::string> unknown = UnknownNames(many);
     benchmark::RegisterBenchmark("suggest/buckets", SuggestBuckets, std::cref(many),
@@ -345,10 +421,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("suggest/scan-full", SuggestScan<false>, std::cref(many),
                                  std::cref(unknown));
     // The first measurement of a run comes out slow without a warm-up (the core's clock, the
-    // pages of the texts): half a second of reports first.
+    // pages of the texts): half a second of reports first, unless instructions are being counted.
     C_Expr_ParseReport warm;
+    const bool counting = std::getenv("CEXPR_BENCH_NO_WARMUP") != nullptr;
     const auto warmUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    while (std::chrono::steady_clock::now() < warmUntil) {
+    while (!counting && std::chrono::steady_clock::now() < warmUntil) {
         for (const TextClass& c : classes) {
             for (const std::string& text : c.texts) {
                 C_Expr_ReportCheck(text, warm, C_Expr_ReportTokens::Keep);

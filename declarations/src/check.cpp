@@ -71,8 +71,9 @@ void UnknownValues(const C_Expr_ParseReport& report, std::string_view text,
                    const Declarations& declarations, std::size_t count, Severity severity,
                    std::vector<Diagnostic>& out) {
     const std::vector<C_Expr_ReportedToken>& tokens = report.tokens;
+    static_assert(TOKEN_DIFF == TOKEN_EQU + 1, "EQU and DIFF are one range");
     for (std::size_t i = 0; i < count; ++i) {
-        if (tokens[i].token != TOKEN_EQU && tokens[i].token != TOKEN_DIFF) {
+        if (static_cast<unsigned>(tokens[i].token - TOKEN_EQU) > 1u) {
             continue;
         }
         std::size_t variable = detail::WholeLeftOperand(tokens, i);

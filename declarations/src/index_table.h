@@ -21,6 +21,26 @@ inline std::uint64_t Load8(const char* p) {
     return word;
 }
 
+inline std::uint32_t Load4(const char* p) {
+    std::uint32_t word;
+    std::memcpy(&word, p, 4);
+    return word;
+}
+
+// The bytes of a string shorter than 8 as one word, with no call: two loads of four bytes that
+// overlap, or for fewer than four bytes the first, middle and last byte, which are all of them.
+// Two strings of the same length have the same word exactly when their bytes are the same.
+inline std::uint64_t LoadShort(const char* p, std::size_t n) {
+    if (n >= 4) {
+        return Load4(p) | (std::uint64_t{Load4(p + n - 4)} << 32);
+    }
+    if (n == 0) {
+        return 0;
+    }
+    return static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[n / 2]) << 8) |
+           (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16);
+}
+
 // A 64-bit hash of bytes. Names are short: up to 16 bytes take two loads (overlapping when
 // shorter) and two independent multiplications; longer ones go sixteen bytes a round. The value
 // differs between byte orders, which is fine for a table that lives in memory only.
@@ -41,10 +61,8 @@ inline std::uint64_t HashBytes(std::string_view bytes, std::uint64_t seed = 0) {
         const std::uint64_t first = n - i > 8 ? Load8(p + i) : Load8(p + n - 8);
         h ^= (first ^ kB) * kA;
         h ^= ((Load8(p + n - 8) ^ kA) * kB) >> 7;
-    } else if (n > 0) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, p, n);
-        h ^= (word ^ kB) * kA;
+    } else {
+        h ^= (LoadShort(p, n) ^ kB) * kA;
     }
     h ^= h >> 32;
     h *= kB;
@@ -57,11 +75,14 @@ inline bool SameBytes(std::string_view a, std::string_view b) {
     if (n != b.size()) {
         return false;
     }
-    if (n >= 8 && n <= 16) {
+    if (n < 8) {
+        return LoadShort(a.data(), n) == LoadShort(b.data(), n);
+    }
+    if (n <= 16) {
         return Load8(a.data()) == Load8(b.data()) &&
                Load8(a.data() + n - 8) == Load8(b.data() + n - 8);
     }
-    return n == 0 || std::memcmp(a.data(), b.data(), n) == 0;
+    return std::memcmp(a.data(), b.data(), n) == 0;
 }
 
 class IndexTable {

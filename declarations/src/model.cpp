@@ -109,6 +109,10 @@ std::optional<Variable> Declarations::Find(std::string_view fullName) const {
     return Variable(*m_pData, index);
 }
 
+bool Declarations::IsDeclared(std::string_view fullName) const {
+    return m_pData->FindName(fullName) != detail::IndexTable::kNone;
+}
+
 bool Declarations::Strict() const {
     return m_pData->strict;
 }

@@ -84,7 +84,7 @@ public:
     // The variable at a place in the order of declaration, 0 to Size() - 1.
     Variable At(std::size_t index) const;
     std::optional<Variable> Find(std::string_view fullName) const;
-    bool IsDeclared(std::string_view fullName) const { return Find(fullName).has_value(); }
+    bool IsDeclared(std::string_view fullName) const;
 
     // Whether the declarations ask for their findings to be errors rather than warnings.
     bool Strict() const;
