@@ -73,38 +73,38 @@ std::string MadeUpName(Random& random) {
 
 // The corpus's names (all prefixes; text ones with the corpus's words as values; the text-heavy
 // class's long names), then made-up names up to `total`.
-DeclarationsSpec MakeSpec(std::size_t total) {
-    DeclarationsSpec spec;
+DeclarationsInput MakeInput(std::size_t total) {
+    DeclarationsInput input;
     std::vector<std::string> words(std::begin(kWords), std::end(kWords));
     for (const char* prefix : kPrefixes) {
         const bool text = prefix[2] == 'T';
         for (const char* name : kNames) {
-            spec.variables.push_back({std::string(prefix) + name, "", std::nullopt});
+            input.variables.push_back({std::string(prefix) + name, "", std::nullopt});
             if (text) {
-                spec.variables.back().values = words;
+                input.variables.back().values = words;
                 for (int k = 0; k < 100; ++k) {
-                    spec.variables.push_back({std::string(prefix) + name +
-                                                  "_of_the_customer_record_" + std::to_string(k),
-                                              "", std::nullopt});
+                    input.variables.push_back({std::string(prefix) + name +
+                                                   "_of_the_customer_record_" + std::to_string(k),
+                                               "", std::nullopt});
                 }
             }
         }
     }
     Random random(42);
-    while (spec.variables.size() < total) {
-        spec.variables.push_back(
+    while (input.variables.size() < total) {
+        input.variables.push_back(
             {std::string(kPrefixes[random.Below(6)]) + MadeUpName(random), "", std::nullopt});
     }
-    return spec;
+    return input;
 }
 
 Declarations Build(std::size_t total) {
-    LoadResult r = FromSpec(MakeSpec(total), "bench");
+    LoadResult r = FromStructure(MakeInput(total), "bench");
     // Made-up names may repeat; the duplicates are refused, so fill up again to the total.
     std::size_t extra = 0;
     while (r.declarations->Size() < total) {
-        DeclarationsSpec spec = MakeSpec(total + (extra += total - r.declarations->Size()));
-        r = FromSpec(spec, "bench");
+        DeclarationsInput input = MakeInput(total + (extra += total - r.declarations->Size()));
+        r = FromStructure(input, "bench");
     }
     return *r.declarations;
 }

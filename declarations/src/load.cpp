@@ -52,9 +52,9 @@ LoadResult FromJsonText(std::string_view json, const std::string& fileName) {
     return detail::ReadJson(json, fileName);
 }
 
-LoadResult FromSpec(const DeclarationsSpec& spec, const std::string& sourceName) {
+LoadResult FromStructure(const DeclarationsInput& input, const std::string& sourceName) {
     detail::LoadSession session(sourceName, std::nullopt);
-    for (const VariableSpec& variable : spec.variables) {
+    for (const VariableDeclaration& variable : input.variables) {
         const std::string key = detail::PointerTo("/variables", variable.name);
         if (!session.BeginVariable(variable.name, {key, 0, 0})) {
             continue;
@@ -75,7 +75,7 @@ LoadResult FromSpec(const DeclarationsSpec& spec, const std::string& sourceName)
             session.AddValue((*variable.values)[i], {valuesKey + "/" + std::to_string(i), 0, 0});
         }
     }
-    session.SetStrict(spec.strict);
+    session.SetStrict(input.strict);
     return session.Finish(true);
 }
 

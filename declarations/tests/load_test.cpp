@@ -288,9 +288,9 @@ TEST(Load, SpansCoverTheOffendingKeyOrValue) {
     EXPECT_EQ(r.diagnostics[1].end.column - r.diagnostics[1].start.column, 2);
 }
 
-TEST(Load, FromSpecAppliesTheFileRules) {
-    DeclarationsSpec spec;
-    spec.variables = {
+TEST(Load, FromStructureAppliesTheFileRules) {
+    DeclarationsInput input;
+    input.variables = {
         {"LVF_speed", "vehicle speed", std::nullopt},
         {"speed", "", std::nullopt},
         {"LVF_speed", "again", std::nullopt},
@@ -298,8 +298,8 @@ TEST(Load, FromSpecAppliesTheFileRules) {
         {"LBT_mode", "drive mode", std::vector<std::string>{"auto", "ADD", "auto", "manual"}},
         {"LBT_none", "", std::vector<std::string>{}},
     };
-    spec.strict = true;
-    const LoadResult r = FromSpec(spec, "a dict");
+    input.strict = true;
+    const LoadResult r = FromStructure(input, "a dict");
     const std::vector<std::pair<Code, std::string>> expected = {
         {Code::BadName, "/variables/speed"},
         {Code::DuplicateKey, "/variables/LVF_speed"},

@@ -49,14 +49,14 @@ LoadResult FromJsonText(std::string_view json, const std::string& fileName);
 
 // One variable of a plain structure: its full name (prefix included), its documentation and, for
 // a text variable, the values it may take (none: any text).
-struct VariableSpec {
+struct VariableDeclaration {
     std::string name;
     std::string doc;
     std::optional<std::vector<std::string>> values;
 };
 
-struct DeclarationsSpec {
-    std::vector<VariableSpec> variables;
+struct DeclarationsInput {
+    std::vector<VariableDeclaration> variables;
     bool strict = false;
 };
 
@@ -64,7 +64,7 @@ struct DeclarationsSpec {
 // text can write, each name once, values only on text variables. Diagnostics name the source as
 // `sourceName` and have no line; their keys are "/variables/NAME" as in a file. Always gives
 // declarations.
-LoadResult FromSpec(const DeclarationsSpec& spec, const std::string& sourceName);
+LoadResult FromStructure(const DeclarationsInput& input, const std::string& sourceName);
 
 } // namespace cexpr_declarations
 
