@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <system_error>
+#include <vector>
 
 namespace cexpr_declarations {
 
@@ -31,16 +31,21 @@ LoadResult Load(const std::filesystem::path& path) {
     if (std::filesystem::is_directory(path, ec)) {
         why = "it is a folder";
     } else {
+        errno = 0;
         std::ifstream in(path, std::ios::binary);
         if (in) {
-            std::string text((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
+            std::string text;
+            std::vector<char> block(1 << 16);
+            while (in.read(block.data(), static_cast<std::streamsize>(block.size())) ||
+                   in.gcount() > 0) {
+                text.append(block.data(), static_cast<std::size_t>(in.gcount()));
+            }
             if (!in.bad()) {
                 return FromJsonText(text, name);
             }
             why = "a read failed";
         } else {
-            why = std::strerror(errno);
+            why = errno != 0 ? std::strerror(errno) : "it cannot be opened";
         }
     }
     detail::LoadSession session(name, std::nullopt);

@@ -11,7 +11,8 @@
 // key) is reported with the file, the member's JSON Pointer and its line and column, and the rest
 // still loads. A file that cannot be read, is not JSON, or has no "variables" object gives one
 // error and no declarations. Nothing recurses on the nesting of the file, and the file's size
-// and nesting cost memory in proportion only.
+// and nesting cost memory in proportion only. Problems are values; only std::bad_alloc leaves a
+// call (and std::length_error past four billion names or values).
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_DECLARATIONS_LOAD_H
