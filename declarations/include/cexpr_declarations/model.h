@@ -4,10 +4,12 @@
 // and the front ends read it, and so may the evaluator component, which must not depend on a JSON
 // library.
 //
-// A model is immutable once built, holds its strings in one block, and finds a name, a value or a
-// close name without allocating, so any number of threads may read one model at once. Lookups are
+// A model is immutable once built and holds its strings in one block; it finds a name or a value
+// without allocating (a close name takes a little scratch memory of its own), and any number of
+// threads may read one model at once. Lookups are
 // by hash; close names come from buckets of names by prefix and length, so a suggestion over many
-// names compares an unknown name with names of about its length only.
+// names compares an unknown name with names of about its length only, and with most of those by
+// a count of their bytes before any table of edits.
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_DECLARATIONS_MODEL_H
