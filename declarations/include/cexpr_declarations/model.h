@@ -6,10 +6,10 @@
 //
 // A model is immutable once built and holds its strings in one block; it finds a name or a value
 // without allocating (a close name takes a little scratch memory of its own), and any number of
-// threads may read one model at once. Lookups are
-// by hash; close names come from buckets of names by prefix and length, so a suggestion over many
-// names compares an unknown name with names of about its length only, and with most of those by
-// a count of their bytes before any table of edits.
+// threads may read one model at once. Lookups are by hash; close names come from buckets of names
+// by prefix and length, so a suggestion over many names compares an unknown name with names of
+// about its length only, and with most of those by a count of their bytes before any table of
+// edits.
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_DECLARATIONS_MODEL_H
