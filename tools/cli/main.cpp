@@ -117,6 +117,10 @@ int Run(int argc, char** argv) {
 #ifdef CEXPR_TOOL_LSP
     CLI::App* lspCommand = app.add_subcommand(
         "lsp", "Run the language server on standard input and output, for editors");
+    // Clients such as vscode-languageclient append --stdio to the server's command line.
+    lspCommand->add_flag("--stdio",
+                         "Talk over standard input and output (the only transport; the flag is "
+                         "accepted for clients that pass it)");
 #endif
 
     try {

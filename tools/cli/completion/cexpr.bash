@@ -45,7 +45,7 @@ _cexpr() {
     check) options="-f --file -v --verbose --strict" ;;
     tokens | vars) options="-f --file" ;;
     eval) options="--var -f --file" ;;
-    lsp) options="" ;;
+    lsp) options="--stdio" ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options --json --color --help -h" -- "$cur"))
