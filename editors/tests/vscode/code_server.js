@@ -4,7 +4,7 @@
 // and it runs in a process group of its own so that stopping it ends the extension host and the
 // language server with it.
 import { execFileSync, spawn } from 'node:child_process';
-import { cpSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 // Packs the extension folder `source` as a user would (npm ci, vsce package) from a copy in
@@ -95,4 +95,12 @@ export function startCodeServer(codeServer, p, folder, { timeoutMs }) {
   return server;
 }
 
-export const version = (codeServerPackage) => JSON.parse(readFileSync(codeServerPackage, 'utf8')).version;
+// The end of the newest log of the extension's output channel (the language client's messages and
+// the server's standard error), or '' when there is none yet.
+export function clientLog(p, chars = 1500) {
+  const logs = readdirSync(join(p.userData, 'logs'), { recursive: true })
+    .filter((f) => /-cexpr\.log$/.test(f))
+    .map((f) => join(p.userData, 'logs', f))
+    .sort((a, b) => statSync(a).mtimeMs - statSync(b).mtimeMs);
+  return logs.length ? readFileSync(logs.at(-1), 'utf8').slice(-chars) : '';
+}

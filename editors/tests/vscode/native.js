@@ -29,8 +29,10 @@ export function check(tool, text, file) {
         start: column(record.text, record.span[0]), end: column(record.text, record.span[1]),
       });
     } else if (record.status === 'warning') {
-      problems.push({ severity: 'Warning', line: record.line, message: record.warning,
-        start: column(record.text, record.ended_at) });
+      problems.push({
+        severity: 'Warning', line: record.line, message: record.warning, code: null,
+        start: column(record.text, record.ended_at),
+      });
     }
   }
   return problems.sort((a, b) => a.line - b.line || a.start - b.start);

@@ -11,14 +11,14 @@
 //
 // SPDX-License-Identifier: MIT
 import assert from 'node:assert/strict';
-import { copyFileSync, existsSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import puppeteer from 'puppeteer-core';
 
-import { installExtension, packageExtension, profile, startCodeServer, writeSettings } from './code_server.js';
+import { clientLog, installExtension, packageExtension, profile, startCodeServer, writeSettings } from './code_server.js';
 import { check, server } from './native.js';
 import { Workbench } from './workbench.js';
 
@@ -72,13 +72,38 @@ function stopOnSignal(signal) {
   process.exit(128 + (signal === 'SIGINT' ? 2 : 15));
 }
 
+// What the failure message adds: a screenshot of the moment, the extension's output channel and
+// the end of code-server's log.
+async function explain(e, name) {
+  const file = `failed-${name.replace(/[^a-z0-9]+/gi, '-').slice(0, 60)}`;
+  await bench?.shot(file).catch(() => {});
+  let channel = '';
+  try {
+    channel = codeServerProcess ? clientLog(codeServerProcess.profile) : '';
+  } catch { /* no logs yet */ }
+  e.message += `\n(screenshot ${join(shots, file)}.png)\nthe extension's output channel ends:\n${channel}` +
+    `\ncode-server's log ends:\n${codeServerProcess?.log.slice(-800) ?? ''}`;
+  return e;
+}
+
 before(async () => {
+  try {
+    await start();
+  } catch (e) {
+    throw await explain(e, 'start');
+  }
+});
+
+async function start() {
   assert.ok(existsSync(tool), `no cexpr tool at ${tool} (set CEXPR_TOOL)`);
   assert.ok(existsSync(codeServer), `no code-server at ${codeServer}: run editors/tests/vscode/install-code-server`);
   assert.ok(existsSync(vsce), `no vsce in ${here}/node_modules: run npm ci there`);
   rmSync(work, { recursive: true, force: true });
   mkdirSync(workspace, { recursive: true });
   mkdirSync(shots, { recursive: true });
+  for (const name of readdirSync(shots)) {
+    if (/^(\d\d|failed)-.*\.png$/.test(name)) rmSync(join(shots, name)); // an earlier run's
+  }
   copyFileSync(join(here, 'workspace/sample.cexpr'), sample);
   assert.equal(readFileSync(sample, 'utf8'), lines.join('\n'));
 
@@ -104,9 +129,11 @@ before(async () => {
   await bench.until('the workbench', () => page.$('.monaco-workbench .part.editor'));
   await bench.openFile('sample.cexpr');
   await bench.untilEqual('the sample in the editor', () => bench.editorText(), lines.join('\n'));
+  // Every stage needs the server: when it cannot start, fail here, once.
+  await bench.until("the server's first diagnostics (a squiggle in the editor)", () => page.$('.squiggly-error'));
 
   native = await server(tool, 'file:///sample.cexpr');
-});
+}
 
 after(async () => {
   await native?.close();
@@ -114,17 +141,22 @@ after(async () => {
   await codeServerProcess?.stop();
 });
 
-// A stage whose failure leaves a screenshot of the moment it failed.
-function stage(name, body) {
-  test(name, async () => {
+// A stage of the session. The stages share one editor: after a wait that timed out, or a failure
+// in a stage that types (`edits`), the rest are skipped rather than run on a state nobody planned.
+// After another failure the next stage starts with the widgets closed.
+let stuck;
+function stage(name, body, { edits = false } = {}) {
+  test(name, async (t) => {
+    if (stuck) {
+      t.skip(`after the failure of "${stuck}"`);
+      return;
+    }
     try {
       await body();
     } catch (e) {
-      const file = `failed-${name.replace(/[^a-z0-9]+/gi, '-').slice(0, 60)}`;
-      await bench?.shot(file).catch(() => {});
-      e.message += `\n(screenshot ${join(shots, file)}.png; code-server's log ends:\n` +
-        `${codeServerProcess?.log.slice(-2000)})`;
-      throw e;
+      if (e.timedOut || edits) stuck = name;
+      await bench?.page.keyboard.press('Escape').catch(() => {});
+      throw await explain(e, name);
     }
   });
 }
@@ -154,7 +186,7 @@ stage('the grammar colours the file: each token carries its scope and the theme 
   for (const [kind, line, token, offset, scope] of TOKENS) {
     const [l, c] = place(lines.join('\n'), line, token, offset);
     await bench.goTo(l, c);
-    const rows = await bench.inspect();
+    const rows = await bench.inspect(kind === 'variable' ? '01-grammar-inspect-variable' : undefined);
     const scopes = row(rows, 'textmate scopes')?.split('\n');
     assert.deepEqual(scopes, [scope, 'source.cexpr'], `${kind} ${token}: ${JSON.stringify(rows)}`);
     assert.equal(row(rows, 'language'), 'cexpr');
@@ -163,7 +195,6 @@ stage('the grammar colours the file: each token carries its scope and the theme 
     const shown = await bench.character(l, c);
     assert.equal(shown.colour, foreground, `${kind} ${token}: the rendered colour against the inspector's`);
     colours[kind] = foreground;
-    if (kind === 'variable') await bench.shot('01-grammar-inspect-variable');
   }
   // The theme has a colour of its own for each of these scopes: the grammar's kinds stay apart.
   const distinct = ['keyword', 'variable', 'number', 'text', 'comment', 'malformed'].map((k) => colours[k]);
@@ -181,24 +212,21 @@ stage("with the server's highlighting on, the inspector shows its semantic token
   const [l, c] = place(lines.join('\n'), 2, '%%LVF_speed%%', 7);
   await bench.goTo(l, c);
   const rows = await bench.until('a semantic token in the inspector', async () => {
-    const r = await bench.inspect();
+    const r = await bench.inspect('03-semantic-inspect');
     return row(r, 'semantic token type') ? r : false;
   });
   assert.equal(row(rows, 'semantic token type'), 'variable');
   assert.deepEqual(row(rows, 'modifiers')?.split(/\s+/).sort(), ['lvf', 'numeric']);
   assert.equal(row(rows, 'textmate scopes')?.split('\n')[0], 'variable.other.numeric.cexpr');
-  await bench.shot('03-semantic-inspect');
 });
 
 // Waits until the Problems panel lists what `cexpr check` reports for `text`, then checks the
-// range of each problem by selecting it from the panel.
+// end of each error's range by selecting the error from the panel.
 async function problemsMatch(text, name) {
   const expected = check(tool, text, join(work, `${name}.cexpr`));
-  const withoutEnd = expected.map(({ end, ...p }) => ({ ...p, code: p.code ?? null }));
+  const byPlace = (a, b) => a.line - b.line || a.start - b.start;
   const listed = await bench.untilEqual(`the Problems panel as cexpr check gives it (${name})`,
-    async () => (await bench.problems()).map((p) => ({ ...p, code: p.severity === 'Error' ? p.code : null }))
-      .sort((a, b) => a.line - b.line || a.start - b.start),
-    withoutEnd.map((p) => ({ severity: p.severity, line: p.line, start: p.start, message: p.message, code: p.code })));
+    async () => (await bench.problems()).sort(byPlace), expected.map(({ end, ...p }) => p));
   for (const problem of expected.filter((p) => p.end !== undefined)) {
     const s = await bench.rangeOf(problem);
     assert.equal(s.column, problem.end, `the end of the range of ${JSON.stringify(problem)}`);
@@ -234,7 +262,7 @@ stage('after edits typed in the editor, the Problems panel follows cexpr check',
   assert.ok(listed.some((p) => p.line === 8), 'line 8 has its error');
   lines.splice(0, lines.length, ...edited);
   await bench.shot('05-problems-after-edit');
-});
+}, { edits: true });
 
 // The paragraphs VS Code renders from the server's markdown: bold and code marks dropped.
 const paragraphs = (markdown) => markdown.split('\n\n').map((p) => p.replace(/\*\*|`/g, ''));
@@ -251,11 +279,11 @@ stage("hover shows the server's description of the token under the mouse", async
     const answer = await native.hover(l - 1, c - 1);
     assert.ok(answer?.contents?.value, `${kind}: the native server has no hover`);
     const want = paragraphs(answer.contents.value);
-    const shown = await bench.until(`the hover of ${token}`, async () => {
+    // The hover over an error holds the diagnostic's block too; one block is the server's answer.
+    await bench.until(`the hover of ${token} with ${JSON.stringify(want)}`, async () => {
       const blocks = await bench.hover(l, c);
-      return blocks.find((b) => JSON.stringify(b) === JSON.stringify(want)) ? blocks : false;
+      return blocks.some((b) => JSON.stringify(b) === JSON.stringify(want));
     });
-    assert.ok(shown.length >= 1);
     await bench.shot(`06-hover-${kind}`);
   }
   await bench.page.mouse.move(5, 5);
@@ -275,9 +303,7 @@ stage('completion after %% lists the keywords the server gives and inserts the c
   const labels = items.map((i) => i.label).sort((a, b) => a.toLowerCase().localeCompare(b.toLowerCase()));
   const shown = await bench.until('the suggest widget', () => bench.suggestions());
   assert.equal(shown.total, items.length, 'every item of the server is in the list');
-  const byLabel = new Map(items.map((i) => [i.label, i]));
   assert.deepEqual(shown.rows.map((r) => r.split(',')[0]), labels.slice(0, shown.rows.length));
-  for (const r of shown.rows) assert.ok(byLabel.has(r.split(',')[0]), r);
   await bench.shot('07-completion');
 
   await bench.type('AN');
@@ -287,4 +313,4 @@ stage('completion after %% lists the keywords the server gives and inserts the c
   await bench.untilEqual('the accepted word, closed', () => bench.editorText(), lines.join('\n'));
   await problemsMatch(lines.join('\n'), 'completed');
   await bench.shot('08-completion-accepted');
-});
+}, { edits: true });
