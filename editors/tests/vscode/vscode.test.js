@@ -286,7 +286,7 @@ stage("hover shows the server's description of the token under the mouse", async
     });
     await bench.shot(`06-hover-${kind}`);
   }
-  await bench.page.mouse.move(5, 5);
+  await bench.moveAway();
 });
 
 stage('completion after %% lists the keywords the server gives and inserts the closed word', async () => {

@@ -190,7 +190,7 @@ export class Workbench {
   // Moves the mouse over the character at line:column and returns the paragraphs of the hover.
   async hover(line, column) {
     const at = await this.until(`the character at ${line}:${column}`, () => this.character(line, column));
-    await this.page.mouse.move(5, 5);
+    await this.moveAway();
     await this.until('no hover', () => this.page.$$eval('.monaco-hover:not(.hidden) .rendered-markdown',
       (e) => e.every((x) => x.offsetParent === null)));
     await this.page.mouse.move(at.x, at.y);
@@ -199,6 +199,12 @@ export class Workbench {
         const shown = e.filter((x) => x.offsetParent !== null).map((x) => [...x.querySelectorAll('p')].map((p) => p.textContent));
         return shown.length ? shown : false;
       }));
+  }
+
+  // Moves the mouse to the blank corner of the editor, below the text, where nothing hovers.
+  async moveAway() {
+    const box = await (await this.page.$('.editor-instance')).boundingBox();
+    await this.page.mouse.move(box.x + box.width - 40, box.y + box.height - 20);
   }
 
   // The rows the suggest widget shows: label and kind, and how many the list holds in all.
