@@ -141,6 +141,10 @@ Command AddEval(CLI::App& app) {
 Command AddLsp(CLI::App& app) {
     CLI::App* command = app.add_subcommand(
         "lsp", "Run the language server on standard input and output, for editors");
+    // Clients such as vscode-languageclient append --stdio to the server's command line.
+    command->add_flag("--stdio",
+                      "Talk over standard input and output (the only transport; the flag is "
+                      "accepted for clients that pass it)");
     return {command, [](const OutputOptions&) { return cexpr_lsp::RunLsp(); }};
 }
 #endif

@@ -46,7 +46,7 @@ _cexpr() {
     tokens | vars) options="-f --file --json --color" ;;
     eval) options="--var -f --file --json --color" ;;
     # The language server speaks JSON-RPC on its own terms: the output options do not apply.
-    lsp) options="" ;;
+    lsp) options="--stdio" ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options --help -h" -- "$cur"))

@@ -118,6 +118,29 @@ class ArgumentsTest(unittest.TestCase):
             with self.subTest(command=command):
                 self.assertIn(b"texts TEXT ...", run(command, "--help")[1])
 
+    def test_lsp_takes_the_stdio_flag_that_language_clients_add(self):
+        status, out, _ = run("--help")
+        if b"lsp" not in out:
+            self.skipTest("the tool is built without the language server")
+
+        def frame(message):
+            body = json.dumps(message).encode()
+            return b"Content-Length: %d\r\n\r\n%s" % (len(body), body)
+
+        session = (frame({"jsonrpc": "2.0", "id": 1, "method": "initialize",
+                          "params": {"capabilities": {}}})
+                   + frame({"jsonrpc": "2.0", "id": 2, "method": "shutdown"})
+                   + frame({"jsonrpc": "2.0", "method": "exit"}))
+        for args in (("lsp",), ("lsp", "--stdio")):
+            with self.subTest(args=args):
+                status, out, err = run(*args, stdin=session)
+                self.assertEqual((status, err), (0, b""))
+                self.assertIn(b'"capabilities"', out)
+                self.assertIn(b'"id":2', out)
+        status, out, err = run("lsp", "--socket=9000", stdin=session)
+        self.assertEqual((status, out), (2, b""))
+        self.assertIn(b"--socket", err)
+
     def test_options_stand_before_or_after_the_subcommand(self):
         a = run("--json", "check", "%%OBRA%% 1")
         b = run("check", "--json", "%%OBRA%% 1")
