@@ -42,7 +42,8 @@ test('initialize advertises what is served and negotiates the position encoding'
     assert.equal(caps.semanticTokensProvider.full, true);
     assert.equal(caps.semanticTokensProvider.range, true);
     assert.ok(caps.semanticTokensProvider.legend.tokenTypes.includes('variable'));
-    assert.deepEqual(Object.keys(caps).sort(), ['completionProvider', 'documentFormattingProvider',
+    assert.deepEqual(caps.diagnosticProvider, { interFileDependencies: false, workspaceDiagnostics: false });
+    assert.deepEqual(Object.keys(caps).sort(), ['completionProvider', 'diagnosticProvider', 'documentFormattingProvider',
       'documentSymbolProvider', 'hoverProvider', 'positionEncoding', 'semanticTokensProvider',
       'textDocumentSync']);
     assert.deepEqual(await client.close(), { code: 0, signal: null });
@@ -333,8 +334,13 @@ test('bad input: each answered with the protocol error where there is a request'
     frame({ jsonrpc: '2.0', id: 14, method: 'shutdown' }),
     frame({ jsonrpc: '2.0', method: 'exit' }),
   ]));
-  const answers = (await server.input.take(10)).slice(1);
-  assert.deepEqual(answers.map((a) => [a.id, a.error ? a.error.code : 'result']), [
+  // The didOpen without a text is no request: it is answered with a log message.
+  const all = await server.input.take(12);
+  const logs = all.filter((m) => m.method === 'window/logMessage');
+  assert.equal(logs.length, 1);
+  assert.match(logs[0].params.message, /textDocument\/didOpen ignored: missing "text"/);
+  const answers = all.filter((m) => m.method !== 'window/logMessage');
+  assert.deepEqual(answers.slice(1, 10).map((a) => [a.id, a.error ? a.error.code : 'result']), [
     [null, -32700],
     [null, -32600],
     [8, -32600],
@@ -345,8 +351,7 @@ test('bad input: each answered with the protocol error where there is a request'
     [12, -32601],
     [null, -32700],
   ]);
-  const last = await server.input.take(11);
-  assert.deepEqual([last[10].id, last[10].result], [14, null]);
+  assert.deepEqual([answers[10].id, answers[10].result], [14, null]);
   assert.equal((await server.exited()).code, 0);
 });
 

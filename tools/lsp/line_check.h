@@ -1,6 +1,6 @@
-// What the server keeps of one line's check: enough for its diagnostics and for formatting, so
-// that a document costs its text and a few words a line. Tokens are not kept; the requests that
-// need them check the lines they cover again.
+// One line's check, reduced to what the server keeps of it: the line's state, its error (code,
+// message detail, offending span) or the token at which its expression ended, and the variables
+// it uses with the span of each one's first token.
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_LSP_LINE_CHECK_H
@@ -10,6 +10,7 @@
 #include "report/parse_report.h"
 
 #include <string_view>
+#include <vector>
 
 namespace cexpr_lsp {
 
@@ -29,9 +30,19 @@ struct LineCheck {
     C_Expr_Span span{-1, -1};
 };
 
-// Checks a line's expression (the line without the CR of a CRLF ending; blank lines and comments
-// are skipped). `scratch` is reused between calls to spare allocations.
-LineCheck CheckLine(std::string_view line, C_Expr_ParseReport& scratch);
+// A variable of a line, at its first use there.
+struct LineVariable {
+    std::string_view name; // the token's content: the full name
+    C_Expr_Tokens token;
+    C_Expr_TokensVarType varType;
+    C_Expr_Span span; // the token as written
+};
+
+// Checks a line (its text without the line break; blank lines and comments are skipped) and
+// lists its variables in `variables` (cleared first). `scratch` is reused between calls to spare
+// allocations.
+LineCheck CheckLine(std::string_view line, C_Expr_ParseReport& scratch,
+                    std::vector<LineVariable>& variables);
 
 } // namespace cexpr_lsp
 

@@ -15,11 +15,7 @@ using cexpr_lsp::LineState;
 using cexpr_lsp::Position;
 
 std::string Text(const Document& document) {
-    std::string text;
-    for (std::size_t i = 0; i < document.Lines().size(); ++i) {
-        text += (i == 0 ? "" : "\n") + document.Lines()[i].text;
-    }
-    return text;
+    return std::string(document.Content());
 }
 
 struct EditCase {
@@ -51,41 +47,41 @@ TEST(Document, EditsSpliceAndCheckOnlyTheirLines) {
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Document document(c.before, 1, Encoding::Utf16);
+        Document document(c.before, Encoding::Utf16);
         const std::size_t opened = document.CheckedLines();
         document.Edit(c.start, c.end, c.insert);
         EXPECT_EQ(Text(document), c.after);
         EXPECT_EQ(document.CheckedLines() - opened, c.checked);
         // Every line's result is that of checking it afresh.
-        const Document fresh(c.after, 1, Encoding::Utf16);
-        ASSERT_EQ(fresh.Lines().size(), document.Lines().size());
-        for (std::size_t i = 0; i < fresh.Lines().size(); ++i) {
-            EXPECT_EQ(document.Lines()[i].check.state, fresh.Lines()[i].check.state) << i;
-            EXPECT_EQ(document.Lines()[i].check.code, fresh.Lines()[i].check.code) << i;
+        const Document fresh(c.after, Encoding::Utf16);
+        ASSERT_EQ(fresh.LineCount(), document.LineCount());
+        for (std::size_t i = 0; i < fresh.LineCount(); ++i) {
+            EXPECT_EQ(document.Check(i).state, fresh.Check(i).state) << i;
+            EXPECT_EQ(document.Check(i).code, fresh.Check(i).code) << i;
         }
     }
 }
 
 TEST(Document, EditColumnsCountUtf16Units) {
     // "😀" is two UTF-16 units and four bytes: column 3 lies after the astral character.
-    Document document("%%\xF0\x9F\x98\x80%%", 1, Encoding::Utf16);
+    Document document("%%\xF0\x9F\x98\x80%%", Encoding::Utf16);
     document.Edit({0, 4}, {0, 4}, "x");
-    EXPECT_EQ(document.Lines()[0].text, "%%\xF0\x9F\x98\x80x%%");
+    EXPECT_EQ(document.Text(0), "%%\xF0\x9F\x98\x80x%%");
 }
 
 TEST(Document, LinesAreCheckedAsFilesAre) {
-    const Document document("# note\n\n   \n%%OBRA%% 1\r\n1 2\n1\n \t# indented note", 1,
+    const Document document("# note\n\n   \n%%OBRA%% 1\r\n1 2\n1\n \t# indented note",
                             Encoding::Utf8);
     const LineState expected[] = {LineState::Skipped, LineState::Skipped,    LineState::Skipped,
                                   LineState::Error,   LineState::EndedEarly, LineState::Ok,
                                   LineState::Skipped};
-    ASSERT_EQ(document.Lines().size(), std::size(expected));
+    ASSERT_EQ(document.LineCount(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
-        EXPECT_EQ(document.Lines()[i].check.state, expected[i]) << i;
+        EXPECT_EQ(document.State(i), expected[i]) << i;
     }
     // The CR is not part of the expression: the error lies at the end, before it.
-    EXPECT_EQ(document.Lines()[3].check.span.start, 10);
-    EXPECT_EQ(document.Lines()[3].check.detail, C_Expr_MessageDetail::AtEnd);
+    EXPECT_EQ(document.Check(3).span.start, 10);
+    EXPECT_EQ(document.Check(3).detail, C_Expr_MessageDetail::AtEnd);
 }
 
 } // namespace

@@ -1,0 +1,411 @@
+// A strict JSON reader that builds the JSON library's values with an explicit stack of open
+// containers. Strings are found whole first (their closing quote), reserved at that size and
+// then copied in runs of plain bytes, eight at a time where they are plain ASCII.
+//
+// SPDX-License-Identifier: MIT
+#include "json_read.h"
+
+#include "common/utf8.h"
+
+#include <charconv>
+#include <clocale>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace cexpr_lsp {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+// Whether any byte of the word is a quote, a backslash, a control byte or not ASCII.
+bool HasSpecialByte(std::uint64_t word) {
+    const auto hasZero = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+    const bool control = ((word - kOnes * 0x20) & ~word & kHighs) != 0;
+    return (word & kHighs) != 0 || control || hasZero(word ^ (kOnes * '"')) ||
+           hasZero(word ^ (kOnes * '\\'));
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+class Reader {
+public:
+    explicit Reader(std::string_view text) : m_P(text.data()), m_End(text.data() + text.size()) {}
+
+    bool Parse(Json& root);
+
+private:
+    void SkipSpace() {
+        while (m_P < m_End && (*m_P == ' ' || *m_P == '\n' || *m_P == '\r' || *m_P == '\t')) {
+            ++m_P;
+        }
+    }
+    bool At(char c) const { return m_P < m_End && *m_P == c; }
+    // A scalar or the opening of a container into `slot`; `opened` tells which.
+    bool Value(Json& slot, bool& opened);
+    bool String(std::string& out);
+    bool Escape(const char*& p, const char* end, std::string& out);
+    bool Number(Json& out);
+    bool Literal(const char* word, Json value, Json& out);
+    // The key of an object's member and its colon.
+    bool Key(std::string& key);
+
+    const char* m_P;
+    const char* m_End;
+};
+
+bool Reader::Parse(Json& root) {
+    // The containers that are open, innermost last. Each points into its parent, which does not
+    // change while the child is open.
+    std::vector<Json*> open;
+    Json* slot = &root;
+    std::string key;
+    while (true) {
+        SkipSpace();
+        bool opened = false;
+        if (!Value(*slot, opened)) {
+            return false;
+        }
+        if (opened) {
+            SkipSpace();
+            if (slot->is_array() && At(']')) {
+                ++m_P;
+            } else if (slot->is_object() && At('}')) {
+                ++m_P;
+            } else {
+                open.push_back(slot);
+                if (slot->is_array()) {
+                    slot = &slot->get_ref<Json::array_t&>().emplace_back();
+                } else {
+                    if (!Key(key)) {
+                        return false;
+                    }
+                    slot = &(*slot)[std::move(key)];
+                    key.clear();
+                }
+                continue;
+            }
+        }
+        // A value is complete: close the containers it completes, then find the next slot.
+        while (true) {
+            SkipSpace();
+            if (open.empty()) {
+                return m_P == m_End;
+            }
+            Json& top = *open.back();
+            const char close = top.is_array() ? ']' : '}';
+            if (At(close)) {
+                ++m_P;
+                open.pop_back();
+                continue;
+            }
+            if (!At(',')) {
+                return false;
+            }
+            ++m_P;
+            if (top.is_array()) {
+                slot = &top.get_ref<Json::array_t&>().emplace_back();
+            } else {
+                SkipSpace();
+                if (!Key(key)) {
+                    return false;
+                }
+                slot = &top[std::move(key)];
+                key.clear();
+            }
+            break;
+        }
+    }
+}
+
+bool Reader::Key(std::string& key) {
+    if (!At('"') || !String(key)) {
+        return false;
+    }
+    SkipSpace();
+    if (!At(':')) {
+        return false;
+    }
+    ++m_P;
+    return true;
+}
+
+bool Reader::Value(Json& slot, bool& opened) {
+    if (m_P == m_End) {
+        return false;
+    }
+    switch (*m_P) {
+    case '{':
+        ++m_P;
+        slot = Json::object();
+        opened = true;
+        return true;
+    case '[':
+        ++m_P;
+        slot = Json::array();
+        opened = true;
+        return true;
+    case '"': {
+        std::string text;
+        if (!String(text)) {
+            return false;
+        }
+        slot = std::move(text);
+        return true;
+    }
+    case 't':
+        return Literal("true", true, slot);
+    case 'f':
+        return Literal("false", false, slot);
+    case 'n':
+        return Literal("null", nullptr, slot);
+    default:
+        return Number(slot);
+    }
+}
+
+bool Reader::Literal(const char* word, Json value, Json& out) {
+    const std::size_t length = std::strlen(word);
+    if (static_cast<std::size_t>(m_End - m_P) < length || std::memcmp(m_P, word, length) != 0) {
+        return false;
+    }
+    m_P += length;
+    out = std::move(value);
+    return true;
+}
+
+bool Reader::String(std::string& out) {
+    const char* const begin = m_P + 1;
+    // The closing quote is the first one after an even run of backslashes; each backslash is
+    // counted at most once, for the quote right after its run.
+    const char* close = begin;
+    while (true) {
+        close = static_cast<const char*>(
+            std::memchr(close, '"', static_cast<std::size_t>(m_End - close)));
+        if (close == nullptr) {
+            return false;
+        }
+        std::size_t backslashes = 0;
+        for (const char* b = close; b > begin && b[-1] == '\\'; --b) {
+            ++backslashes;
+        }
+        if (backslashes % 2 == 0) {
+            break;
+        }
+        ++close;
+    }
+    out.clear();
+    out.reserve(static_cast<std::size_t>(close - begin));
+    const char* p = begin;
+    while (p < close) {
+        const char* run = p;
+        while (p < close) {
+            if (close - p >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, sizeof word);
+                if (!HasSpecialByte(word)) {
+                    p += 8;
+                    continue;
+                }
+            }
+            const unsigned char c = static_cast<unsigned char>(*p);
+            if (c >= 0x80) {
+                const std::size_t length = cexpr_common::Utf8SequenceLength(
+                    std::string_view(p, static_cast<std::size_t>(close - p)), 0);
+                if (length == 0) {
+                    return false;
+                }
+                p += length;
+            } else if (c >= 0x20 && c != '\\') {
+                ++p;
+            } else {
+                break;
+            }
+        }
+        out.append(run, static_cast<std::size_t>(p - run));
+        if (p == close) {
+            break;
+        }
+        if (*p != '\\' || !Escape(p, close, out)) {
+            return false; // a control byte, or a malformed escape
+        }
+    }
+    m_P = close + 1;
+    return true;
+}
+
+bool Reader::Escape(const char*& p, const char* end, std::string& out) {
+    if (end - p < 2) {
+        return false;
+    }
+    const char kind = p[1];
+    p += 2;
+    switch (kind) {
+    case '"':
+    case '\\':
+    case '/':
+        out += kind;
+        return true;
+    case 'b':
+        out += '\b';
+        return true;
+    case 'f':
+        out += '\f';
+        return true;
+    case 'n':
+        out += '\n';
+        return true;
+    case 'r':
+        out += '\r';
+        return true;
+    case 't':
+        out += '\t';
+        return true;
+    case 'u':
+        break;
+    default:
+        return false;
+    }
+    const auto unit = [&](std::uint32_t& value) {
+        if (end - p < 4) {
+            return false;
+        }
+        value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int digit = HexValue(p[i]);
+            if (digit < 0) {
+                return false;
+            }
+            value = value * 16 + static_cast<std::uint32_t>(digit);
+        }
+        p += 4;
+        return true;
+    };
+    std::uint32_t cp = 0;
+    if (!unit(cp) || (cp >= 0xDC00 && cp <= 0xDFFF)) {
+        return false;
+    }
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+        // A high surrogate stands only before an escaped low one.
+        std::uint32_t low = 0;
+        if (end - p < 2 || p[0] != '\\' || p[1] != 'u') {
+            return false;
+        }
+        p += 2;
+        if (!unit(low) || low < 0xDC00 || low > 0xDFFF) {
+            return false;
+        }
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+    }
+    AppendUtf8(out, cp);
+    return true;
+}
+
+bool Reader::Number(Json& out) {
+    const char* const start = m_P;
+    const char* p = m_P;
+    const auto digits = [&] {
+        const char* first = p;
+        while (p < m_End && *p >= '0' && *p <= '9') {
+            ++p;
+        }
+        return p > first;
+    };
+    const bool negative = p < m_End && *p == '-';
+    if (negative) {
+        ++p;
+    }
+    if (p < m_End && *p == '0') {
+        ++p;
+    } else if (!digits()) {
+        return false;
+    }
+    bool integral = true;
+    if (p < m_End && *p == '.') {
+        ++p;
+        integral = false;
+        if (!digits()) {
+            return false;
+        }
+    }
+    if (p < m_End && (*p == 'e' || *p == 'E')) {
+        ++p;
+        integral = false;
+        if (p < m_End && (*p == '+' || *p == '-')) {
+            ++p;
+        }
+        if (!digits()) {
+            return false;
+        }
+    }
+    m_P = p;
+    if (integral) {
+        if (negative) {
+            std::int64_t value = 0;
+            if (std::from_chars(start, p, value).ec == std::errc()) {
+                out = value;
+                return true;
+            }
+        } else {
+            std::uint64_t value = 0;
+            if (std::from_chars(start, p, value).ec == std::errc()) {
+                out = value;
+                return true;
+            }
+        }
+    }
+    // strtod reads the locale's decimal point, so the text is copied with it in place of '.'.
+    std::string copy(start, p);
+    const char point = *std::localeconv()->decimal_point;
+    for (char& c : copy) {
+        if (c == '.') {
+            c = point;
+        }
+    }
+    out = std::strtod(copy.c_str(), nullptr);
+    return true;
+}
+
+} // namespace
+
+bool ReadJson(std::string_view text, nlohmann::json& value) {
+    Reader reader(text);
+    return reader.Parse(value);
+}
+
+} // namespace cexpr_lsp

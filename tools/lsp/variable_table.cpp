@@ -1,0 +1,49 @@
+// Names by number, with their uses counted.
+//
+// SPDX-License-Identifier: MIT
+#include "variable_table.h"
+
+namespace cexpr_lsp {
+
+std::uint32_t VariableTable::Acquire(std::string_view name, C_Expr_Tokens token,
+                                     C_Expr_TokensVarType varType, std::uint32_t width) {
+    const auto found = m_Ids.find(name);
+    if (found != m_Ids.end()) {
+        ++m_Entries[found->second].uses;
+        return found->second;
+    }
+    std::uint32_t id;
+    if (!m_Free.empty()) {
+        id = m_Free.back();
+        m_Free.pop_back();
+    } else {
+        id = static_cast<std::uint32_t>(m_Entries.size());
+        m_Entries.emplace_back();
+    }
+    Entry& entry = m_Entries[id];
+    entry.name.assign(name.data(), name.size());
+    entry.uses = 1;
+    entry.token = token;
+    entry.varType = varType;
+    entry.width = width;
+    try {
+        m_Ids.emplace(entry.name, id);
+    } catch (...) {
+        entry = Entry();
+        m_Free.push_back(id);
+        throw;
+    }
+    return id;
+}
+
+void VariableTable::Release(std::uint32_t id) {
+    Entry& entry = m_Entries[id];
+    if (--entry.uses > 0) {
+        return;
+    }
+    m_Ids.erase(entry.name);
+    entry = Entry();
+    m_Free.push_back(id);
+}
+
+} // namespace cexpr_lsp
