@@ -43,7 +43,7 @@ void Document::Replace(std::string text) {
     m_Items = std::vector<Item>();
     m_Variables = VariableTable();
     m_Text = std::move(text);
-    AddLines(0, m_Text.size(), m_Lines, m_Items);
+    AddLines(0, m_Text.size(), true, m_Lines, m_Items);
 }
 
 std::size_t Document::EndOf(std::size_t line) const {
@@ -83,12 +83,11 @@ Document::Uses Document::VariablesOf(std::size_t line) const {
     return {m_Items.data() + first, m_Items.data() + last};
 }
 
-void Document::AddLines(std::size_t begin, std::size_t end, std::vector<LineRecord>& lines,
-                        std::vector<Item>& items) {
+void Document::AddLines(std::size_t begin, std::size_t end, bool last,
+                        std::vector<LineRecord>& lines, std::vector<Item>& items) {
     const std::string_view text(m_Text);
-    const bool toTheEnd = end == text.size();
     std::size_t start = begin;
-    while (start < end || (toTheEnd && start == end)) {
+    while (start < end || (last && start == end)) {
         const LineEnd lineEnd = FindLineEnd(text, start);
         const std::string_view line = text.substr(start, lineEnd.contentEnd - start);
         const LineCheck check = CheckLine(line, m_Scratch, m_ScratchVariables);
@@ -169,7 +168,7 @@ Document::LineRange Document::Edit(Position start, Position end, std::string_vie
     m_Text.replace(from.second, removed, text.data(), text.size());
     std::vector<LineRecord> lines;
     std::vector<Item> items;
-    AddLines(regionStart, regionEnd, lines, items);
+    AddLines(regionStart, regionEnd, lastLine + 1 == m_Lines.size(), lines, items);
     ReleaseUses(firstLine, lastLine);
 
     const auto byteDelta = static_cast<std::uint32_t>(text.size() - removed);

@@ -91,9 +91,9 @@ private:
     // The first line an edit from `offset` (on `line`) changes: a line that ends with a lone CR
     // joins the next when an edit puts an LF at the start of it.
     std::size_t FirstChanged(std::size_t line, std::size_t offset) const;
-    // Checks the lines that start in [begin, end) (and at `end` itself when it is the end of the
-    // text), appending their records and items.
-    void AddLines(std::size_t begin, std::size_t end, std::vector<LineRecord>& lines,
+    // Checks the lines that start in [begin, end), and at `end` itself when they are the last
+    // lines of the text, appending their records and items.
+    void AddLines(std::size_t begin, std::size_t end, bool last, std::vector<LineRecord>& lines,
                   std::vector<Item>& items);
     // Counts the variables of lines [firstLine, lastLine] as no longer used there.
     void ReleaseUses(std::size_t firstLine, std::size_t lastLine);
