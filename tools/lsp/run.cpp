@@ -14,6 +14,9 @@
 #include <new>
 
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace cexpr_lsp {
 
@@ -65,6 +68,13 @@ void Enqueue(std::deque<Incoming>& queue, const std::string& body) {
 int RunLsp() {
     // A client that goes away makes writes fail; the loop then ends at the end of its input.
     std::signal(SIGPIPE, SIG_IGN);
+#if defined(__GLIBC__)
+    // Large blocks (a document's text and lines, a message's body) in mappings of their own, so
+    // that they go back to the system when freed. By default glibc raises this threshold to the
+    // size of the largest block freed, and the blocks that grow a document's tables afterwards
+    // stay in the heap once freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     FrameReader reader(STDIN_FILENO);
     Server server([](const BodyWriter& body) { WriteMessage(STDOUT_FILENO, body); });
     std::deque<Incoming> queue;
