@@ -77,20 +77,18 @@ int main(int argc, char** argv) {
             ++published;
         }
     });
-    // One message from its text, as the server's loop reads it.
-    const auto send = [&](const std::string& text) {
+    // One message from its text, as the server's loop reads it (taking the text).
+    const auto timed = [&](std::string text) {
+        const Clock::time_point start = Clock::now();
         Json message;
-        if (!cexpr_lsp::ReadJson(text, message)) {
+        if (!cexpr_lsp::ReadJson(std::move(text), message)) {
             std::fprintf(stderr, "a message the benchmark made is not JSON\n");
             std::exit(1);
         }
         server.Process(std::move(message));
-    };
-    const auto timed = [&](const std::string& text) {
-        const Clock::time_point start = Clock::now();
-        send(text);
         return Ms(Clock::now() - start);
     };
+    const auto send = [&](const std::string& text) { timed(text); };
     send(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})");
 
     std::string text;

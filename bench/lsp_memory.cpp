@@ -2,7 +2,8 @@
 // library's RunLsp, or with --exec a `cexpr` binary's `cexpr lsp`) on pipes, and this process
 // sends it a document of LINES lines of 19 bytes (half of them with an error, so the diagnostics
 // are about five times the text), then one-character edits that change no diagnostic, an edit
-// that moves every diagnostic, full semantic tokens, document symbols and completion. After
+// that moves every diagnostic, the whole text pasted over itself, full semantic tokens, document
+// symbols and completion. After
 // each step it reads the child's peak resident size (VmHWM) and prints it per byte of document,
 // with the bytes the server wrote for the step.
 //
@@ -205,18 +206,18 @@ int main(int argc, char** argv) {
     const double bytes = static_cast<double>(text.size());
     std::printf("document: %zu lines, %.1f MB, %zu lines with an error\n", lines, bytes / 1e6,
                 lines / 2);
-    {
-        std::string open = R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":)"
-                           R"({"textDocument":{"uri":"file:///big.cexpr","languageId":"cexpr",)"
-                           R"("version":1,"text":")";
-        for (const char c : text) {
-            open += c == '\n' ? std::string("\\n") : std::string(1, c);
-        }
-        open += "\"}}}";
-        std::string().swap(text);
-        start = Clock::now();
-        WriteAll(out, Frame(open));
+    // The text as a JSON string's content: only its line breaks need escaping.
+    std::string escaped;
+    escaped.reserve(text.size() + lines);
+    for (const char c : text) {
+        escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
     }
+    std::string().swap(text);
+    start = Clock::now();
+    WriteAll(out, Frame(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":)"
+                        R"({"textDocument":{"uri":"file:///big.cexpr","languageId":"cexpr",)"
+                        R"("version":1,"text":")" +
+                        escaped + "\"}}}"));
     written = request("textDocument/hover",
                       "{\"textDocument\":" + doc + R"(,"position":{"line":0,"character":0}})");
     step("didOpen, its diagnostics published", bytes, written,
@@ -238,6 +239,19 @@ int main(int argc, char** argv) {
     written = request("textDocument/hover",
                       "{\"textDocument\":" + doc + R"(,"position":{"line":0,"character":0}})");
     step("20 edits that change no diagnostic", bytes, written,
+         std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+
+    // The whole text replaced by itself through a range, as an editor's select-all and paste.
+    start = Clock::now();
+    WriteAll(out,
+             Frame(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":)"
+                   R"({"textDocument":{"uri":"file:///big.cexpr","version":99},)"
+                   R"("contentChanges":[{"range":{"start":{"line":0,"character":0},)"
+                   R"("end":{"line":)" +
+                   std::to_string(lines) + R"(,"character":0}},"text":")" + escaped + "\"}]}}"));
+    written = request("textDocument/hover",
+                      "{\"textDocument\":" + doc + R"(,"position":{"line":0,"character":0}})");
+    step("the whole text pasted over itself", bytes, written,
          std::chrono::duration<double, std::milli>(Clock::now() - start).count());
 
     // A line at the top moves every diagnostic down.

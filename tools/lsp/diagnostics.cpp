@@ -59,8 +59,8 @@ void WriteDiagnostics(JsonOut& out, const Document& document) {
     out.Raw(']');
 }
 
-std::string LinesDiagnostics(const Document& document, Document::LineRange lines) {
-    return BodyText([&](JsonOut& out) {
+DigestSink::Digest LinesDiagnostics(const Document& document, Document::LineRange lines) {
+    return BodyDigest([&](JsonOut& out) {
         Comma comma;
         for (std::size_t i = lines.first; i < lines.first + lines.count; ++i) {
             if (HasDiagnostics(document, i)) {

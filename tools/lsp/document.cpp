@@ -148,11 +148,15 @@ void Document::ReleaseUses(std::size_t firstLine, std::size_t lastLine) {
     }
 }
 
-Document::LineRange Document::Edit(Position start, Position end, std::string_view text) {
+Document::LineRange Document::Edit(Position start, Position end, std::string text) {
     std::pair<std::size_t, std::size_t> from = Locate(start);
     std::pair<std::size_t, std::size_t> to = Locate(end);
     if (to < from) {
         std::swap(from, to);
+    }
+    if (from.second == 0 && to.second == m_Text.size()) {
+        Replace(std::move(text));
+        return {0, m_Lines.size()};
     }
     const std::size_t removed = to.second - from.second;
     CheckSize(m_Text.size() - removed + text.size());

@@ -53,7 +53,9 @@ public:
     // document's end. Returns the lines that now stand where Affected(start, end) stood. Throws
     // std::length_error when the text would pass kMaxSize (the document is then unchanged),
     // std::bad_alloc (the document must then be dropped).
-    LineRange Edit(Position start, Position end, std::string_view text);
+    // An edit of the whole text takes `text` as Replace does, so that the old and the new
+    // document are not held at once.
+    LineRange Edit(Position start, Position end, std::string text);
 
     std::size_t LineCount() const { return m_Lines.size(); }
     // A line's text, without its line break.

@@ -118,6 +118,23 @@ JsonOut& JsonOut::String(std::string_view text) {
     return *this;
 }
 
+void DigestSink::Put(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        m_Digest.fnv = (m_Digest.fnv ^ byte) * 0x100000001b3ull;
+        m_Digest.mix = (m_Digest.mix + byte + 1) * 0x9e3779b97f4a7c15ull;
+    }
+    m_Digest.size += text.size();
+}
+
+DigestSink::Digest BodyDigest(const BodyWriter& write) {
+    DigestSink sink;
+    JsonOut out(sink);
+    write(out);
+    out.Flush();
+    return sink.Value();
+}
+
 std::string BodyText(const BodyWriter& write) {
     StringSink sink;
     JsonOut out(sink);

@@ -74,10 +74,32 @@ private:
     bool m_First = true;
 };
 
+// Keeps two 64-bit hashes and the length of everything written: a fingerprint of a text that is
+// never held (FNV-1a, and a multiplicative hash of its own; texts that differ share both only
+// by chance, about once in 2^128).
+class DigestSink final : public TextSink {
+public:
+    struct Digest {
+        std::uint64_t fnv;
+        std::uint64_t mix;
+        std::size_t size;
+        bool operator==(const Digest& other) const {
+            return fnv == other.fnv && mix == other.mix && size == other.size;
+        }
+        bool operator!=(const Digest& other) const { return !(*this == other); }
+    };
+    void Put(std::string_view text) override;
+    Digest Value() const { return m_Digest; }
+
+private:
+    Digest m_Digest{0xcbf29ce484222325ull, 0, 0};
+};
+
 using BodyWriter = std::function<void(JsonOut&)>;
 
-// The whole text a writer writes.
+// The whole text a writer writes, and its fingerprint.
 std::string BodyText(const BodyWriter& write);
+DigestSink::Digest BodyDigest(const BodyWriter& write);
 
 } // namespace cexpr_lsp
 

@@ -1,6 +1,8 @@
 // A strict JSON reader that builds the JSON library's values with an explicit stack of open
 // containers. Strings are found whole first (their closing quote), reserved at that size and
-// then copied in runs of plain bytes, eight at a time where they are plain ASCII.
+// then copied in runs of plain bytes, eight at a time where they are plain ASCII. When the reader
+// owns the message, the first long string that is an object's member is decoded in place, behind
+// the reader, and the message's own buffer becomes that string at the end.
 //
 // SPDX-License-Identifier: MIT
 #include "json_read.h"
@@ -45,60 +47,135 @@ int HexValue(char c) {
     return -1;
 }
 
-void AppendUtf8(std::string& out, std::uint32_t cp) {
+// Where a string's decoded bytes go: a string of their own, or the message's bytes from the
+// string's start on (a string never decodes longer than it is written, so writing there never
+// overtakes reading).
+class Out {
+public:
+    explicit Out(std::string& text) : m_Text(&text) {}
+    explicit Out(char* at) : m_Start(at), m_At(at) {}
+    void Append(const char* p, std::size_t n) {
+        if (m_Text != nullptr) {
+            m_Text->append(p, n);
+            return;
+        }
+        if (m_At != p) {
+            std::memmove(m_At, p, n);
+        }
+        m_At += n;
+    }
+    void Push(char c) {
+        if (m_Text != nullptr) {
+            *m_Text += c;
+        } else {
+            *m_At++ = c;
+        }
+    }
+    std::size_t Written() const { return static_cast<std::size_t>(m_At - m_Start); }
+
+private:
+    std::string* m_Text = nullptr;
+    char* m_Start = nullptr;
+    char* m_At = nullptr;
+};
+
+void AppendUtf8(Out& out, std::uint32_t cp) {
     if (cp < 0x80) {
-        out += static_cast<char>(cp);
+        out.Push(static_cast<char>(cp));
     } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        out.Push(static_cast<char>(0xC0 | (cp >> 6)));
+        out.Push(static_cast<char>(0x80 | (cp & 0x3F)));
     } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        out.Push(static_cast<char>(0xE0 | (cp >> 12)));
+        out.Push(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.Push(static_cast<char>(0x80 | (cp & 0x3F)));
     } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        out.Push(static_cast<char>(0xF0 | (cp >> 18)));
+        out.Push(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.Push(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.Push(static_cast<char>(0x80 | (cp & 0x3F)));
     }
 }
 
+// Strings this long are decoded in place when they may be.
+constexpr std::size_t kInPlace = std::size_t{1} << 20;
+
 class Reader {
 public:
-    explicit Reader(std::string_view text) : m_P(text.data()), m_End(text.data() + text.size()) {}
+    // The reader may decode one long member string into the message's own bytes.
+    explicit Reader(std::string& text)
+        : m_Begin(text.data()), m_P(text.data()), m_End(text.data() + text.size()), m_Bytes(&text) {
+    }
 
     bool Parse(Json& root);
+    // After a successful Parse: the string decoded in place takes the message's buffer.
+    void Finish();
 
 private:
+    // The slot of an object's member, made ready to be assigned.
+    Json* MemberSlot(Json& object, std::string& key);
     void SkipSpace() {
         while (m_P < m_End && (*m_P == ' ' || *m_P == '\n' || *m_P == '\r' || *m_P == '\t')) {
             ++m_P;
         }
     }
     bool At(char c) const { return m_P < m_End && *m_P == c; }
-    // A scalar or the opening of a container into `slot`; `opened` tells which.
-    bool Value(Json& slot, bool& opened);
-    bool String(std::string& out);
-    bool Escape(const char*& p, const char* end, std::string& out);
+    // A scalar or the opening of a container into `slot` (an object's member when `member`);
+    // `opened` tells which.
+    bool Value(Json& slot, bool member, bool& opened);
+    // A string into `out`, or, when `slot` may take it, in place (`inPlace` then says so).
+    bool String(std::string& out, Json* slot, bool& inPlace);
+    bool Decode(const char* p, const char* close, Out& out);
+    bool Escape(const char*& p, const char* end, Out& out);
     bool Number(Json& out);
     bool Literal(const char* word, Json value, Json& out);
     // The key of an object's member and its colon.
     bool Key(std::string& key);
 
+    const char* m_Begin;
     const char* m_P;
     const char* m_End;
+    std::string* m_Bytes;
+    // The string decoded in place: its slot, and where its bytes are in the message.
+    Json* m_InPlaceSlot = nullptr;
+    std::size_t m_InPlaceStart = 0;
+    std::size_t m_InPlaceLength = 0;
 };
+
+Json* Reader::MemberSlot(Json& object, std::string& key) {
+    Json* slot = &object[std::move(key)];
+    key.clear();
+    if (m_InPlaceSlot != nullptr && !slot->is_null()) {
+        // A member given twice: its first value goes, and the string read in place may be inside
+        // it, so that string is made a string of its own first.
+        *m_InPlaceSlot = std::string(m_Bytes->data() + m_InPlaceStart, m_InPlaceLength);
+        m_InPlaceSlot = nullptr;
+    }
+    return slot;
+}
+
+void Reader::Finish() {
+    if (m_InPlaceSlot == nullptr) {
+        return;
+    }
+    std::string& bytes = *m_Bytes;
+    std::memmove(&bytes[0], bytes.data() + m_InPlaceStart, m_InPlaceLength);
+    bytes.resize(m_InPlaceLength);
+    *m_InPlaceSlot = std::move(bytes);
+    m_InPlaceSlot = nullptr;
+}
 
 bool Reader::Parse(Json& root) {
     // The containers that are open, innermost last. Each points into its parent, which does not
-    // change while the child is open.
+    // change while the child is open; an object's members stay where they are.
     std::vector<Json*> open;
     Json* slot = &root;
+    bool member = false;
     std::string key;
     while (true) {
         SkipSpace();
         bool opened = false;
-        if (!Value(*slot, opened)) {
+        if (!Value(*slot, member, opened)) {
             return false;
         }
         if (opened) {
@@ -111,12 +188,13 @@ bool Reader::Parse(Json& root) {
                 open.push_back(slot);
                 if (slot->is_array()) {
                     slot = &slot->get_ref<Json::array_t&>().emplace_back();
+                    member = false;
                 } else {
                     if (!Key(key)) {
                         return false;
                     }
-                    slot = &(*slot)[std::move(key)];
-                    key.clear();
+                    slot = MemberSlot(*slot, key);
+                    member = true;
                 }
                 continue;
             }
@@ -140,13 +218,14 @@ bool Reader::Parse(Json& root) {
             ++m_P;
             if (top.is_array()) {
                 slot = &top.get_ref<Json::array_t&>().emplace_back();
+                member = false;
             } else {
                 SkipSpace();
                 if (!Key(key)) {
                     return false;
                 }
-                slot = &top[std::move(key)];
-                key.clear();
+                slot = MemberSlot(top, key);
+                member = true;
             }
             break;
         }
@@ -154,7 +233,8 @@ bool Reader::Parse(Json& root) {
 }
 
 bool Reader::Key(std::string& key) {
-    if (!At('"') || !String(key)) {
+    bool inPlace = false;
+    if (!At('"') || !String(key, nullptr, inPlace)) {
         return false;
     }
     SkipSpace();
@@ -165,7 +245,7 @@ bool Reader::Key(std::string& key) {
     return true;
 }
 
-bool Reader::Value(Json& slot, bool& opened) {
+bool Reader::Value(Json& slot, bool member, bool& opened) {
     if (m_P == m_End) {
         return false;
     }
@@ -182,10 +262,13 @@ bool Reader::Value(Json& slot, bool& opened) {
         return true;
     case '"': {
         std::string text;
-        if (!String(text)) {
+        bool inPlace = false;
+        if (!String(text, member ? &slot : nullptr, inPlace)) {
             return false;
         }
-        slot = std::move(text);
+        if (!inPlace) {
+            slot = std::move(text);
+        }
         return true;
     }
     case 't':
@@ -209,7 +292,7 @@ bool Reader::Literal(const char* word, Json value, Json& out) {
     return true;
 }
 
-bool Reader::String(std::string& out) {
+bool Reader::String(std::string& out, Json* slot, bool& inPlace) {
     const char* const begin = m_P + 1;
     // The closing quote is the first one after an even run of backslashes; each backslash is
     // counted at most once, for the quote right after its run.
@@ -229,9 +312,31 @@ bool Reader::String(std::string& out) {
         }
         ++close;
     }
-    out.clear();
-    out.reserve(static_cast<std::size_t>(close - begin));
-    const char* p = begin;
+    const auto start = static_cast<std::size_t>(begin - m_Begin);
+    if (slot != nullptr && m_InPlaceSlot == nullptr &&
+        static_cast<std::size_t>(close - begin) >= kInPlace) {
+        Out here(&(*m_Bytes)[start]);
+        if (!Decode(begin, close, here)) {
+            return false;
+        }
+        *slot = std::string();
+        m_InPlaceSlot = slot;
+        m_InPlaceStart = start;
+        m_InPlaceLength = here.Written();
+        inPlace = true;
+    } else {
+        out.clear();
+        out.reserve(static_cast<std::size_t>(close - begin));
+        Out text(out);
+        if (!Decode(begin, close, text)) {
+            return false;
+        }
+    }
+    m_P = close + 1;
+    return true;
+}
+
+bool Reader::Decode(const char* p, const char* close, Out& out) {
     while (p < close) {
         const char* run = p;
         while (p < close) {
@@ -257,7 +362,7 @@ bool Reader::String(std::string& out) {
                 break;
             }
         }
-        out.append(run, static_cast<std::size_t>(p - run));
+        out.Append(run, static_cast<std::size_t>(p - run));
         if (p == close) {
             break;
         }
@@ -265,11 +370,10 @@ bool Reader::String(std::string& out) {
             return false; // a control byte, or a malformed escape
         }
     }
-    m_P = close + 1;
     return true;
 }
 
-bool Reader::Escape(const char*& p, const char* end, std::string& out) {
+bool Reader::Escape(const char*& p, const char* end, Out& out) {
     if (end - p < 2) {
         return false;
     }
@@ -279,22 +383,22 @@ bool Reader::Escape(const char*& p, const char* end, std::string& out) {
     case '"':
     case '\\':
     case '/':
-        out += kind;
+        out.Push(kind);
         return true;
     case 'b':
-        out += '\b';
+        out.Push('\b');
         return true;
     case 'f':
-        out += '\f';
+        out.Push('\f');
         return true;
     case 'n':
-        out += '\n';
+        out.Push('\n');
         return true;
     case 'r':
-        out += '\r';
+        out.Push('\r');
         return true;
     case 't':
-        out += '\t';
+        out.Push('\t');
         return true;
     case 'u':
         break;
@@ -403,9 +507,13 @@ bool Reader::Number(Json& out) {
 
 } // namespace
 
-bool ReadJson(std::string_view text, nlohmann::json& value) {
+bool ReadJson(std::string text, nlohmann::json& value) {
     Reader reader(text);
-    return reader.Parse(value);
+    if (!reader.Parse(value)) {
+        return false;
+    }
+    reader.Finish();
+    return true;
 }
 
 } // namespace cexpr_lsp

@@ -12,12 +12,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include <string_view>
+#include <string>
 
 namespace cexpr_lsp {
 
-// Parses `text` into `value`; false (and `value` unspecified) when it is not one JSON value.
-bool ReadJson(std::string_view text, nlohmann::json& value);
+// Parses `text` into `value`; false (and `value` unspecified) when it is not one JSON value. The
+// first long string that is a member of an object (a document's text) is decoded in the text's
+// own buffer and takes it, so that a message and its document are not held at once: move the
+// message in.
+bool ReadJson(std::string text, nlohmann::json& value);
 
 } // namespace cexpr_lsp
 

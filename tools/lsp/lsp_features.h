@@ -13,10 +13,10 @@
 
 namespace cexpr_lsp {
 
-// Diagnostics: the array of a whole document, and the diagnostics of some lines as text (to
-// tell whether an edit changed any). Whether line `line` or any line after it has one.
+// Diagnostics: the array of a whole document, and a fingerprint of the diagnostics of some lines
+// (to tell whether an edit changed any). Whether line `line` or any line after it has one.
 void WriteDiagnostics(JsonOut& out, const Document& document);
-std::string LinesDiagnostics(const Document& document, Document::LineRange lines);
+DigestSink::Digest LinesDiagnostics(const Document& document, Document::LineRange lines);
 bool AnyDiagnosticFrom(const Document& document, std::size_t line);
 
 // The legend advertised in initialize, and the SemanticTokens of lines [firstLine, lastLine].

@@ -50,9 +50,10 @@ void Cancel(std::deque<Incoming>& queue, const Json& cancellation) {
     }
 }
 
-void Enqueue(std::deque<Incoming>& queue, const std::string& body) {
+void Enqueue(std::deque<Incoming>& queue, std::string& body) {
     Incoming incoming;
-    incoming.parsed = ReadJson(body, incoming.message);
+    // The body is taken: a document's text is read into the body's own buffer.
+    incoming.parsed = ReadJson(std::move(body), incoming.message);
     if (!incoming.parsed) {
         incoming.message = Json();
     }

@@ -119,24 +119,25 @@ void Server::DidChange(Json& params) {
     try {
         for (Json& change : changes) {
             Json& text = Require(change, "text");
-            const std::string& bytes = ReadString(text, "the change's text");
+            ReadString(text, "the change's text");
+            std::string& bytes = text.get_ref<std::string&>();
             if (const Json* range = Find(change, "range")) {
                 const Position start = ReadPosition(Require(*range, "start"));
                 const Position end = ReadPosition(Require(*range, "end"));
                 if (changed) {
-                    document.Edit(start, end, bytes);
+                    document.Edit(start, end, std::move(bytes));
                 } else {
                     // The diagnostics of the lines the edit replaces, against those of the lines
                     // that replace them; the lines after them move when the count changes.
                     const Document::LineRange before = document.Affected(start, end);
-                    const std::string old = LinesDiagnostics(document, before);
-                    const Document::LineRange after = document.Edit(start, end, bytes);
+                    const DigestSink::Digest old = LinesDiagnostics(document, before);
+                    const Document::LineRange after = document.Edit(start, end, std::move(bytes));
                     changed = LinesDiagnostics(document, after) != old ||
                               (after.count != before.count &&
                                AnyDiagnosticFrom(document, after.first + after.count));
                 }
             } else {
-                document.Replace(std::move(text.get_ref<std::string&>()));
+                document.Replace(std::move(bytes));
                 changed = true;
             }
             ++applied;

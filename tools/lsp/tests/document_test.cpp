@@ -199,8 +199,12 @@ TEST(Document, RandomEditsKeepWhatAFreshDocumentWouldHold) {
                 return Position{static_cast<std::int64_t>(random() % (before.size() + 2)),
                                 static_cast<std::int64_t>(random() % 12)};
             };
-            const Position a = at();
-            const Position b = random() % 3 == 0 ? a : at();
+            // Some edits replace the whole text, as a paste over everything does.
+            const bool whole = random() % 50 == 0;
+            const Position a = whole ? Position{0, 0} : at();
+            const Position b = whole ? Position{static_cast<std::int64_t>(before.size()), 0}
+                               : random() % 3 == 0 ? a
+                                                   : at();
             const std::string insert = piece();
             const std::string was(document.Content());
             SCOPED_TRACE(::testing::Message()
@@ -208,7 +212,9 @@ TEST(Document, RandomEditsKeepWhatAFreshDocumentWouldHold) {
                          << a.line << ":" << a.character << " to " << b.line << ":" << b.character
                          << " becomes " << ::testing::PrintToString(insert));
             const Document::LineRange affected = document.Affected(a, b);
-            const Document::LineRange made = document.Edit(a, b, insert);
+            const Document::LineRange made = random() % 2 == 0
+                                                 ? document.Edit(a, b, insert)
+                                                 : document.Edit(a, b, std::string(insert));
             // Lines outside the edit's are the lines that were there.
             const std::vector<std::string> after = LineTexts(document);
             ASSERT_EQ(after.size() - made.count, before.size() - affected.count);

@@ -152,6 +152,37 @@ TEST(JsonRead, DeepNestingAndLongStrings) {
     EXPECT_EQ(value.get_ref<const std::string&>(), text);
 }
 
+TEST(JsonRead, ALongMemberStringReadInPlaceIsTheLibrarysValue) {
+    std::string big;
+    while (big.size() < (std::size_t{2} << 20)) {
+        big += R"(a\"b\u00e9\ud83d\ude00 \\ \n)";
+    }
+    const std::string s = "\"" + big + "\"";
+    const std::vector<std::string> cases = {
+        "{\"t\":" + s + "}",
+        "{\"a\":[{\"t\":" + s + "}],\"b\":1}",
+        "[" + s + "]",
+        "{\"t\":" + s + ",\"t\":\"y\"}",
+        "{\"t\":" + s + ",\"t\":" + s + "}",
+        "{\"a\":{\"t\":" + s + "},\"a\":2}",
+        "{\"a\":[{\"t\":" + s + "}],\"a\":null}",
+        "{\"t\":" + s + ",\"u\":" + s + "}",
+        "{\"t\":" + s + "} x",
+        "{\"t\":" + s.substr(0, s.size() - 1) + "}",
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::string taken = cases[i];
+        Json ours;
+        const bool read = cexpr_lsp::ReadJson(std::move(taken), ours);
+        const Json theirs = Json::parse(cases[i], nullptr, false);
+        ASSERT_EQ(read, !theirs.is_discarded());
+        if (read) {
+            EXPECT_TRUE(ours == theirs);
+        }
+    }
+}
+
 TEST(JsonRead, NumbersOutOfTheDoubleRangeAreInfinite) {
     // The library refuses them; the server reads them and answers that they are out of range.
     Json value;
