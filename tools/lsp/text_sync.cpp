@@ -136,9 +136,13 @@ void Server::DidChange(Json& params) {
                               (after.count != before.count &&
                                AnyDiagnosticFrom(document, after.first + after.count));
                 }
-            } else {
+            } else if (changed) {
                 document.Replace(std::move(bytes));
-                changed = true;
+            } else {
+                const DigestSink::Digest old =
+                    LinesDiagnostics(document, {0, document.LineCount()});
+                document.Replace(std::move(bytes));
+                changed = LinesDiagnostics(document, {0, document.LineCount()}) != old;
             }
             ++applied;
         }

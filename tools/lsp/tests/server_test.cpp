@@ -186,6 +186,9 @@ TEST(Server, DiagnosticsAreSentOnlyWhenTheyChange) {
         {"a line before the error moves it down", Edit(0, 0, 0, "5\n"), true},
         {"the error goes", Edit(2, 11, 11, " %%CBRA%%"), true},
         {"nothing left to change", Edit(0, 0, 1, "6"), false},
+        {"the whole text sent again", R"({"text":"8\n1 %%ADD%% 2\n%%OBRA%% 22 %%CBRA%%\n3\n4"})",
+         false},
+        {"the whole text sent with an error", R"({"text":"%%OBRA%%"})", true},
     };
     int version = 2;
     for (const Step& step : steps) {
