@@ -233,6 +233,11 @@ test('document symbols: the variables, once each, under their kind', async () =>
   ]);
   const lvf = symbols[0];
   assert.deepEqual(lvf.range, { start: { line: 0, character: 0 }, end: { line: 1, character: 67 } });
+  // A variable's range is its token, its selection its name.
+  const speed = lvf.children[0];
+  assert.deepEqual([speed.range.start.character, speed.range.end.character], [0, 13]);
+  assert.deepEqual([speed.selectionRange.start.character, speed.selectionRange.end.character], [2, 11]);
+  assert.deepEqual(lvf.selectionRange, speed.selectionRange);
   await client.close();
 });
 

@@ -24,6 +24,8 @@ std::uint8_t Flags(const LineCheck& check) {
                                      static_cast<unsigned>(check.detail) << 5);
 }
 
+constexpr std::size_t kKeptScratch = 1024;
+
 void CheckSize(std::size_t size) {
     if (size > Document::kMaxSize) {
         throw std::length_error("the document is longer than the server holds");
@@ -90,7 +92,7 @@ void Document::AddLines(std::size_t begin, std::size_t end, bool last,
     while (start < end || (last && start == end)) {
         const LineEnd lineEnd = FindLineEnd(text, start);
         const std::string_view line = text.substr(start, lineEnd.contentEnd - start);
-        const LineCheck check = CheckLine(line, m_Scratch, m_ScratchVariables);
+        const LineCheck check = CheckLine(line, m_Scratch);
         ++m_CheckedLines;
         lines.push_back({static_cast<std::uint32_t>(start),
                          static_cast<std::uint32_t>(items.size()), Flags(check)});
@@ -98,10 +100,14 @@ void Document::AddLines(std::size_t begin, std::size_t end, bool last,
             items.push_back({static_cast<std::uint32_t>(check.span.start),
                              static_cast<std::uint32_t>(check.span.end)});
         }
-        for (const LineVariable& v : m_ScratchVariables) {
-            const auto width = static_cast<std::uint32_t>(v.span.end - v.span.start);
-            const std::uint32_t id = m_Variables.Acquire(v.name, v.token, v.varType, width);
-            items.push_back({id, static_cast<std::uint32_t>(v.span.start)});
+        for (const C_Expr_ReportedVariable& v : m_Scratch.variables) {
+            const std::uint32_t id =
+                m_Variables.Acquire(C_Expr_ParseReport::Slice(line, v.name), v.token, v.varType);
+            items.push_back({id, static_cast<std::uint32_t>(v.name.start)});
+        }
+        if (m_Scratch.variables.capacity() > kKeptScratch) {
+            // A line of many variables leaves no large list behind.
+            m_Scratch.variables = std::vector<C_Expr_ReportedVariable>();
         }
         if (lineEnd.next == std::string_view::npos) {
             break;

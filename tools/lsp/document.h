@@ -21,7 +21,8 @@ namespace cexpr_lsp {
 
 class Document {
 public:
-    // A variable's use on a line: its number in Variables() and where its token starts.
+    // A variable's use on a line: its number in Variables() and where its name (the content of
+    // its first token on the line) starts.
     struct Use {
         std::uint32_t id;
         std::uint32_t start;
@@ -107,7 +108,6 @@ private:
     Encoding m_Encoding;
     std::size_t m_CheckedLines = 0;
     C_Expr_ParseReport m_Scratch;
-    std::vector<LineVariable> m_ScratchVariables;
 };
 
 } // namespace cexpr_lsp

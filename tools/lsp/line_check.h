@@ -1,6 +1,6 @@
-// One line's check, reduced to what the server keeps of it: the line's state, its error (code,
-// message detail, offending span) or the token at which its expression ended, and the variables
-// it uses with the span of each one's first token.
+// One line's check, reduced to what the server keeps of it: the line's state, and its error
+// (code, message detail, offending span) or the token at which its expression ended. The
+// report the check fills lists the line's variables.
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_LSP_LINE_CHECK_H
@@ -10,7 +10,6 @@
 #include "report/parse_report.h"
 
 #include <string_view>
-#include <vector>
 
 namespace cexpr_lsp {
 
@@ -30,19 +29,11 @@ struct LineCheck {
     C_Expr_Span span{-1, -1};
 };
 
-// A variable of a line, at its first use there.
-struct LineVariable {
-    std::string_view name; // the token's content: the full name
-    C_Expr_Tokens token;
-    C_Expr_TokensVarType varType;
-    C_Expr_Span span; // the token as written
-};
-
-// Checks a line (its text without the line break; blank lines and comments are skipped) and
-// lists its variables in `variables` (cleared first). `scratch` is reused between calls to spare
-// allocations.
-LineCheck CheckLine(std::string_view line, C_Expr_ParseReport& scratch,
-                    std::vector<LineVariable>& variables);
+// Checks a line (its text without the line break; blank lines and comments are skipped) into
+// `report`, which is reused between calls to spare allocations, and keeps only its last token:
+// a line's tokens are not held. The report's `variables` then are the line's (none when it is
+// skipped).
+LineCheck CheckLine(std::string_view line, C_Expr_ParseReport& report);
 
 } // namespace cexpr_lsp
 

@@ -1,5 +1,7 @@
 // Document symbols: one symbol for each variable kind in use (in prefix order), holding the
-// variables of that kind once each, at their first use, from the lines' stored checks.
+// variables of that kind once each, at their first use. The first uses come from the lines'
+// stored checks; only the lines that hold one are parsed again, for their tokens: a variable's
+// range is its token, its selection range its name.
 //
 // SPDX-License-Identifier: MIT
 #include "lsp_features.h"
@@ -28,8 +30,12 @@ bool Before(Place a, Place b) {
 
 struct FirstUse {
     std::uint32_t id;
-    Place start;
+    std::size_t line;
+    std::uint32_t nameStart; // where the line's check says its name starts
+    Place start;             // its token
     Place end;
+    Place name; // its name
+    Place nameEnd;
 };
 
 void WriteRange(JsonOut& out, Place start, Place end) {
@@ -44,25 +50,45 @@ void WriteRange(JsonOut& out, Place start, Place end) {
 
 void WriteDocumentSymbols(JsonOut& out, const Document& document) {
     const VariableTable& variables = document.Variables();
-    std::vector<FirstUse> children[kKinds];
+    std::vector<FirstUse> firstUses;
     std::vector<bool> seen(variables.Size());
     for (std::size_t i = 0; i < document.LineCount(); ++i) {
-        const Document::Uses uses = document.VariablesOf(i);
-        if (uses.begin() == uses.end()) {
-            continue;
-        }
-        ColumnMap columns(document.Text(i), document.GetEncoding());
-        for (const Document::Use& use : uses) {
-            const VariableTable::Entry& entry = variables[use.id];
-            const int kind = static_cast<int>(entry.varType);
-            if (seen[use.id] || kind < 0 || kind >= kKinds) {
-                continue;
+        for (const Document::Use& use : document.VariablesOf(i)) {
+            if (!seen[use.id]) {
+                seen[use.id] = true;
+                firstUses.push_back({use.id, i, use.start, {}, {}, {}, {}});
             }
-            seen[use.id] = true;
-            const auto start = static_cast<int>(use.start);
-            const int startColumn = columns.Column(start);
-            const int endColumn = columns.Column(start + static_cast<int>(entry.width));
-            children[kind].push_back({use.id, {i, startColumn}, {i, endColumn}});
+        }
+    }
+    // The tokens of the lines that hold first uses, in line order as the uses are.
+    C_Expr_ParseReport report;
+    for (std::size_t k = 0; k < firstUses.size();) {
+        const std::size_t line = firstUses[k].line;
+        const std::string_view text = document.Text(line);
+        C_Expr_ReportCheck(text, report);
+        ColumnMap columns(text, document.GetEncoding());
+        std::size_t t = 0;
+        for (; k < firstUses.size() && firstUses[k].line == line; ++k) {
+            FirstUse& use = firstUses[k];
+            while (t < report.tokens.size() &&
+                   report.tokens[t].content.start != static_cast<int>(use.nameStart)) {
+                ++t;
+            }
+            if (t == report.tokens.size()) {
+                continue; // cannot be: the check and this parse read the same line
+            }
+            const C_Expr_ReportedToken& token = report.tokens[t];
+            use.start = {line, columns.Column(token.span.start)};
+            use.name = {line, columns.Column(token.content.start)};
+            use.nameEnd = {line, columns.Column(token.content.end)};
+            use.end = {line, columns.Column(token.span.end)};
+        }
+    }
+    std::vector<FirstUse> children[kKinds];
+    for (const FirstUse& use : firstUses) {
+        const int kind = static_cast<int>(variables[use.id].varType);
+        if (kind >= 0 && kind < kKinds) {
+            children[kind].push_back(use);
         }
     }
     Comma symbols;
@@ -86,7 +112,7 @@ void WriteDocumentSymbols(JsonOut& out, const Document& document) {
         out.Raw(",\"kind\":").Int(kSymbolNamespace).Raw(",\"range\":");
         WriteRange(out, first.start, end);
         out.Raw(",\"selectionRange\":");
-        WriteRange(out, first.start, first.end);
+        WriteRange(out, first.name, first.nameEnd);
         out.Raw(",\"children\":[");
         Comma comma;
         for (const FirstUse& child : children[kind]) {
@@ -97,7 +123,7 @@ void WriteDocumentSymbols(JsonOut& out, const Document& document) {
             out.Raw(",\"kind\":").Int(kSymbolVariable).Raw(",\"range\":");
             WriteRange(out, child.start, child.end);
             out.Raw(",\"selectionRange\":");
-            WriteRange(out, child.start, child.end);
+            WriteRange(out, child.name, child.nameEnd);
             out.Raw('}');
         }
         out.Raw("]}");

@@ -84,8 +84,9 @@ void Server::DidOpen(Json& params) {
         return;
     }
     OpenDocument open;
-    if (std::string versionProblem;
-        !(open.hasVersion = ReadVersion(item, open.version, versionProblem))) {
+    std::string versionProblem;
+    open.hasVersion = ReadVersion(item, open.version, versionProblem);
+    if (!open.hasVersion) {
         problem += (problem.empty() ? "" : "; ") + versionProblem;
     }
     // Freed before the new one is made, so that reopening costs one document.

@@ -6,7 +6,7 @@
 namespace cexpr_lsp {
 
 std::uint32_t VariableTable::Acquire(std::string_view name, C_Expr_Tokens token,
-                                     C_Expr_TokensVarType varType, std::uint32_t width) {
+                                     C_Expr_TokensVarType varType) {
     const auto found = m_Ids.find(name);
     if (found != m_Ids.end()) {
         ++m_Entries[found->second].uses;
@@ -25,7 +25,6 @@ std::uint32_t VariableTable::Acquire(std::string_view name, C_Expr_Tokens token,
     entry.uses = 1;
     entry.token = token;
     entry.varType = varType;
-    entry.width = width;
     try {
         m_Ids.emplace(entry.name, id);
     } catch (...) {

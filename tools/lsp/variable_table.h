@@ -25,14 +25,10 @@ public:
         std::uint32_t uses = 0;
         C_Expr_Tokens token = TOKEN_NUMVAR; // TOKEN_NUMVAR or TOKEN_TEXTVAR
         C_Expr_TokensVarType varType = VARTYPE_NONE;
-        // The width of the variable's token as written (its span in the report), the same at
-        // every use of the name.
-        std::uint32_t width = 0;
     };
 
     // The number of the name, counting one more use (a new name gets the rest from the caller).
-    std::uint32_t Acquire(std::string_view name, C_Expr_Tokens token, C_Expr_TokensVarType varType,
-                          std::uint32_t width);
+    std::uint32_t Acquire(std::string_view name, C_Expr_Tokens token, C_Expr_TokensVarType varType);
     // One use fewer; a name that no line uses is forgotten and its number given to the next.
     void Release(std::uint32_t id);
 
