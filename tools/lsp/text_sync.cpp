@@ -90,8 +90,16 @@ void Server::DidOpen(Json& params) {
         problem += (problem.empty() ? "" : "; ") + versionProblem;
     }
     // Freed before the new one is made, so that reopening costs one document.
-    m_Documents.erase(uri);
-    open.document = std::make_unique<Document>(std::move(text.get_ref<std::string&>()), m_Encoding);
+    const bool reopened = m_Documents.erase(uri) > 0;
+    try {
+        open.document =
+            std::make_unique<Document>(std::move(text.get_ref<std::string&>()), m_Encoding);
+    } catch (const std::exception&) {
+        if (reopened) {
+            Publish(uri, nullptr); // the diagnostics of the text it replaced go too
+        }
+        throw;
+    }
     open.resultId = m_NextResultId++;
     OpenDocument& stored = m_Documents[uri] = std::move(open);
     if (!problem.empty()) {
