@@ -87,10 +87,13 @@ Document::Uses Document::VariablesOf(std::size_t line) const {
 
 void Document::AddLines(std::size_t begin, std::size_t end, bool last,
                         std::vector<LineRecord>& lines, std::vector<Item>& items) {
-    const std::string_view text(m_Text);
+    // The lines end inside [begin, end): a region ends with a line break, or at the end of the
+    // text, and the byte after a CR that ends it is no LF.
+    const std::string_view text = std::string_view(m_Text).substr(0, end);
+    LineEnds ends(text);
     std::size_t start = begin;
     while (start < end || (last && start == end)) {
-        const LineEnd lineEnd = FindLineEnd(text, start);
+        const LineEnd lineEnd = ends.Find(start);
         const std::string_view line = text.substr(start, lineEnd.contentEnd - start);
         const LineCheck check = CheckLine(line, m_Scratch);
         ++m_CheckedLines;

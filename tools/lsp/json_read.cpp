@@ -1,8 +1,8 @@
 // A strict JSON reader that builds the JSON library's values with an explicit stack of open
 // containers. Strings are found whole first (their closing quote), reserved at that size and
-// then copied in runs of plain bytes, eight at a time where they are plain ASCII. When the reader
-// owns the message, the first long string that is an object's member is decoded in place, behind
-// the reader, and the message's own buffer becomes that string at the end.
+// then copied in runs between escapes, checked eight bytes at a time where they are plain ASCII.
+// When the reader owns the message, the first long string that is an object's member is decoded in
+// place, behind the reader, and the message's own buffer becomes that string at the end.
 //
 // SPDX-License-Identifier: MIT
 #include "json_read.h"
@@ -26,12 +26,34 @@ using Json = nlohmann::json;
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 constexpr std::uint64_t kHighs = 0x8080808080808080ull;
 
-// Whether any byte of the word is a quote, a backslash, a control byte or not ASCII.
-bool HasSpecialByte(std::uint64_t word) {
-    const auto hasZero = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
-    const bool control = ((word - kOnes * 0x20) & ~word & kHighs) != 0;
-    return (word & kHighs) != 0 || control || hasZero(word ^ (kOnes * '"')) ||
-           hasZero(word ^ (kOnes * '\\'));
+// Whether bytes hold no control byte and are well-formed UTF-8: eight at a time while they are
+// plain ASCII.
+bool Plain(const char* p, const char* end) {
+    while (p < end) {
+        if (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            const bool control = ((word - kOnes * 0x20) & ~word & kHighs) != 0;
+            if ((word & kHighs) == 0 && !control) {
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 0x80) {
+            const std::size_t length = cexpr_common::Utf8SequenceLength(
+                std::string_view(p, static_cast<std::size_t>(end - p)), 0);
+            if (length == 0) {
+                return false;
+            }
+            p += length;
+        } else if (c < 0x20) {
+            return false;
+        } else {
+            ++p;
+        }
+    }
+    return true;
 }
 
 int HexValue(char c) {
@@ -338,36 +360,16 @@ bool Reader::String(std::string& out, Json* slot, bool& inPlace) {
 
 bool Reader::Decode(const char* p, const char* close, Out& out) {
     while (p < close) {
-        const char* run = p;
-        while (p < close) {
-            if (close - p >= 8) {
-                std::uint64_t word;
-                std::memcpy(&word, p, sizeof word);
-                if (!HasSpecialByte(word)) {
-                    p += 8;
-                    continue;
-                }
-            }
-            const unsigned char c = static_cast<unsigned char>(*p);
-            if (c >= 0x80) {
-                const std::size_t length = cexpr_common::Utf8SequenceLength(
-                    std::string_view(p, static_cast<std::size_t>(close - p)), 0);
-                if (length == 0) {
-                    return false;
-                }
-                p += length;
-            } else if (c >= 0x20 && c != '\\') {
-                ++p;
-            } else {
-                break;
-            }
+        // The run up to the next escape goes out whole once it is known to be plain text.
+        const void* found = std::memchr(p, '\\', static_cast<std::size_t>(close - p));
+        const char* escape = found == nullptr ? close : static_cast<const char*>(found);
+        if (!Plain(p, escape)) {
+            return false;
         }
-        out.Append(run, static_cast<std::size_t>(p - run));
-        if (p == close) {
-            break;
-        }
-        if (*p != '\\' || !Escape(p, close, out)) {
-            return false; // a control byte, or a malformed escape
+        out.Append(p, static_cast<std::size_t>(escape - p));
+        p = escape;
+        if (p < close && !Escape(p, close, out)) {
+            return false;
         }
     }
     return true;

@@ -16,11 +16,22 @@ struct LineEnd {
     std::size_t next;       // where the next line starts; npos when the line has no break
 };
 
-// The end of the line that starts at `from`.
-LineEnd FindLineEnd(std::string_view text, std::size_t from);
+// Finds the ends of a text's lines, from its start on. It remembers where the next LF is, so
+// that a text of lone CRs with no LF, or of LFs with no CR, is scanned once, not once a line.
+class LineEnds {
+public:
+    explicit LineEnds(std::string_view text) : m_Text(text) {}
 
-// The number of lines of a text: one more than its breaks.
-std::size_t CountLines(std::string_view text);
+    // The end of the line that starts at `from`, at or after the previous call's `from`.
+    LineEnd Find(std::size_t from);
+
+private:
+    std::string_view m_Text;
+    // The first LF at or after the last search's start (the text's size when there is none);
+    // valid while `from` has not passed it.
+    std::size_t m_NextLf = 0;
+    bool m_Searched = false;
+};
 
 } // namespace cexpr_lsp
 

@@ -5,11 +5,25 @@
 
 namespace cexpr_lsp {
 
+std::size_t VariableTable::Slot(std::string_view name) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(name[i]); };
+    const std::size_t n = name.size();
+    return n == 0 ? 0 : (n * 7 + byte(n - 1) * 31 + byte(n / 2) * 17 + byte(n / 3)) & 63;
+}
+
 std::uint32_t VariableTable::Acquire(std::string_view name, C_Expr_Tokens token,
                                      C_Expr_TokensVarType varType) {
+    Recent& recent = m_Recent[Slot(name)];
+    // A slot is checked by its name: the number may have been given to another name since.
+    if (recent.entry != nullptr && recent.entry->uses > 0 && recent.entry->name == name) {
+        ++recent.entry->uses;
+        return recent.id;
+    }
     const auto found = m_Ids.find(name);
     if (found != m_Ids.end()) {
-        ++m_Entries[found->second].uses;
+        Entry& entry = m_Entries[found->second];
+        ++entry.uses;
+        recent = {&entry, found->second};
         return found->second;
     }
     std::uint32_t id;
@@ -32,6 +46,7 @@ std::uint32_t VariableTable::Acquire(std::string_view name, C_Expr_Tokens token,
         m_Free.push_back(id);
         throw;
     }
+    recent = {&entry, id};
     return id;
 }
 

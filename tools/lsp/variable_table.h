@@ -9,6 +9,7 @@
 
 #include "cexpr.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -37,6 +38,14 @@ public:
     std::uint32_t Size() const { return static_cast<std::uint32_t>(m_Entries.size()); }
 
 private:
+    // A few names looked up lately, by a cheap hash, ahead of the index: a document uses the same
+    // few names line after line.
+    struct Recent {
+        Entry* entry = nullptr;
+        std::uint32_t id = 0;
+    };
+    static std::size_t Slot(std::string_view name);
+    Recent m_Recent[64];
     // Entries stay where they are (a deque only appends), so the index can view their names.
     std::deque<Entry> m_Entries;
     std::vector<std::uint32_t> m_Free;
