@@ -385,27 +385,39 @@ test('a lone CR ends a line, and edits that join or split a CR and an LF check a
   const crUri = 'file:///cr.cexpr';
   assert.deepEqual(brief((await client.open(crUri, '1 %%ADD%% 2\r%%x')).diagnostics),
     [[1, 0, 3, 1, 'ERR_WORD_DELIMITER']]);
-  let text = '%%OBRA%% 1\r%%CBRA%%\rX\n2 %%ADD%%\r\n%%LVF_a%%\r';
-  await client.open(crUri, text);
   const at = (line, character) => ({ line, character });
-  const changes = [
-    ['a deletion brings a CR and an LF together', at(2, 0), at(2, 1), ''],
-    ['an LF after a lone CR', at(1, 0), at(1, 0), '\n'],
-    ['a line break replaced by CR, text, LF', at(0, 10), at(1, 0), '\rY\n'],
-    ['a CR before an LF', at(1, 1), at(1, 1), ' %%GT%% 2\r'],
-    ['a CRLF replaced by a lone CR', at(1, 9), at(2, 0), '\r'],
-    ['a CR past the last line', at(9, 0), at(9, 0), '\r'],
-    ['lines joined across breaks of every kind', at(0, 3), at(3, 2), ''],
+  const fixtures = [
+    ['line ends of every kind', '%%OBRA%% 1\r%%CBRA%%\rX\n2 %%ADD%%\r\n%%LVF_a%%\r', [
+      ['a deletion brings a CR and an LF together', at(2, 0), at(2, 1), ''],
+      ['an LF after a lone CR', at(1, 0), at(1, 0), '\n'],
+      ['a line break replaced by CR, text, LF', at(0, 10), at(1, 0), '\rY\n'],
+      ['a CR before an LF', at(1, 1), at(1, 1), ' %%GT%% 2\r'],
+      ['a CRLF replaced by a lone CR', at(1, 9), at(2, 0), '\r'],
+      ['a CR past the last line', at(9, 0), at(9, 0), '\r'],
+      ['lines joined across breaks of every kind', at(0, 3), at(3, 2), ''],
+    ]],
+    ['CR only', 'b\r%%OBRA%% 1\r%%CBRA%%\rX\r2 %%ADD%%\r', [
+      ['an LF after a lone CR joins them', at(1, 0), at(1, 0), '\n'],
+      ['a CR before the LF of that pair', at(0, 1), at(0, 1), '\r'],
+      ['a CRLF deleted with its empty line', at(1, 0), at(2, 0), 'Y'],
+      ['a lone CR deleted', at(2, 8), at(3, 0), ''],
+      ['every break but two deleted', at(0, 0), at(9, 0), '1 %%ADD%%\r\r2'],
+    ]],
   ];
   let version = 2;
-  for (const [name, start, end, insert] of changes) {
-    const change = { range: { start, end }, text: insert };
-    text = applyChange(text, change);
-    client.notify('textDocument/didChange', { textDocument: { uri: crUri, version: version++ }, contentChanges: [change] });
-    // Answered after whatever the change published.
-    await client.request('textDocument/documentSymbol', { textDocument: { uri: crUri } });
-    const expected = await fresh.open(`file:///fresh-${version}.cexpr`, text);
-    assert.deepEqual(client.latest(crUri).diagnostics, expected.diagnostics, `${name}: ${JSON.stringify(text)}`);
+  for (const [fixture, start, changes] of fixtures) {
+    let text = start;
+    await client.open(crUri, text);
+    for (const [name, from, to, insert] of changes) {
+      const change = { range: { start: from, end: to }, text: insert };
+      text = applyChange(text, change);
+      client.notify('textDocument/didChange', { textDocument: { uri: crUri, version: version++ }, contentChanges: [change] });
+      // Answered after whatever the change published.
+      await client.request('textDocument/documentSymbol', { textDocument: { uri: crUri } });
+      const expected = await fresh.open(`file:///fresh-${version}.cexpr`, text);
+      assert.deepEqual(client.latest(crUri).diagnostics, expected.diagnostics,
+        `${fixture}, ${name}: ${JSON.stringify(text)}`);
+    }
   }
   await fresh.close();
   await client.close();
