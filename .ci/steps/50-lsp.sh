@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The language server: installs what its tests need (scripts/install-deps --editors), builds the
 # tool with its lsp subcommand and the server's unit tests, then drives `cexpr lsp` through every
-# request with node's test runner (vscode-languageserver-protocol), checks the VS Code extension's
-# TextMate grammar (vscode-textmate), and attaches Neovim's built-in client to a *.cexpr file.
+# request with node's test runner (vscode-languageserver-protocol), compares its diagnostics with
+# `cexpr check --json`, checks the VS Code extension's TextMate grammar (vscode-textmate), and
+# attaches Neovim's built-in client to a *.cexpr file (diagnostics and omni completion).
 #
 # SPDX-License-Identifier: MIT
 set -euo pipefail

@@ -1,6 +1,7 @@
 -- Neovim (0.7 or later): files named *.cexpr get the filetype cexpr, and every buffer of that
--- filetype is attached to one `cexpr lsp` server through Neovim's built-in client. Put this file
--- in ~/.config/nvim/lua/ and `require('cexpr')` from init.lua, or paste it there. Set
+-- filetype is attached to one `cexpr lsp` server through Neovim's built-in client, with the
+-- server's completion as the buffer's omni completion (CTRL-X CTRL-O in insert mode). Put this
+-- file in ~/.config/nvim/lua/ and `require('cexpr')` from init.lua, or paste it there. Set
 -- vim.g.cexpr_command to the tool's path when `cexpr` is not on PATH.
 --
 -- SPDX-License-Identifier: MIT
@@ -17,6 +18,9 @@ vim.api.nvim_create_autocmd('FileType', {
         name = 'cexpr',
         cmd = { vim.g.cexpr_command or 'cexpr', 'lsp' },
         root_dir = vim.fn.getcwd(),
+        on_attach = function(_, bufnr)
+          vim.bo[bufnr].omnifunc = 'v:lua.vim.lsp.omnifunc'
+        end,
       })
     end
     if client_id ~= nil then

@@ -23,27 +23,33 @@ function withTimeout(promise, what) {
 
 function spawnServer() {
   const child = spawn(server, ['lsp'], { stdio: ['pipe', 'pipe', 'pipe'] });
+  child.stdin.on('error', () => {}); // a server that exits early closes its input
   child.stderrText = '';
   child.stderr.on('data', (d) => { child.stderrText += d; });
   child.exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
   return child;
 }
 
-// A connection through vscode-jsonrpc, with the diagnostics the server publishes kept by uri.
-async function connect({ encodings } = {}) {
+// A connection through vscode-jsonrpc, with the diagnostics the server publishes kept by uri,
+// how many it published, and the messages it logged.
+async function connect({ encodings, capabilities: offered } = {}) {
   const child = spawnServer();
   const connection = rpc.createMessageConnection(
     new rpc.StreamMessageReader(child.stdout), new rpc.StreamMessageWriter(child.stdin));
   const published = new Map();
   const waiters = [];
+  const logged = [];
+  let publications = 0;
+  connection.onNotification('window/logMessage', (params) => logged.push(params));
   connection.onNotification('textDocument/publishDiagnostics', (params) => {
+    ++publications;
     published.set(params.uri, params);
     for (const w of waiters.splice(0)) {
       if (!w.test(params)) waiters.push(w); else w.resolve(params);
     }
   });
   connection.listen();
-  const capabilities = encodings ? { general: { positionEncodings: encodings } } : {};
+  const capabilities = { ...(offered ?? {}), ...(encodings ? { general: { positionEncodings: encodings } } : {}) };
   const init = await withTimeout(
     connection.sendRequest('initialize', { processId: null, rootUri: null, capabilities }),
     'initialize');
@@ -53,6 +59,10 @@ async function connect({ encodings } = {}) {
     child,
     connection,
     init,
+    logged,
+    publications: () => publications,
+    // The last diagnostics published for a uri.
+    latest: (uri) => published.get(uri),
     request: (method, params) => withTimeout(connection.sendRequest(method, params), method),
     notify: (method, params) => connection.sendNotification(method, params),
     // The next diagnostics for a uri that satisfy `test`.

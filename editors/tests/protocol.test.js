@@ -42,7 +42,8 @@ test('initialize advertises what is served and negotiates the position encoding'
     assert.equal(caps.semanticTokensProvider.full, true);
     assert.equal(caps.semanticTokensProvider.range, true);
     assert.ok(caps.semanticTokensProvider.legend.tokenTypes.includes('variable'));
-    assert.deepEqual(Object.keys(caps).sort(), ['completionProvider', 'documentFormattingProvider',
+    assert.deepEqual(caps.diagnosticProvider, { interFileDependencies: false, workspaceDiagnostics: false });
+    assert.deepEqual(Object.keys(caps).sort(), ['completionProvider', 'diagnosticProvider', 'documentFormattingProvider',
       'documentSymbolProvider', 'hoverProvider', 'positionEncoding', 'semanticTokensProvider',
       'textDocumentSync']);
     assert.deepEqual(await client.close(), { code: 0, signal: null });
@@ -232,6 +233,11 @@ test('document symbols: the variables, once each, under their kind', async () =>
   ]);
   const lvf = symbols[0];
   assert.deepEqual(lvf.range, { start: { line: 0, character: 0 }, end: { line: 1, character: 67 } });
+  // A variable's range is its token, its selection its name.
+  const speed = lvf.children[0];
+  assert.deepEqual([speed.range.start.character, speed.range.end.character], [0, 13]);
+  assert.deepEqual([speed.selectionRange.start.character, speed.selectionRange.end.character], [2, 11]);
+  assert.deepEqual(lvf.selectionRange, speed.selectionRange);
   await client.close();
 });
 
@@ -333,8 +339,13 @@ test('bad input: each answered with the protocol error where there is a request'
     frame({ jsonrpc: '2.0', id: 14, method: 'shutdown' }),
     frame({ jsonrpc: '2.0', method: 'exit' }),
   ]));
-  const answers = (await server.input.take(10)).slice(1);
-  assert.deepEqual(answers.map((a) => [a.id, a.error ? a.error.code : 'result']), [
+  // The didOpen without a text is no request: it is answered with a log message.
+  const all = await server.input.take(12);
+  const logs = all.filter((m) => m.method === 'window/logMessage');
+  assert.equal(logs.length, 1);
+  assert.match(logs[0].params.message, /textDocument\/didOpen ignored: missing "text"/);
+  const answers = all.filter((m) => m.method !== 'window/logMessage');
+  assert.deepEqual(answers.slice(1, 10).map((a) => [a.id, a.error ? a.error.code : 'result']), [
     [null, -32700],
     [null, -32600],
     [8, -32600],
@@ -345,9 +356,156 @@ test('bad input: each answered with the protocol error where there is a request'
     [12, -32601],
     [null, -32700],
   ]);
-  const last = await server.input.take(11);
-  assert.deepEqual([last[10].id, last[10].result], [14, null]);
+  assert.deepEqual([answers[10].id, answers[10].result], [14, null]);
   assert.equal((await server.exited()).code, 0);
+});
+
+// The text after an incremental change as the protocol has it: lines end at CRLF, LF or a lone
+// CR, columns are UTF-16 units (the fixtures are ASCII), a column past a line's end is its end.
+function applyChange(text, { range, text: insert }) {
+  const starts = [0];
+  for (const m of text.matchAll(/\r\n|\r|\n/g)) starts.push(m.index + m[0].length);
+  const offset = ({ line, character }) => {
+    if (line >= starts.length) return text.length;
+    let end = text.length;
+    if (line + 1 < starts.length) {
+      end = starts[line + 1];
+      end -= text.slice(end - 2, end) === '\r\n' ? 2 : 1;
+    }
+    return Math.min(starts[line] + character, end);
+  };
+  let [a, b] = [offset(range.start), offset(range.end)];
+  if (b < a) [a, b] = [b, a];
+  return text.slice(0, a) + insert + text.slice(b);
+}
+
+test('a lone CR ends a line, and edits that join or split a CR and an LF check as a fresh open', async () => {
+  const client = await connect();
+  const fresh = await connect();
+  const crUri = 'file:///cr.cexpr';
+  assert.deepEqual(brief((await client.open(crUri, '1 %%ADD%% 2\r%%x')).diagnostics),
+    [[1, 0, 3, 1, 'ERR_WORD_DELIMITER']]);
+  const at = (line, character) => ({ line, character });
+  const fixtures = [
+    ['line ends of every kind', '%%OBRA%% 1\r%%CBRA%%\rX\n2 %%ADD%%\r\n%%LVF_a%%\r', [
+      ['a deletion brings a CR and an LF together', at(2, 0), at(2, 1), ''],
+      ['an LF after a lone CR', at(1, 0), at(1, 0), '\n'],
+      ['a line break replaced by CR, text, LF', at(0, 10), at(1, 0), '\rY\n'],
+      ['a CR before an LF', at(1, 1), at(1, 1), ' %%GT%% 2\r'],
+      ['a CRLF replaced by a lone CR', at(1, 9), at(2, 0), '\r'],
+      ['a CR past the last line', at(9, 0), at(9, 0), '\r'],
+      ['lines joined across breaks of every kind', at(0, 3), at(3, 2), ''],
+    ]],
+    ['CR only', 'b\r%%OBRA%% 1\r%%CBRA%%\rX\r2 %%ADD%%\r', [
+      ['an LF after a lone CR joins them', at(1, 0), at(1, 0), '\n'],
+      ['a CR before the LF of that pair', at(0, 1), at(0, 1), '\r'],
+      ['a CRLF deleted with its empty line', at(1, 0), at(2, 0), 'Y'],
+      ['a lone CR deleted', at(2, 8), at(3, 0), ''],
+      ['every break but two deleted', at(0, 0), at(9, 0), '1 %%ADD%%\r\r2'],
+    ]],
+  ];
+  let version = 2;
+  for (const [fixture, start, changes] of fixtures) {
+    let text = start;
+    await client.open(crUri, text);
+    for (const [name, from, to, insert] of changes) {
+      const change = { range: { start: from, end: to }, text: insert };
+      text = applyChange(text, change);
+      client.notify('textDocument/didChange', { textDocument: { uri: crUri, version: version++ }, contentChanges: [change] });
+      // Answered after whatever the change published.
+      await client.request('textDocument/documentSymbol', { textDocument: { uri: crUri } });
+      const expected = await fresh.open(`file:///fresh-${version}.cexpr`, text);
+      assert.deepEqual(client.latest(crUri).diagnostics, expected.diagnostics,
+        `${fixture}, ${name}: ${JSON.stringify(text)}`);
+    }
+  }
+  await fresh.close();
+  await client.close();
+});
+
+test('integer fields: a float, 2^64-1 or a string where an integer belongs', async () => {
+  const server = raw();
+  const open = (name, version) => frame(`{"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///${name}.cexpr","languageId":"cexpr","version":${version},"text":"%%OBRA%% 1"}}}`);
+  const request = (id, method, name, extra = '') => frame(`{"jsonrpc":"2.0","id":${id},"method":"${method}","params":{"textDocument":{"uri":"file:///${name}.cexpr"}${extra}}}`);
+  server.send(Buffer.concat([
+    frame(initialize),
+    open('a', '1e300'),
+    open('b', '18446744073709551615'),
+    open('c', '"3"'),
+    request(1, 'textDocument/hover', 'a', ',"position":{"line":1e300,"character":0}'),
+    request(2, 'textDocument/hover', 'a', ',"position":{"line":0,"character":-1}'),
+    request(3, 'textDocument/documentSymbol', 'a'),
+    request(4, 'textDocument/documentSymbol', 'b'),
+    request(5, 'textDocument/documentSymbol', 'c'),
+    frame({ jsonrpc: '2.0', id: 6, method: 'shutdown' }),
+    frame({ jsonrpc: '2.0', method: 'exit' }),
+  ]));
+  const messages = (await server.input.take(13)).slice(1);
+  const logs = messages.filter((m) => m.method === 'window/logMessage');
+  const published = messages.filter((m) => m.method === 'textDocument/publishDiagnostics');
+  const answers = messages.filter((m) => m.id !== undefined);
+  assert.equal(logs.length, 3);
+  for (const log of logs) assert.match(log.params.message, /version/);
+  // Each document is kept, without a version, and served.
+  assert.deepEqual(published.map((p) => [p.params.uri, 'version' in p.params, p.params.diagnostics.length]),
+    [['file:///a.cexpr', false, 1], ['file:///b.cexpr', false, 1], ['file:///c.cexpr', false, 1]]);
+  assert.deepEqual(answers.map((a) => [a.id, a.error ? a.error.code : 'result']),
+    [[1, -32602], [2, -32602], [3, 'result'], [4, 'result'], [5, 'result'], [6, 'result']]);
+  assert.equal((await server.exited()).code, 0);
+});
+
+test('capabilities of another shape than the protocol\'s are ignored', async () => {
+  for (const capabilities of [{ general: [1] }, { general: { positionEncodings: 'utf-8' } }, { textDocument: 3 }]) {
+    const client = await connect({ capabilities });
+    assert.equal(client.init.capabilities.positionEncoding, 'utf-16');
+    const published = await client.open(uri, '%%OBRA%%');
+    assert.equal(published.diagnostics.length, 1);
+    const hover = await client.request('textDocument/hover', { textDocument: { uri }, position: { line: 0, character: 1 } });
+    assert.match(hover.contents.value, /opening bracket/);
+    await client.close();
+  }
+});
+
+test('an edit that changes no diagnostic sends none; pull diagnostics for clients that ask', async () => {
+  const client = await connect();
+  await client.open(uri, '1 %%ADD%% 2\n%%OBRA%% 1');
+  const edit = (version, line, from, to, text) => client.notify('textDocument/didChange', {
+    textDocument: { uri, version },
+    contentChanges: [{ range: { start: { line, character: from }, end: { line, character: to } }, text }],
+  });
+  const sync = () => client.request('textDocument/documentSymbol', { textDocument: { uri } });
+  const before = client.publications();
+  edit(2, 0, 0, 1, '3');
+  edit(3, 1, 9, 10, '2');
+  await sync();
+  assert.equal(client.publications(), before);
+  edit(4, 1, 9, 10, '22');
+  await sync();
+  assert.equal(client.publications(), before + 1);
+  assert.deepEqual(brief(client.latest(uri).diagnostics), [[1, 11, 11, 1, 'ERR_CBRA_EXPECTED']]);
+  assert.equal(client.latest(uri).version, 4);
+  await client.close();
+
+  const puller = await connect({ capabilities: { textDocument: { diagnostic: {} } } });
+  await puller.notify('textDocument/didOpen', { textDocument: { uri, languageId: 'cexpr', version: 1, text: '%%OBRA%% 1' } });
+  const report = await puller.request('textDocument/diagnostic', { textDocument: { uri } });
+  assert.equal(report.kind, 'full');
+  assert.deepEqual(brief(report.items), [[0, 10, 10, 1, 'ERR_CBRA_EXPECTED']]);
+  const again = await puller.request('textDocument/diagnostic', { textDocument: { uri }, previousResultId: report.resultId });
+  assert.deepEqual(again, { kind: 'unchanged', resultId: report.resultId });
+  assert.equal(puller.publications(), 0);
+  await puller.close();
+});
+
+test('input that is not the protocol gets a message on standard error', async () => {
+  for (const [input, expected] of [['hello\n', /"hello" is not a message header/], ['', /before any message/],
+    ['Content-Length: 99\r\n\r\n{}', /inside a message's body, after 2 of its 99 bytes/]]) {
+    const server = raw();
+    server.child.stdin.end(input);
+    assert.equal((await server.exited()).code, 1);
+    assert.match(server.child.stderrText, expected);
+    assert.match(server.child.stderrText, /Content-Length/);
+  }
 });
 
 test('load: a 100 MB document and a line of a million nested brackets', { timeout: 120000 }, async () => {

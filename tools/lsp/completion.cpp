@@ -1,7 +1,8 @@
 // Completion inside a word: the keywords, the six prefixes, and the variables the document
-// already uses. The word is found from the line's parse: a delivered word token, or the word
-// without its closing "%%" that stopped the parse; in the text the parse did not read, the
-// cursor must follow the "%%" the client typed. Items close the word when it is not closed.
+// already uses (from the lines' stored checks). The word is found from the line's parse: a
+// delivered word token (its content is replaced), or the word without its closing delimiter that
+// stopped the parse; in the text the parse did not read, the cursor must follow a delimiter the
+// client typed. Items close the word when it is not closed.
 //
 // SPDX-License-Identifier: MIT
 #include "lsp_features.h"
@@ -10,8 +11,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <set>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace cexpr_lsp {
 
@@ -20,7 +22,6 @@ namespace {
 constexpr int kKindKeyword = 14;
 constexpr int kKindVariable = 6;
 constexpr int kKindModule = 9;
-const std::string_view kDelimiter = "%%";
 
 // Where the completed word's content lies, and whether items must close it.
 struct Target {
@@ -31,7 +32,7 @@ struct Target {
 };
 
 Target Find(std::string_view text, int offset) {
-    Target target;
+    const std::string_view delimiter = cexpr_names::Delimiter();
     C_Expr_ParseReport report;
     C_Expr_ReportCheck(text, report);
     for (std::size_t i = 0; i < report.tokens.size(); ++i) {
@@ -40,92 +41,90 @@ Target Find(std::string_view text, int offset) {
         if (token.token == TOKEN_NUMBER || unread) {
             continue;
         }
-        const int contentStart = token.span.start + 2;
-        const int contentEnd = token.span.end - 2;
-        if (offset >= contentStart && offset <= contentEnd) {
-            return {true, contentStart, contentEnd, false};
+        if (offset >= token.content.start && offset <= token.content.end) {
+            return {true, token.content.start, token.content.end, false};
         }
     }
-    if (report.code == C_Expr_Error::ERR_WORD_DELIMITER && report.hasOpeningDelimiter &&
-        offset >= report.offending.start + 2 && offset <= report.offending.end) {
-        return {true, report.offending.start + 2, offset, true};
+    if (report.detail == C_Expr_MessageDetail::NoClosingDelimiter) {
+        // The word runs from its opening delimiter to the end of the line.
+        const int contentStart = report.offending.start + static_cast<int>(delimiter.size());
+        if (offset >= contentStart && offset <= report.offending.end) {
+            return {true, contentStart, offset, true};
+        }
     }
-    const std::size_t read =
-        report.Ok() ? (report.endedAt >= 0 ? static_cast<std::size_t>(report.lastToken.span.start)
-                                           : text.size())
-                    : static_cast<std::size_t>(report.position);
-    if (static_cast<std::size_t>(offset) >= std::max<std::size_t>(read, 2) &&
-        text.substr(static_cast<std::size_t>(offset) - 2, 2) == kDelimiter) {
+    const auto at = static_cast<std::size_t>(offset);
+    if (at >= static_cast<std::size_t>(report.stoppedAt) + delimiter.size() &&
+        text.substr(at - delimiter.size(), delimiter.size()) == delimiter) {
         return {true, offset, offset, true};
     }
-    return target;
+    return {};
+}
+
+void WriteItem(JsonOut& out, Comma& comma, std::string_view label, int kind, const char* detail,
+               const std::string& range, std::string_view insert, std::string_view closing) {
+    comma(out);
+    out.Raw("{\"label\":").String(label).Raw(",\"kind\":").Int(kind);
+    out.Raw(",\"detail\":").String(detail).Raw(",\"textEdit\":{\"range\":").Raw(range);
+    std::string newText(insert);
+    newText += closing;
+    out.Raw(",\"newText\":").String(newText).Raw("}}");
 }
 
 } // namespace
 
-Json Completion(const Document& document, Position position) {
-    Json list{{"isIncomplete", false}, {"items", Json::array()}};
-    const std::vector<Line>& lines = document.Lines();
-    if (position.line < 0 || static_cast<std::size_t>(position.line) >= lines.size()) {
-        return list;
+void WriteCompletion(JsonOut& out, const Document& document, Position position) {
+    out.Raw("{\"isIncomplete\":false,\"items\":[");
+    Target target;
+    std::size_t index = 0;
+    std::string_view text;
+    if (static_cast<std::size_t>(position.line) < document.LineCount()) {
+        index = static_cast<std::size_t>(position.line);
+        text = document.Text(index);
+        if (!C_Expr_IsCommentLine(text)) {
+            ColumnMap columns(text, document.GetEncoding());
+            const int offset = columns.Offset(
+                static_cast<int>(std::min<std::int64_t>(position.character, INT32_MAX)));
+            target = Find(text, offset);
+        }
     }
-    const std::size_t index = static_cast<std::size_t>(position.line);
-    const std::string_view text = C_Expr_LineExpression(lines[index].text);
-    if (C_Expr_IsCommentLine(text)) {
-        return list;
+    if (!target.found) {
+        out.Raw("]}");
+        return;
     }
     ColumnMap columns(text, document.GetEncoding());
-    const int offset = columns.Offset(static_cast<int>(
-        std::min<long>(std::max<long>(position.character, 0), static_cast<long>(INT32_MAX))));
-    const Target target = Find(text, offset);
-    if (!target.found) {
-        return list;
-    }
-    const Json range = MakeRange(index, text, target.start, target.end, document.GetEncoding());
-    const std::string closing = target.close ? std::string(kDelimiter) : std::string();
-    Json& items = list["items"];
-    const auto add = [&](const std::string& label, int kind, const std::string& detail,
-                         const std::string& insert) {
-        items.push_back({{"label", label},
-                         {"kind", kind},
-                         {"detail", detail},
-                         {"textEdit", {{"range", range}, {"newText", insert}}}});
-    };
+    const std::string range =
+        BodyText([&](JsonOut& r) { WriteRange(r, index, columns, target.start, target.end); });
+    const std::string_view closing = target.close ? cexpr_names::Delimiter() : "";
+    Comma comma;
     for (int t = TOKEN_MULT; t <= TOKEN_CBRA; ++t) {
-        const std::string name = cexpr_names::TokenName(static_cast<C_Expr_Tokens>(t));
-        const std::string keyword = name.substr(std::string_view("TOKEN_").size());
-        add(keyword, kKindKeyword, "operator", keyword + closing);
+        const char* keyword = cexpr_names::Keyword(static_cast<C_Expr_Tokens>(t));
+        WriteItem(out, comma, keyword, kKindKeyword, "operator", range, keyword, closing);
     }
     for (int v = VARTYPE_LVF; v <= VARTYPE_GBT; ++v) {
         const auto kind = static_cast<C_Expr_TokensVarType>(v);
-        const std::string prefix = cexpr_names::VarPrefix(kind);
+        const char* prefix = cexpr_names::VarPrefix(kind);
         // A prefix starts a name: the word stays open for it.
-        Json item{{"label", prefix},
-                  {"kind", kKindModule},
-                  {"detail", cexpr_names::IsTextVarType(kind) ? "text variable prefix"
-                                                              : "numeric variable prefix"},
-                  {"textEdit", {{"range", range}, {"newText", prefix}}}};
-        items.push_back(std::move(item));
+        WriteItem(out, comma, prefix, kKindModule,
+                  cexpr_names::IsTextVarType(kind) ? "text variable prefix"
+                                                   : "numeric variable prefix",
+                  range, prefix, "");
     }
-
-    std::set<std::string> seen;
-    C_Expr_ParseReport report;
-    for (const Line& line : lines) {
-        if (line.check.state == LineState::Skipped) {
-            continue;
-        }
-        const std::string_view other = C_Expr_LineExpression(line.text);
-        C_Expr_ReportCheck(other, report, C_Expr_ReportTokens::LastOnly);
-        for (const C_Expr_ReportedVariable& variable : report.variables) {
-            std::string name(C_Expr_ParseReport::Slice(other, variable.name));
-            if (seen.insert(name).second) {
-                add(name, kKindVariable,
-                    variable.token == TOKEN_TEXTVAR ? "text variable" : "numeric variable",
-                    name + closing);
+    // The variables in use, in the order of their first use.
+    const VariableTable& variables = document.Variables();
+    std::vector<bool> seen(variables.Size());
+    for (std::size_t i = 0; i < document.LineCount(); ++i) {
+        for (const Document::Use& use : document.VariablesOf(i)) {
+            if (seen[use.id]) {
+                continue;
             }
+            seen[use.id] = true;
+            const VariableTable::Entry& entry = variables[use.id];
+            WriteItem(out, comma, entry.name, kKindVariable,
+                      entry.token == TOKEN_TEXTVAR ? "text variable" : "numeric variable", range,
+                      entry.name, closing);
         }
     }
-    return list;
+    out.Raw("]}");
 }
 
 } // namespace cexpr_lsp

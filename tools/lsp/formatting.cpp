@@ -9,23 +9,23 @@
 
 namespace cexpr_lsp {
 
-Json Formatting(const Document& document) {
-    Json edits = Json::array();
+void WriteFormatting(JsonOut& out, const Document& document) {
+    Comma comma;
+    out.Raw('[');
     C_Expr_ParseReport report;
-    const std::vector<Line>& lines = document.Lines();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].check.state != LineState::Ok) {
+    std::string formatted;
+    for (std::size_t i = 0; i < document.LineCount(); ++i) {
+        if (document.State(i) != LineState::Ok) {
             continue;
         }
-        const std::string_view text = C_Expr_LineExpression(lines[i].text);
+        const std::string_view text = document.Text(i);
         C_Expr_ReportCheck(text, report);
         if (report.tokens.empty()) {
             continue;
         }
         const int first = report.tokens.front().span.start;
         const int last = report.tokens.back().span.end;
-        std::string formatted;
-        formatted.reserve(static_cast<std::size_t>(last - first));
+        formatted.clear();
         for (const C_Expr_ReportedToken& token : report.tokens) {
             if (!formatted.empty()) {
                 formatted += ' ';
@@ -35,10 +35,13 @@ Json Formatting(const Document& document) {
         if (formatted == C_Expr_ParseReport::Slice(text, {first, last})) {
             continue;
         }
-        edits.push_back({{"range", MakeRange(i, text, first, last, document.GetEncoding())},
-                         {"newText", std::move(formatted)}});
+        ColumnMap columns(text, document.GetEncoding());
+        comma(out);
+        out.Raw("{\"range\":");
+        WriteRange(out, i, columns, first, last);
+        out.Raw(",\"newText\":").String(formatted).Raw('}');
     }
-    return edits;
+    out.Raw(']');
 }
 
 } // namespace cexpr_lsp

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace cexpr_lsp {
@@ -65,7 +66,7 @@ bool FrameReader::Fill() {
             m_Buffer.shrink_to_fit();
         }
     }
-    char chunk[65536];
+    char chunk[kReadSize];
     while (true) {
         const ssize_t n = ::read(m_Fd, chunk, sizeof chunk);
         if (n > 0) {
@@ -85,6 +86,7 @@ void FrameReader::ResetHeaders() {
     m_BadHeader = false;
     m_HaveLength = false;
     m_Length = 0;
+    m_BadLine.clear();
 }
 
 bool FrameReader::TakeHeaderLine(std::string_view line, std::string& problem, bool& dropped) {
@@ -95,6 +97,9 @@ bool FrameReader::TakeHeaderLine(std::string_view line, std::string& problem, bo
         m_SawHeader = true;
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos) {
+            if (!m_BadHeader) {
+                m_BadLine.assign(line.substr(0, 40));
+            }
             m_BadHeader = true;
         } else if (EqualsIgnoringCase(Trim(line.substr(0, colon)), "content-length")) {
             std::size_t length = 0;
@@ -117,6 +122,12 @@ bool FrameReader::TakeHeaderLine(std::string_view line, std::string& problem, bo
         return true;
     }
     m_State = m_Length > m_MaxBody ? State::Discard : State::Body;
+    if (m_State == State::Body && m_Length > kLargeBody) {
+        // Room for the whole body and one read past it, so that reading it copies nothing.
+        m_Buffer.erase(0, m_Pos);
+        m_Pos = 0;
+        m_Buffer.reserve(m_Length + kReadSize);
+    }
     return true;
 }
 
@@ -147,13 +158,17 @@ FrameReader::Status FrameReader::Next(std::string& body, std::string& problem, b
             }
         } else if (m_State == State::Body) {
             if (m_Buffer.size() - m_Pos >= m_Length) {
-                body.assign(m_Buffer, m_Pos, m_Length);
-                m_Pos += m_Length;
-                if (m_Length > (std::size_t{1} << 20)) {
-                    // Not two copies of a large message at once.
+                if (m_Length > kLargeBody) {
+                    // The buffer becomes the body; what was read past it starts a new buffer.
+                    std::string rest(m_Buffer, m_Pos + m_Length);
+                    m_Buffer.resize(m_Pos + m_Length);
                     m_Buffer.erase(0, m_Pos);
-                    m_Buffer.shrink_to_fit();
+                    body.swap(m_Buffer);
+                    m_Buffer = std::move(rest);
                     m_Pos = 0;
+                } else {
+                    body.assign(m_Buffer, m_Pos, m_Length);
+                    m_Pos += m_Length;
                 }
                 ResetHeaders();
                 return Status::Frame;
@@ -173,26 +188,127 @@ FrameReader::Status FrameReader::Next(std::string& body, std::string& problem, b
             return Status::Pending;
         }
         if (!Fill()) {
+            problem.clear();
+            if (m_State == State::Body) {
+                problem = "the input ended inside a message's body, after " +
+                          std::to_string(m_Buffer.size() - m_Pos) + " of its " +
+                          std::to_string(m_Length) + " bytes";
+            } else if (m_State == State::Headers && (m_SawHeader || m_Pos < m_Buffer.size())) {
+                problem = m_BadLine.empty() && m_LongLine
+                              ? "the input ended inside an endless header line"
+                          : m_BadLine.empty() ? "the input ended inside a message's header"
+                                              : "\"" + m_BadLine + "\" is not a message header";
+            }
             return Status::End;
         }
     }
 }
 
-bool WriteFrame(int fd, const std::string& body) {
-    const std::string message =
-        "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    std::size_t written = 0;
-    while (written < message.size()) {
-        const ssize_t n = ::write(fd, message.data() + written, message.size() - written);
+namespace {
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
             return false;
         }
-        written += static_cast<std::size_t>(n);
+        data += n;
+        size -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+std::string Header(std::size_t length) {
+    return "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+// Keeps what is written up to a limit, and counts it all.
+class MeasuringSink final : public TextSink {
+public:
+    explicit MeasuringSink(std::size_t limit) : m_Limit(limit) {}
+    void Put(std::string_view text) override {
+        m_Size += text.size();
+        if (m_Size <= m_Limit) {
+            m_Text.append(text.data(), text.size());
+        } else if (!m_Text.empty()) {
+            m_Text = std::string();
+        }
+    }
+    bool Kept() const { return m_Size <= m_Limit; }
+    std::size_t Size() const { return m_Size; }
+    const std::string& Text() const { return m_Text; }
+
+private:
+    std::size_t m_Limit;
+    std::size_t m_Size = 0;
+    std::string m_Text;
+};
+
+class FdSink final : public TextSink {
+public:
+    explicit FdSink(int fd) : m_Fd(fd) {}
+    void Put(std::string_view text) override {
+        m_Size += text.size();
+        m_Ok = m_Ok && WriteAll(m_Fd, text.data(), text.size());
+    }
+    bool Ok() const { return m_Ok; }
+    std::size_t Size() const { return m_Size; }
+
+private:
+    int m_Fd;
+    bool m_Ok = true;
+    std::size_t m_Size = 0;
+};
+
+constexpr std::size_t kKeptBody = std::size_t{1} << 20;
+
+} // namespace
+
+bool WriteFrame(int fd, std::string_view body) {
+    const std::string header = Header(body.size());
+    iovec parts[2] = {{const_cast<char*>(header.data()), header.size()},
+                      {const_cast<char*>(body.data()), body.size()}};
+    ssize_t n;
+    do {
+        n = ::writev(fd, parts, 2);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        return false;
+    }
+    // What one call did not write goes out piece by piece.
+    std::size_t done = static_cast<std::size_t>(n);
+    if (done < header.size()) {
+        if (!WriteAll(fd, header.data() + done, header.size() - done)) {
+            return false;
+        }
+        done = header.size();
+    }
+    const std::size_t bodyDone = done - header.size();
+    return WriteAll(fd, body.data() + bodyDone, body.size() - bodyDone);
+}
+
+bool WriteMessage(int fd, const BodyWriter& body) {
+    MeasuringSink measured(kKeptBody);
+    {
+        JsonOut out(measured);
+        body(out);
+        out.Flush();
+    }
+    if (measured.Kept()) {
+        return WriteFrame(fd, measured.Text());
+    }
+    const std::string header = Header(measured.Size());
+    if (!WriteAll(fd, header.data(), header.size())) {
+        return false;
+    }
+    FdSink sink(fd);
+    JsonOut out(sink);
+    body(out);
+    out.Flush();
+    return sink.Ok() && sink.Size() == measured.Size();
 }
 
 } // namespace cexpr_lsp

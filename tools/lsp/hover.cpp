@@ -60,18 +60,17 @@ bool Covers(C_Expr_Span span, int offset) {
 } // namespace
 
 Json Hover(const Document& document, Position position) {
-    const std::vector<Line>& lines = document.Lines();
-    if (position.line < 0 || static_cast<std::size_t>(position.line) >= lines.size()) {
+    if (static_cast<std::size_t>(position.line) >= document.LineCount()) {
         return nullptr;
     }
-    const std::size_t index = static_cast<std::size_t>(position.line);
-    const std::string_view text = C_Expr_LineExpression(lines[index].text);
-    if (lines[index].check.state == LineState::Skipped) {
+    const auto index = static_cast<std::size_t>(position.line);
+    if (document.State(index) == LineState::Skipped) {
         return nullptr;
     }
+    const std::string_view text = document.Text(index);
     ColumnMap columns(text, document.GetEncoding());
-    const int offset = columns.Offset(static_cast<int>(
-        std::min<long>(std::max<long>(position.character, 0), static_cast<long>(INT32_MAX))));
+    const int offset =
+        columns.Offset(static_cast<int>(std::min<std::int64_t>(position.character, INT32_MAX)));
 
     C_Expr_ParseReport report;
     C_Expr_ReportCheck(text, report);
@@ -100,8 +99,12 @@ Json Hover(const Document& document, Position position) {
     if (value.empty()) {
         return nullptr;
     }
+    ColumnMap rangeColumns(text, document.GetEncoding());
+    const int start = rangeColumns.Column(range.start);
+    const int end = rangeColumns.Column(range.end);
+    const auto place = [&](int column) { return Json{{"line", index}, {"character", column}}; };
     return Json{{"contents", {{"kind", "markdown"}, {"value", value}}},
-                {"range", MakeRange(index, text, range.start, range.end, document.GetEncoding())}};
+                {"range", {{"start", place(start)}, {"end", place(end)}}}};
 }
 
 } // namespace cexpr_lsp

@@ -3,26 +3,23 @@
 // SPDX-License-Identifier: MIT
 #include "line_check.h"
 
-#include <new>
-#include <stdexcept>
-
 namespace cexpr_lsp {
 
-LineCheck CheckLine(std::string_view line, C_Expr_ParseReport& scratch) {
+LineCheck CheckLine(std::string_view line, C_Expr_ParseReport& report) {
     LineCheck check;
-    const std::string_view expression = C_Expr_LineExpression(line);
-    if (C_Expr_IsSkippedLine(expression)) {
+    if (C_Expr_IsSkippedLine(line)) {
+        report.variables.clear();
         return check;
     }
-    C_Expr_ReportCheck(expression, scratch, C_Expr_ReportTokens::LastOnly);
-    check.code = scratch.code;
-    if (!scratch.Ok()) {
+    C_Expr_ReportCheck(line, report, C_Expr_ReportTokens::LastOnly);
+    check.code = report.code;
+    if (!report.Ok()) {
         check.state = LineState::Error;
-        check.detail = scratch.detail;
-        check.span = scratch.offending;
-    } else if (scratch.endedAt >= 0) {
+        check.detail = report.detail;
+        check.span = report.offending;
+    } else if (report.endedAt >= 0) {
         check.state = LineState::EndedEarly;
-        check.span = scratch.lastToken.span;
+        check.span = report.lastToken.span;
     } else {
         check.state = LineState::Ok;
     }

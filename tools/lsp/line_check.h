@@ -1,6 +1,6 @@
-// What the server keeps of one line's check: enough for its diagnostics and for formatting, so
-// that a document costs its text and a few words a line. Tokens are not kept; the requests that
-// need them check the lines they cover again.
+// One line's check, reduced to what the server keeps of it: the line's state, and its error
+// (code, message detail, offending span) or the token at which its expression ended. The
+// report the check fills lists the line's variables.
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_LSP_LINE_CHECK_H
@@ -29,9 +29,11 @@ struct LineCheck {
     C_Expr_Span span{-1, -1};
 };
 
-// Checks a line's expression (the line without the CR of a CRLF ending; blank lines and comments
-// are skipped). `scratch` is reused between calls to spare allocations.
-LineCheck CheckLine(std::string_view line, C_Expr_ParseReport& scratch);
+// Checks a line (its text without the line break; blank lines and comments are skipped) into
+// `report`, which is reused between calls to spare allocations, and keeps only its last token:
+// a line's tokens are not held. The report's `variables` then are the line's (none when it is
+// skipped).
+LineCheck CheckLine(std::string_view line, C_Expr_ParseReport& report);
 
 } // namespace cexpr_lsp
 

@@ -1,32 +1,40 @@
-// The answers the server gives about a document: each feature in a file of its own, all of them
-// formatting what the parse report says of the document's lines.
+// The answers the server gives about a document: each feature in a file of its own, each one
+// formatting what the lines' stored checks and, for one line or for tokens, the parse report
+// say. Answers that grow with the document are written as JSON text.
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_LSP_LSP_FEATURES_H
 #define CEXPR_LSP_LSP_FEATURES_H
 
+#include "document.h"
 #include "protocol.h"
+
+#include <string>
 
 namespace cexpr_lsp {
 
-// The "diagnostics" array of publishDiagnostics, as JSON text.
-std::string Diagnostics(const Document& document);
+// Diagnostics: the array of a whole document, and a fingerprint of the diagnostics of some lines
+// (to tell whether an edit changed any). Whether line `line` or any line after it has one.
+void WriteDiagnostics(JsonOut& out, const Document& document);
+DigestSink::Digest LinesDiagnostics(const Document& document, Document::LineRange lines);
+bool AnyDiagnosticFrom(const Document& document, std::size_t line);
 
-// The legend advertised in initialize, and the encoded tokens of lines [firstLine, lastLine].
+// The legend advertised in initialize, and the SemanticTokens of lines [firstLine, lastLine].
 Json SemanticTokensLegend();
-Json SemanticTokens(const Document& document, std::size_t firstLine, std::size_t lastLine);
+void WriteSemanticTokens(JsonOut& out, const Document& document, std::size_t firstLine,
+                         std::size_t lastLine);
 
 // A Hover, or null where the position holds neither a token nor an error.
 Json Hover(const Document& document, Position position);
 
-// A CompletionList (empty where the position is not inside a word after its "%%").
-Json Completion(const Document& document, Position position);
+// A CompletionList (empty where the position is not inside a word after its delimiter).
+void WriteCompletion(JsonOut& out, const Document& document, Position position);
 
 // DocumentSymbol[]: the variables used, under one symbol for each kind.
-Json DocumentSymbols(const Document& document);
+void WriteDocumentSymbols(JsonOut& out, const Document& document);
 
 // TextEdit[]: well-formed lines with one blank between tokens.
-Json Formatting(const Document& document);
+void WriteFormatting(JsonOut& out, const Document& document);
 
 } // namespace cexpr_lsp
 

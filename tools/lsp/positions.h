@@ -7,11 +7,19 @@
 #ifndef CEXPR_LSP_POSITIONS_H
 #define CEXPR_LSP_POSITIONS_H
 
+#include <cstdint>
 #include <string_view>
 
 namespace cexpr_lsp {
 
 enum class Encoding { Utf8, Utf16 };
+
+// A place in a document as the client gives it, in the negotiated encoding; both are in
+// [0, 2^31) once read through ReadPosition.
+struct Position {
+    std::int64_t line = 0;
+    std::int64_t character = 0;
+};
 
 // Converts byte offsets of one line to columns and back. Queries in increasing order cost the
 // bytes between them, so a line's tokens convert in one pass; a query behind the last one starts

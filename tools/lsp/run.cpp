@@ -1,9 +1,11 @@
 // The server on standard input and output. Messages that have already arrived are read before
 // each one is handled, so that a $/cancelRequest sent with or soon after its request is seen
-// first and the request is answered as cancelled.
+// first and the request is answered as cancelled. When the input ends without an exit
+// notification, standard error says so, and what was cut off.
 //
 // SPDX-License-Identifier: MIT
 #include "framing.h"
+#include "json_read.h"
 #include "server.h"
 
 #include <csignal>
@@ -12,6 +14,9 @@
 #include <new>
 
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace cexpr_lsp {
 
@@ -23,30 +28,37 @@ struct Incoming {
     bool cancelled = false;
 };
 
-bool IsRequest(const Json& message) {
-    return message.is_object() && message.contains("id") && message.contains("method");
+// A request's id, when it is one a request may have (a number or a string: ids are compared,
+// and only these compare without walking a structure of any depth).
+const Json* IdOf(const Json& message) {
+    const Json* id = Find(message, "id");
+    return id != nullptr && (id->is_string() || id->is_number_integer()) ? id : nullptr;
 }
 
 // Marks the queued request that a cancellation names.
 void Cancel(std::deque<Incoming>& queue, const Json& cancellation) {
-    const Json* params = cancellation.contains("params") ? &cancellation["params"] : nullptr;
-    if (params == nullptr || !params->is_object() || !params->contains("id")) {
+    const Json* params = Find(cancellation, "params");
+    const Json* id = params != nullptr ? IdOf(*params) : nullptr;
+    if (id == nullptr) {
         return;
     }
     for (Incoming& incoming : queue) {
-        if (incoming.parsed && IsRequest(incoming.message) &&
-            incoming.message["id"] == (*params)["id"]) {
+        const Json* queued = incoming.parsed ? IdOf(incoming.message) : nullptr;
+        if (queued != nullptr && incoming.message.contains("method") && *queued == *id) {
             incoming.cancelled = true;
         }
     }
 }
 
-void Enqueue(std::deque<Incoming>& queue, const std::string& body) {
+void Enqueue(std::deque<Incoming>& queue, std::string& body) {
     Incoming incoming;
-    incoming.message = Json::parse(body, nullptr, false);
-    incoming.parsed = !incoming.message.is_discarded();
-    if (incoming.parsed && incoming.message.is_object() &&
-        incoming.message.value("method", Json()) == "$/cancelRequest") {
+    // The body is taken: a document's text is read into the body's own buffer.
+    incoming.parsed = ReadJson(std::move(body), incoming.message);
+    if (!incoming.parsed) {
+        incoming.message = Json();
+    }
+    const Json* method = incoming.parsed ? Find(incoming.message, "method") : nullptr;
+    if (method != nullptr && *method == "$/cancelRequest") {
         Cancel(queue, incoming.message);
     }
     queue.push_back(std::move(incoming));
@@ -57,12 +69,21 @@ void Enqueue(std::deque<Incoming>& queue, const std::string& body) {
 int RunLsp() {
     // A client that goes away makes writes fail; the loop then ends at the end of its input.
     std::signal(SIGPIPE, SIG_IGN);
+#if defined(__GLIBC__)
+    // Large blocks (a document's text and lines, a message's body) in mappings of their own, so
+    // that they go back to the system when freed. By default glibc raises this threshold to the
+    // size of the largest block freed, and the blocks that grow a document's tables afterwards
+    // stay in the heap once freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     FrameReader reader(STDIN_FILENO);
-    Server server([](const std::string& body) { WriteFrame(STDOUT_FILENO, body); });
+    Server server([](const BodyWriter& body) { WriteMessage(STDOUT_FILENO, body); });
     std::deque<Incoming> queue;
     std::string body;
     std::string problem;
+    std::string endProblem;
     bool ended = false;
+    bool received = false;
     while (!server.Finished()) {
         // Everything that has arrived, then, when nothing has, wait for the next message.
         while (!ended) {
@@ -73,9 +94,11 @@ int RunLsp() {
             }
             if (status == FrameReader::Status::End) {
                 ended = true;
+                endProblem = problem;
             } else if (status == FrameReader::Status::Dropped) {
                 std::fprintf(stderr, "cexpr lsp: message dropped: %s\n", problem.c_str());
             } else {
+                received = true;
                 try {
                     Enqueue(queue, body);
                 } catch (const std::bad_alloc&) {
@@ -96,13 +119,26 @@ int RunLsp() {
             } else if (incoming.cancelled) {
                 server.ProcessCancelled(incoming.message);
             } else {
-                server.Process(incoming.message);
+                server.Process(std::move(incoming.message));
             }
         } catch (const std::exception& e) {
             std::fprintf(stderr, "cexpr lsp: %s\n", e.what());
         }
     }
-    return server.ExitStatus() == 0 && server.Finished() ? 0 : 1;
+    if (!server.Finished()) {
+        const char* const usage =
+            "cexpr lsp reads Language Server Protocol messages (a \"Content-Length: N\" header, "
+            "an empty line, then N bytes of JSON) from standard input, as an editor sends them";
+        if (!endProblem.empty()) {
+            std::fprintf(stderr, "cexpr lsp: %s; %s\n", endProblem.c_str(), usage);
+        } else if (!received) {
+            std::fprintf(stderr, "cexpr lsp: the input ended before any message; %s\n", usage);
+        } else {
+            std::fprintf(stderr, "cexpr lsp: the input ended without an exit notification\n");
+        }
+        return 1;
+    }
+    return server.ExitStatus();
 }
 
 } // namespace cexpr_lsp

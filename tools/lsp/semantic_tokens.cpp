@@ -6,6 +6,8 @@
 
 #include "report/names.h"
 
+#include <cstdint>
+
 namespace cexpr_lsp {
 
 namespace {
@@ -58,27 +60,26 @@ unsigned ModifiersOf(const C_Expr_ReportedToken& token) {
     return value | (1u << (kFirstPrefixBit + kind));
 }
 
-// Appends tokens in the protocol's relative form.
+// Writes tokens in the protocol's relative form.
 class Encoder {
 public:
-    explicit Encoder(Json& data) : m_Data(data) {}
+    explicit Encoder(JsonOut& out) : m_Out(out) {}
     void Add(std::size_t line, int start, int end, int type, unsigned modifiers) {
         if (end <= start) {
             return;
         }
         const std::size_t deltaLine = line - m_Line;
         const int deltaStart = deltaLine == 0 ? start - m_Start : start;
-        m_Data.push_back(deltaLine);
-        m_Data.push_back(deltaStart);
-        m_Data.push_back(end - start);
-        m_Data.push_back(type);
-        m_Data.push_back(modifiers);
+        m_Comma(m_Out);
+        m_Out.Int(static_cast<std::int64_t>(deltaLine)).Raw(',').Int(deltaStart).Raw(',');
+        m_Out.Int(end - start).Raw(',').Int(type).Raw(',').Int(modifiers);
         m_Line = line;
         m_Start = start;
     }
 
 private:
-    Json& m_Data;
+    JsonOut& m_Out;
+    Comma m_Comma;
     std::size_t m_Line = 0;
     int m_Start = 0;
 };
@@ -89,15 +90,15 @@ Json SemanticTokensLegend() {
     return Json{{"tokenTypes", kTokenTypes}, {"tokenModifiers", kModifiers}};
 }
 
-Json SemanticTokens(const Document& document, std::size_t firstLine, std::size_t lastLine) {
-    Json data = Json::array();
-    Encoder encoder(data);
-    const std::vector<Line>& lines = document.Lines();
+void WriteSemanticTokens(JsonOut& out, const Document& document, std::size_t firstLine,
+                         std::size_t lastLine) {
+    out.Raw("{\"data\":[");
+    Encoder encoder(out);
     C_Expr_ParseReport report;
-    for (std::size_t i = firstLine; i <= lastLine && i < lines.size(); ++i) {
-        const std::string_view text = C_Expr_LineExpression(lines[i].text);
+    for (std::size_t i = firstLine; i <= lastLine && i < document.LineCount(); ++i) {
+        const std::string_view text = document.Text(i);
         ColumnMap columns(text, document.GetEncoding());
-        if (lines[i].check.state == LineState::Skipped) {
+        if (document.State(i) == LineState::Skipped) {
             if (C_Expr_IsCommentLine(text)) {
                 encoder.Add(i, 0, columns.Column(static_cast<int>(text.size())), kComment, 0);
             }
@@ -117,7 +118,7 @@ Json SemanticTokens(const Document& document, std::size_t firstLine, std::size_t
             encoder.Add(i, start, end, kMalformed, 0);
         }
     }
-    return Json{{"data", std::move(data)}};
+    out.Raw("]}");
 }
 
 } // namespace cexpr_lsp

@@ -1,5 +1,6 @@
 // Dispatch of requests and notifications to their handlers, with the lifecycle's rules: nothing
-// before initialize, nothing but exit after shutdown, and an error for every failed request.
+// before initialize, nothing but exit after shutdown, an error for every failed request, and a
+// log message for every notification that could not be handled whole.
 //
 // SPDX-License-Identifier: MIT
 #include "server.h"
@@ -8,7 +9,6 @@
 
 #include "cexpr.h"
 
-#include <cstdio>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -21,45 +21,55 @@ namespace cexpr_lsp {
 namespace {
 
 constexpr int kSyncIncremental = 2;
-
-bool IsCexprDocument(const std::string& uri, const std::string& languageId) {
-    const std::string suffix = ".cexpr";
-    return languageId == "cexpr" ||
-           (uri.size() >= suffix.size() &&
-            uri.compare(uri.size() - suffix.size(), suffix.size(), suffix) == 0);
-}
-
-const Json& Member(const Json& object, const char* key) {
-    if (!object.is_object() || !object.contains(key)) {
-        throw RequestError{error_code::kInvalidParams, std::string("missing \"") + key + "\""};
-    }
-    return object[key];
-}
+constexpr int kLogError = 1;
 
 std::string UriOf(const Json& params) {
-    const Json& uri = Member(Member(params, "textDocument"), "uri");
-    if (!uri.is_string()) {
-        throw RequestError{error_code::kInvalidParams, "the document's uri is not a string"};
-    }
-    return uri.get<std::string>();
+    return ReadString(Require(Require(params, "textDocument"), "uri"), "the document's uri");
 }
 
 } // namespace
 
 Server::Server(Sender send) : m_Send(std::move(send)) {}
 
-const Document* Server::Find(const std::string& uri) const {
+const Document* Server::FindDocument(const std::string& uri) const {
     const auto found = m_Documents.find(uri);
-    return found == m_Documents.end() ? nullptr : found->second.get();
+    return found == m_Documents.end() ? nullptr : found->second.document.get();
 }
 
-void Server::Respond(const Json& id, Json result) {
-    m_Send(Dump(Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}}));
+Server::OpenDocument* Server::FindOpen(const std::string& uri) {
+    const auto found = m_Documents.find(uri);
+    return found == m_Documents.end() ? nullptr : &found->second;
+}
+
+const Document& Server::DocumentOf(const Json& params) const {
+    const std::string uri = UriOf(params);
+    const Document* document = FindDocument(uri);
+    if (document == nullptr) {
+        throw RequestError{error_code::kInvalidParams, "no open document " + uri};
+    }
+    return *document;
+}
+
+void Server::Respond(const Json& id, const Result& result) {
+    const std::string head = "{\"jsonrpc\":\"2.0\",\"id\":" + Dump(id) + ",\"result\":";
+    m_Send([&](JsonOut& out) {
+        out.Raw(head);
+        result(out);
+        out.Raw('}');
+    });
 }
 
 void Server::Fail(const Json& id, int code, const std::string& message) {
-    m_Send(Dump(
-        Json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}}));
+    const std::string body = Dump(
+        Json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}});
+    m_Send([&](JsonOut& out) { out.Raw(body); });
+}
+
+void Server::Log(int type, const std::string& message) {
+    m_Send([&](JsonOut& out) {
+        out.Raw("{\"jsonrpc\":\"2.0\",\"method\":\"window/logMessage\",\"params\":{\"type\":");
+        out.Int(type).Raw(",\"message\":").String(message).Raw("}}");
+    });
 }
 
 void Server::ProcessUnparsable() {
@@ -70,7 +80,7 @@ void Server::ProcessCancelled(const Json& request) {
     Fail(request["id"], error_code::kRequestCancelled, "cancelled");
 }
 
-void Server::Process(const Json& message) {
+void Server::Process(Json message) {
     if (!message.is_object()) {
         Fail(nullptr, error_code::kInvalidRequest, "a message is a JSON object");
         return;
@@ -92,18 +102,18 @@ void Server::Process(const Json& message) {
              "the method must be a string and the id a number or a string");
         return;
     }
-    // By reference: a didOpen's params hold the whole document.
-    static const Json noParams = Json::object();
+    Json noParams = Json::object();
     const auto found = message.find("params");
-    const Json& params = found != message.end() ? *found : noParams;
+    Json& params = found != message.end() ? *found : noParams;
+    const std::string name = method->get<std::string>();
     if (hasId) {
-        Request(*id, method->get<std::string>(), params);
+        Request(*id, name, params);
     } else {
-        Notification(method->get<std::string>(), params);
+        Notification(name, params);
     }
 }
 
-void Server::Request(const Json& id, const std::string& method, const Json& params) {
+void Server::Request(const Json& id, const std::string& method, Json& params) {
     if (m_ShutDown) {
         Fail(id, error_code::kInvalidRequest, "the server is shut down");
         return;
@@ -121,6 +131,7 @@ void Server::Request(const Json& id, const std::string& method, const Json& para
         {"textDocument/completion", &Server::CompletionAt},
         {"textDocument/documentSymbol", &Server::Symbols},
         {"textDocument/formatting", &Server::Format},
+        {"textDocument/diagnostic", &Server::PullDiagnostics},
     };
     const auto handler = handlers.find(method);
     if (handler == handlers.end()) {
@@ -128,12 +139,10 @@ void Server::Request(const Json& id, const std::string& method, const Json& para
         return;
     }
     try {
-        Json result = (this->*handler->second)(params);
-        Respond(id, std::move(result));
+        const Result result = (this->*handler->second)(params);
+        Respond(id, result);
     } catch (const RequestError& e) {
         Fail(id, e.code, e.message);
-    } catch (const Json::exception& e) {
-        Fail(id, error_code::kInvalidParams, e.what());
     } catch (const std::bad_alloc&) {
         Fail(id, error_code::kInternalError, "out of memory");
     } catch (const std::exception& e) {
@@ -141,7 +150,7 @@ void Server::Request(const Json& id, const std::string& method, const Json& para
     }
 }
 
-void Server::Notification(const std::string& method, const Json& params) {
+void Server::Notification(const std::string& method, Json& params) {
     if (method == "exit") {
         m_Finished = true;
         return;
@@ -158,171 +167,99 @@ void Server::Notification(const std::string& method, const Json& params) {
             DidClose(params);
         }
     } catch (const RequestError& e) {
-        std::fprintf(stderr, "cexpr lsp: %s: %s\n", method.c_str(), e.message.c_str());
+        Log(kLogError, "cexpr: " + method + " ignored: " + e.message);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "cexpr lsp: %s: %s\n", method.c_str(), e.what());
+        Log(kLogError, "cexpr: " + method + " failed: " + e.what());
     }
 }
 
-Json Server::Initialize(const Json& params) {
+Server::Result Server::Initialize(Json& params) {
     if (m_Initialized) {
         throw RequestError{error_code::kInvalidRequest, "the server is already initialized"};
     }
+    // Capabilities are optional, each one: any that is missing or of another shape than the
+    // protocol's is taken as not offered.
     m_Encoding = Encoding::Utf16;
-    const Json encodings =
-        params.is_object()
-            ? params.value(Json::json_pointer("/capabilities/general/positionEncodings"),
-                           Json::array())
-            : Json::array();
-    if (encodings.is_array()) {
-        for (const Json& encoding : encodings) {
-            if (encoding == "utf-8") {
+    const Json* capabilities = Find(params, "capabilities");
+    const Json* general = capabilities ? Find(*capabilities, "general") : nullptr;
+    const Json* encodings = general ? Find(*general, "positionEncodings") : nullptr;
+    if (encodings != nullptr && encodings->is_array()) {
+        for (const Json& encoding : *encodings) {
+            if (encoding.is_string() && encoding.get_ref<const std::string&>() == "utf-8") {
                 m_Encoding = Encoding::Utf8;
             }
         }
     }
+    const Json* textDocument = capabilities ? Find(*capabilities, "textDocument") : nullptr;
+    const Json* pull = textDocument ? Find(*textDocument, "diagnostic") : nullptr;
+    m_PushDiagnostics = pull == nullptr || !pull->is_object();
     m_Initialized = true;
-    return Json{{"capabilities",
-                 {{"positionEncoding", m_Encoding == Encoding::Utf8 ? "utf-8" : "utf-16"},
-                  {"textDocumentSync", {{"openClose", true}, {"change", kSyncIncremental}}},
-                  {"semanticTokensProvider",
-                   {{"legend", SemanticTokensLegend()}, {"full", true}, {"range", true}}},
-                  {"hoverProvider", true},
-                  {"completionProvider", {{"triggerCharacters", {"%"}}}},
-                  {"documentSymbolProvider", true},
-                  {"documentFormattingProvider", true}}},
-                {"serverInfo",
-                 {{"name", "cexpr"},
-                  {"version", CEXPR_LSP_STR(CEXPR_VERSION_MAJOR) "." CEXPR_LSP_STR(
-                                  CEXPR_VERSION_MINOR) "." CEXPR_LSP_STR(CEXPR_VERSION_PATCH)}}}};
+    const Json result{
+        {"capabilities",
+         {{"positionEncoding", m_Encoding == Encoding::Utf8 ? "utf-8" : "utf-16"},
+          {"textDocumentSync", {{"openClose", true}, {"change", kSyncIncremental}}},
+          {"semanticTokensProvider",
+           {{"legend", SemanticTokensLegend()}, {"full", true}, {"range", true}}},
+          {"hoverProvider", true},
+          {"completionProvider", {{"triggerCharacters", {"%"}}}},
+          {"documentSymbolProvider", true},
+          {"documentFormattingProvider", true},
+          {"diagnosticProvider",
+           {{"interFileDependencies", false}, {"workspaceDiagnostics", false}}}}},
+        {"serverInfo",
+         {{"name", "cexpr"},
+          {"version", CEXPR_LSP_STR(CEXPR_VERSION_MAJOR) "." CEXPR_LSP_STR(
+                          CEXPR_VERSION_MINOR) "." CEXPR_LSP_STR(CEXPR_VERSION_PATCH)}}}};
+    return [text = Dump(result)](JsonOut& out) { out.Raw(text); };
 }
 
-Json Server::Shutdown(const Json&) {
+Server::Result Server::Shutdown(Json&) {
     m_ShutDown = true;
     m_Documents.clear();
-    return nullptr;
+    return [](JsonOut& out) { out.Raw("null"); };
 }
 
-namespace {
-
-const Document& Require(const Server& server, const Json& params) {
-    const Document* document = server.Find(UriOf(params));
-    if (document == nullptr) {
-        throw RequestError{error_code::kInvalidParams, "no open document " + UriOf(params)};
-    }
-    return *document;
+Server::Result Server::SemanticTokensFull(Json& params) {
+    const Document& document = DocumentOf(params);
+    return
+        [&document](JsonOut& out) { WriteSemanticTokens(out, document, 0, document.LineCount()); };
 }
 
-} // namespace
-
-Json Server::SemanticTokensFull(const Json& params) {
-    const Document& document = Require(*this, params);
-    return SemanticTokens(document, 0, document.Lines().size());
-}
-
-Json Server::SemanticTokensRange(const Json& params) {
-    const Document& document = Require(*this, params);
-    const Json& range = Member(params, "range");
-    const Position start = ReadPosition(Member(range, "start"));
-    const Position end = ReadPosition(Member(range, "end"));
-    if (end.line < start.line || end.line < 0) {
-        return SemanticTokens(document, 1, 0);
-    }
-    return SemanticTokens(document, static_cast<std::size_t>(std::max<long>(start.line, 0)),
-                          static_cast<std::size_t>(end.line));
-}
-
-Json Server::HoverAt(const Json& params) {
-    const Document& document = Require(*this, params);
-    return Hover(document, ReadPosition(Member(params, "position")));
-}
-
-Json Server::CompletionAt(const Json& params) {
-    const Document& document = Require(*this, params);
-    return Completion(document, ReadPosition(Member(params, "position")));
-}
-
-Json Server::Symbols(const Json& params) {
-    return DocumentSymbols(Require(*this, params));
-}
-
-Json Server::Format(const Json& params) {
-    return Formatting(Require(*this, params));
-}
-
-void Server::Publish(const std::string& uri, const Document* document) {
-    Json params{{"uri", uri}, {"diagnostics", Json::array()}};
-    if (document != nullptr) {
-        params["version"] = document->Version();
-    }
-    std::string message = Dump(Json{{"jsonrpc", "2.0"},
-                                    {"method", "textDocument/publishDiagnostics"},
-                                    {"params", std::move(params)}});
-    if (document != nullptr) {
-        // The array is written apart, from what each line keeps; its place is the only one
-        // where this text stands outside a string.
-        const std::string_view empty = "\"diagnostics\":[]";
-        const std::size_t at = message.find(empty);
-        message.replace(at + empty.size() - 2, 2, Diagnostics(*document));
-    }
-    m_Send(message);
-}
-
-void Server::DidOpen(const Json& params) {
-    const Json& item = Member(params, "textDocument");
-    const std::string uri = UriOf(params);
-    const Json& text = Member(item, "text");
-    const std::string languageId = item.value("languageId", std::string());
-    if (!text.is_string() || !IsCexprDocument(uri, languageId)) {
-        return;
-    }
-    const long version = item.value("version", 0L);
-    const std::string& bytes = text.get_ref<const std::string&>();
-    // Freed before the new one is made, so that reopening costs one document.
-    m_Documents.erase(uri);
-    auto document = std::make_unique<Document>(bytes, version, m_Encoding);
-    const Document* opened = document.get();
-    m_Documents[uri] = std::move(document);
-    Publish(uri, opened);
-}
-
-void Server::DidChange(const Json& params) {
-    const std::string uri = UriOf(params);
-    const auto found = m_Documents.find(uri);
-    if (found == m_Documents.end()) {
-        throw RequestError{error_code::kInvalidParams, "no open document " + uri};
-    }
-    Document& document = *found->second;
-    const Json& changes = Member(params, "contentChanges");
-    if (!changes.is_array()) {
-        throw RequestError{error_code::kInvalidParams, "contentChanges is not an array"};
-    }
-    for (const Json& change : changes) {
-        const Json& text = Member(change, "text");
-        if (!text.is_string()) {
-            continue;
-        }
-        const std::string& bytes = text.get_ref<const std::string&>();
-        if (change.contains("range")) {
-            const Json& range = change["range"];
-            document.Edit(ReadPosition(Member(range, "start")), ReadPosition(Member(range, "end")),
-                          bytes);
+Server::Result Server::SemanticTokensRange(Json& params) {
+    const Document& document = DocumentOf(params);
+    const Json& range = Require(params, "range");
+    const Position start = ReadPosition(Require(range, "start"));
+    const Position end = ReadPosition(Require(range, "end"));
+    return [&document, start, end](JsonOut& out) {
+        if (end.line < start.line) {
+            WriteSemanticTokens(out, document, 1, 0);
         } else {
-            document.Replace(bytes);
+            WriteSemanticTokens(out, document, static_cast<std::size_t>(start.line),
+                                static_cast<std::size_t>(end.line));
         }
-    }
-    const Json& version = Member(params, "textDocument").value("version", Json(nullptr));
-    if (version.is_number_integer()) {
-        document.SetVersion(version.get<long>());
-    }
-    Publish(uri, &document);
+    };
 }
 
-void Server::DidClose(const Json& params) {
-    const std::string uri = UriOf(params);
-    if (m_Documents.erase(uri) > 0) {
-        Publish(uri, nullptr);
-    }
+Server::Result Server::HoverAt(Json& params) {
+    const Document& document = DocumentOf(params);
+    const std::string text = Dump(Hover(document, ReadPosition(Require(params, "position"))));
+    return [text](JsonOut& out) { out.Raw(text); };
+}
+
+Server::Result Server::CompletionAt(Json& params) {
+    const Document& document = DocumentOf(params);
+    const Position position = ReadPosition(Require(params, "position"));
+    return [&document, position](JsonOut& out) { WriteCompletion(out, document, position); };
+}
+
+Server::Result Server::Symbols(Json& params) {
+    const Document& document = DocumentOf(params);
+    return [&document](JsonOut& out) { WriteDocumentSymbols(out, document); };
+}
+
+Server::Result Server::Format(Json& params) {
+    const Document& document = DocumentOf(params);
+    return [&document](JsonOut& out) { WriteFormatting(out, document); };
 }
 
 } // namespace cexpr_lsp

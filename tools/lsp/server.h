@@ -1,13 +1,17 @@
 // The language server's state and dispatch: the lifecycle, the open documents, and one handler
-// for each method. It reads parsed messages and writes its answers and notifications through a
-// callback, so that it runs the same over standard input and output and inside a benchmark.
+// for each method. It takes parsed messages and sends its answers and notifications through a
+// callback, as writers of JSON text, so that it runs the same over standard input and output
+// and inside a benchmark.
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_LSP_SERVER_H
 #define CEXPR_LSP_SERVER_H
 
+#include "document.h"
+#include "json_out.h"
 #include "protocol.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,11 +21,13 @@ namespace cexpr_lsp {
 
 class Server {
 public:
-    using Sender = std::function<void(const std::string&)>;
+    // Sends one message; the writer may be run more than once (it writes the same each time).
+    using Sender = std::function<void(const BodyWriter&)>;
     explicit Server(Sender send);
 
-    // Handles one message the client sent.
-    void Process(const Json& message);
+    // Handles one message the client sent. It is taken by value: the text of a didOpen or of a
+    // didChange moves into the document.
+    void Process(Json message);
     // Answers a body that is not JSON.
     void ProcessUnparsable();
     // Answers a request the client cancelled before it was handled.
@@ -31,37 +37,55 @@ public:
     bool Finished() const { return m_Finished; }
     int ExitStatus() const { return m_ShutDown ? 0 : 1; }
 
-    const Document* Find(const std::string& uri) const;
+    const Document* FindDocument(const std::string& uri) const;
 
 private:
-    using Handler = Json (Server::*)(const Json& params);
+    // Writes a request's result.
+    using Result = BodyWriter;
+    using Handler = Result (Server::*)(Json& params);
 
-    void Request(const Json& id, const std::string& method, const Json& params);
-    void Notification(const std::string& method, const Json& params);
-    void Respond(const Json& id, Json result);
+    struct OpenDocument {
+        std::unique_ptr<Document> document;
+        bool hasVersion = false;
+        std::int32_t version = 0;
+        // Changes whenever the document's diagnostics do: the result id of pull diagnostics.
+        std::uint64_t resultId = 0;
+    };
+
+    void Request(const Json& id, const std::string& method, Json& params);
+    void Notification(const std::string& method, Json& params);
+    void Respond(const Json& id, const Result& result);
     void Fail(const Json& id, int code, const std::string& message);
-    void Publish(const std::string& uri, const Document* document);
-    Document& Open(const Json& params);
+    // window/logMessage, of type 1 (error) to 4 (log).
+    void Log(int type, const std::string& message);
+    // publishDiagnostics, unless the client pulls them; an empty list without a document.
+    void Publish(const std::string& uri, const OpenDocument* open);
+    OpenDocument* FindOpen(const std::string& uri);
+    const Document& DocumentOf(const Json& params) const;
 
-    Json Initialize(const Json& params);
-    Json Shutdown(const Json& params);
-    Json SemanticTokensFull(const Json& params);
-    Json SemanticTokensRange(const Json& params);
-    Json HoverAt(const Json& params);
-    Json CompletionAt(const Json& params);
-    Json Symbols(const Json& params);
-    Json Format(const Json& params);
+    Result Initialize(Json& params);
+    Result Shutdown(Json& params);
+    Result SemanticTokensFull(Json& params);
+    Result SemanticTokensRange(Json& params);
+    Result HoverAt(Json& params);
+    Result CompletionAt(Json& params);
+    Result Symbols(Json& params);
+    Result Format(Json& params);
+    Result PullDiagnostics(Json& params);
 
-    void DidOpen(const Json& params);
-    void DidChange(const Json& params);
-    void DidClose(const Json& params);
+    void DidOpen(Json& params);
+    void DidChange(Json& params);
+    void DidClose(Json& params);
 
     Sender m_Send;
     bool m_Initialized = false;
     bool m_ShutDown = false;
     bool m_Finished = false;
     Encoding m_Encoding = Encoding::Utf16;
-    std::map<std::string, std::unique_ptr<Document>> m_Documents;
+    // False when the client asks for diagnostics (textDocument/diagnostic) instead.
+    bool m_PushDiagnostics = true;
+    std::uint64_t m_NextResultId = 1;
+    std::map<std::string, OpenDocument> m_Documents;
 };
 
 // Runs the server on standard input and output until exit or the end of input; returns the

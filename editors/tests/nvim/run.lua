@@ -1,6 +1,7 @@
 -- The editor test: opens sample.cexpr in headless Neovim with minimal.lua, waits for the
--- diagnostics the server publishes, checks them, edits lines and sees them change. Exits 0 when
--- every check holds, 1 otherwise, and never waits more than a few seconds for anything.
+-- diagnostics the server publishes, checks them, edits lines and sees them change, then asks
+-- for omni completion after a "%%" typed in insert mode. Exits 0 when every check holds, 1
+-- otherwise, and never waits more than a few seconds for anything.
 --
 -- SPDX-License-Identifier: MIT
 
@@ -39,13 +40,51 @@ local function check()
   -- A new line in the middle shifts the ones below it.
   vim.api.nvim_buf_set_lines(buf, 1, 1, false, { '1 2' })
   wait_for('1:2-3 2 , 1:2-3 4 , 3:21-22 1 ERR_TYPE_MISMATCH, 4:14-14 1 ERR_UNEXPECTED_TOKEN, 5:20-20 1 ERR_UNEXPECTED_TOKEN')
+
+  -- Omni completion, as the snippet sets it, after a "%%" typed at the end of a new line. The
+  -- keys run once this script has returned, and the answer comes after them: a timer looks.
+  assert(vim.bo[buf].omnifunc == 'v:lua.vim.lsp.omnifunc', 'omnifunc: ' .. vim.bo[buf].omnifunc)
+  vim.api.nvim_buf_set_lines(buf, 6, 6, false, { '%%LVF_speed%% %%ADD%% ' })
+  vim.api.nvim_win_set_cursor(0, { 7, 0 })
+  vim.api.nvim_feedkeys(vim.api.nvim_replace_termcodes('A%%<C-x><C-o>', true, false, true), 'n', false)
+end
+
+local function finish(ok, err)
+  if ok then
+    io.stdout:write('neovim: diagnostics and completion as expected\n')
+    vim.cmd('qall!')
+  else
+    io.stderr:write('neovim: ' .. tostring(err) .. '\n')
+    vim.cmd('cquit 1')
+  end
+end
+
+-- The words omni completion offers, once it offers any.
+local function check_completion()
+  local words = {}
+  for _, item in ipairs(vim.fn.complete_info({ 'items' }).items or {}) do
+    words[item.word] = true
+  end
+  if next(words) == nil then
+    return false
+  end
+  for _, expected in ipairs({ 'GT%%', 'OBRA%%', 'LVF_', 'LVF_speed%%' }) do
+    assert(words[expected], 'completion lacks ' .. expected .. ': ' .. vim.inspect(vim.tbl_keys(words)))
+  end
+  return true
 end
 
 local ok, err = pcall(check)
-if ok then
-  io.stdout:write('neovim: diagnostics as expected\n')
-  vim.cmd('qall!')
+if not ok then
+  finish(false, err)
 else
-  io.stderr:write('neovim: ' .. tostring(err) .. '\n')
-  vim.cmd('cquit 1')
+  local started = vim.loop.now()
+  local timer = vim.loop.new_timer()
+  timer:start(50, 50, vim.schedule_wrap(function()
+    local done, result = pcall(check_completion)
+    if not done or result or vim.loop.now() - started > 10000 then
+      timer:stop()
+      finish(done and result, done and 'no completion after %%' or result)
+    end
+  end))
 end

@@ -1,0 +1,214 @@
+// The documents' text as the client sends it (didOpen, didChange, didClose) and their
+// diagnostics: published when a document opens and whenever an edit changes them (an edit that
+// changes none sends none), or answered to textDocument/diagnostic when the client pulls them.
+// A notification with a malformed part keeps what it can and says what it dropped through
+// window/logMessage.
+//
+// SPDX-License-Identifier: MIT
+#include "server.h"
+
+#include "lsp_features.h"
+
+#include <new>
+#include <stdexcept>
+#include <string>
+
+namespace cexpr_lsp {
+
+namespace {
+
+constexpr int kLogWarning = 2;
+
+bool IsCexprDocument(const std::string& uri, const std::string& languageId) {
+    const std::string suffix = ".cexpr";
+    return languageId == "cexpr" ||
+           (uri.size() >= suffix.size() &&
+            uri.compare(uri.size() - suffix.size(), suffix.size(), suffix) == 0);
+}
+
+Json& TextDocumentOf(Json& params) {
+    Json& item = Require(params, "textDocument");
+    if (!item.is_object()) {
+        throw RequestError{error_code::kInvalidParams, "textDocument is not an object"};
+    }
+    return item;
+}
+
+// Reads a document's version; a problem with it goes to `problem`, and the document is then
+// kept without a version.
+bool ReadVersion(const Json& item, std::int32_t& version, std::string& problem) {
+    try {
+        version = static_cast<std::int32_t>(ReadInteger(Require(item, "version"), "the version"));
+        return true;
+    } catch (const RequestError& e) {
+        problem = e.message + "; the document is kept without a version";
+        return false;
+    }
+}
+
+} // namespace
+
+void Server::Publish(const std::string& uri, const OpenDocument* open) {
+    if (!m_PushDiagnostics) {
+        return;
+    }
+    m_Send([&](JsonOut& out) {
+        out.Raw("{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/publishDiagnostics\",\"params\":");
+        out.Raw("{\"uri\":").String(uri);
+        if (open != nullptr && open->hasVersion) {
+            out.Raw(",\"version\":").Int(open->version);
+        }
+        out.Raw(",\"diagnostics\":");
+        if (open != nullptr) {
+            WriteDiagnostics(out, *open->document);
+        } else {
+            out.Raw("[]");
+        }
+        out.Raw("}}");
+    });
+}
+
+void Server::DidOpen(Json& params) {
+    Json& item = TextDocumentOf(params);
+    const std::string uri = ReadString(Require(item, "uri"), "the document's uri");
+    Json& text = Require(item, "text");
+    ReadString(text, "the document's text");
+    std::string problem;
+    std::string languageId;
+    if (const Json* id = Find(item, "languageId"); id != nullptr && id->is_string()) {
+        languageId = id->get<std::string>();
+    } else {
+        problem = "the languageId is missing or not a string";
+    }
+    if (!IsCexprDocument(uri, languageId)) {
+        return;
+    }
+    OpenDocument open;
+    std::string versionProblem;
+    open.hasVersion = ReadVersion(item, open.version, versionProblem);
+    if (!open.hasVersion) {
+        problem += (problem.empty() ? "" : "; ") + versionProblem;
+    }
+    // Freed before the new one is made, so that reopening costs one document.
+    const bool reopened = m_Documents.erase(uri) > 0;
+    try {
+        open.document =
+            std::make_unique<Document>(std::move(text.get_ref<std::string&>()), m_Encoding);
+    } catch (const std::exception&) {
+        if (reopened) {
+            Publish(uri, nullptr); // the diagnostics of the text it replaced go too
+        }
+        throw;
+    }
+    open.resultId = m_NextResultId++;
+    OpenDocument& stored = m_Documents[uri] = std::move(open);
+    if (!problem.empty()) {
+        Log(kLogWarning, "cexpr: textDocument/didOpen of " + uri + ": " + problem);
+    }
+    Publish(uri, &stored);
+}
+
+void Server::DidChange(Json& params) {
+    const Json& item = TextDocumentOf(params);
+    const std::string uri = ReadString(Require(item, "uri"), "the document's uri");
+    OpenDocument* open = FindOpen(uri);
+    if (open == nullptr) {
+        return; // a document the server does not check
+    }
+    Json& changes = Require(params, "contentChanges");
+    if (!changes.is_array()) {
+        throw RequestError{error_code::kInvalidParams,
+                           "contentChanges is not an array; nothing was changed"};
+    }
+    std::string problem;
+    open->hasVersion = ReadVersion(item, open->version, problem);
+    Document& document = *open->document;
+    bool changed = false;
+    std::size_t applied = 0;
+    try {
+        for (Json& change : changes) {
+            Json& text = Require(change, "text");
+            ReadString(text, "the change's text");
+            std::string& bytes = text.get_ref<std::string&>();
+            if (const Json* range = Find(change, "range")) {
+                const Position start = ReadPosition(Require(*range, "start"));
+                const Position end = ReadPosition(Require(*range, "end"));
+                if (changed) {
+                    document.Edit(start, end, std::move(bytes));
+                } else {
+                    // The diagnostics of the lines the edit replaces, against those of the lines
+                    // that replace them; the lines after them move when the count changes.
+                    const Document::LineRange before = document.Affected(start, end);
+                    const DigestSink::Digest old = LinesDiagnostics(document, before);
+                    const Document::LineRange after = document.Edit(start, end, std::move(bytes));
+                    changed = LinesDiagnostics(document, after) != old ||
+                              (after.count != before.count &&
+                               AnyDiagnosticFrom(document, after.first + after.count));
+                }
+            } else if (changed) {
+                document.Replace(std::move(bytes));
+            } else {
+                const DigestSink::Digest old =
+                    LinesDiagnostics(document, {0, document.LineCount()});
+                document.Replace(std::move(bytes));
+                changed = LinesDiagnostics(document, {0, document.LineCount()}) != old;
+            }
+            ++applied;
+        }
+    } catch (const RequestError& e) {
+        problem +=
+            (problem.empty() ? "" : "; ") +
+            ("change " + std::to_string(applied + 1) + " of " + std::to_string(changes.size()) +
+             ": " + e.message + "; it and the ones after it were not applied");
+    } catch (const std::length_error& e) {
+        problem += (problem.empty() ? "" : "; ") +
+                   ("change " + std::to_string(applied + 1) + ": " + e.what() +
+                    "; it and the ones after it were not applied");
+    } catch (const std::exception& e) {
+        // An edit that failed half way leaves the lines unknown: the document is dropped.
+        m_Documents.erase(uri);
+        Publish(uri, nullptr);
+        throw std::runtime_error(std::string(e.what()) + "; the document " + uri + " was closed");
+    }
+    if (!problem.empty()) {
+        Log(kLogWarning, "cexpr: textDocument/didChange of " + uri + ": " + problem);
+    }
+    if (changed) {
+        open->resultId = m_NextResultId++;
+        Publish(uri, open);
+    }
+}
+
+void Server::DidClose(Json& params) {
+    const std::string uri =
+        ReadString(Require(TextDocumentOf(params), "uri"), "the document's uri");
+    if (m_Documents.erase(uri) > 0) {
+        Publish(uri, nullptr);
+    }
+}
+
+Server::Result Server::PullDiagnostics(Json& params) {
+    const std::string uri =
+        ReadString(Require(TextDocumentOf(params), "uri"), "the document's uri");
+    const OpenDocument* open = FindOpen(uri);
+    if (open == nullptr) {
+        // A document the server does not check has no diagnostics.
+        return [](JsonOut& out) { out.Raw("{\"kind\":\"full\",\"items\":[]}"); };
+    }
+    const std::string resultId = std::to_string(open->resultId);
+    const Json* previous = Find(params, "previousResultId");
+    if (previous != nullptr && previous->is_string() &&
+        previous->get_ref<const std::string&>() == resultId) {
+        return [resultId](JsonOut& out) {
+            out.Raw("{\"kind\":\"unchanged\",\"resultId\":").String(resultId).Raw('}');
+        };
+    }
+    const Document& document = *open->document;
+    return [resultId, &document](JsonOut& out) {
+        out.Raw("{\"kind\":\"full\",\"resultId\":").String(resultId).Raw(",\"items\":");
+        WriteDiagnostics(out, document);
+        out.Raw('}');
+    };
+}
+
+} // namespace cexpr_lsp
