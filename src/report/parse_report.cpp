@@ -1,113 +1,59 @@
-// Filling the parse report. A tap takes the place of the evaluator on the syntaxer for the length
-// of one run: it reads where each delivered token stands from the lexer, which has just scanned
-// it, and passes the token on to the interpreter's evaluator, if any. What only the end of the run
-// tells (where the expression ended, where the error lies) is read from the syntaxer once the run
-// is over.
+// Filling the parse report. For the length of one run the syntaxer records into a token log
+// (syntaxer/token_log.h) as it takes each token, in the recording forms of its reads, which are
+// compiled here from the grammar's rules so that the shared library holds none of them. What only
+// the end of the run tells (the last token when only a count was kept, where the expression ended,
+// where the error lies, which variables are distinct) is read from the log, the syntaxer and its
+// lexer once the run is over.
 //
 // SPDX-License-Identifier: MIT
 #include "report/parse_report.h"
 
 #include "interface/run_entry.h"
 #include "lexer/vocabulary.h"
-#include "syntaxer/syntaxer.h"
+#include "lexer/word_classes.h"
+#include "syntaxer/grammar.h"
 
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <unordered_set>
 
 namespace {
 
-class ReportTap : public C_Expr_Semanter {
+template <unsigned KeepTokens>
+void RunRecording(C_Expr_Syntaxer& syntaxer, bool deliver) {
+    if (deliver) {
+        syntaxer.Read<READS_DELIVER | READS_LOG | KeepTokens>();
+    } else {
+        syntaxer.Read<READS_LOG | KeepTokens>();
+    }
+}
+
+// Sets the log on the syntaxer for one run and takes it away however the run ends. The log holds
+// the report's vectors for the run (they keep their capacity from run to run) and gives them back.
+class LogGuard {
 public:
-    ReportTap(const C_Expr_Syntaxer& syntaxer, std::string_view text, C_Expr_Semanter* next,
-              C_Expr_ParseReport& report, C_Expr_ReportTokens keep)
-        : m_Syntaxer(syntaxer), m_Text(text), m_pNext(next), m_Report(report), m_Keep(keep) {}
-
-    void AddToken(const std::string& text, C_Expr_Tokens token,
-                  C_Expr_TokensVarType varType) override {
-        const C_Expr_Lexer& lexer = m_Syntaxer.GetLexer();
-        C_Expr_ReportedToken t;
-        t.token = token;
-        t.varType = varType;
-        t.span = {static_cast<int>(lexer.TokenStart()), static_cast<int>(lexer.GetPos())};
-        const int textStart = static_cast<int>(lexer.TokenTextStart());
-        t.text = {textStart, textStart + static_cast<int>(text.size())};
-        // A word's content ends where its closing delimiter starts; a number has no delimiter.
-        const int delimiter = token == TOKEN_NUMBER ? 0 : static_cast<int>(g_Delimiter.size());
-        t.content = {t.span.start + delimiter, t.span.end - delimiter};
-        // The previous token is now known to be part of the expression (only the last one read
-        // can lie past its end), so its variable counts.
-        if (m_Report.tokenCount > 0) {
-            NoteVariable(m_Report.lastToken);
-        }
-        m_Report.lastToken = t;
-        ++m_Report.tokenCount;
-        if (m_Keep == C_Expr_ReportTokens::Keep) {
-            m_Report.tokens.push_back(t);
-        }
-        if (m_pNext != nullptr) {
-            m_pNext->AddToken(text, token, varType);
-        }
+    LogGuard(C_Expr_Syntaxer& syntaxer, C_Expr_TokenLog& log, C_Expr_ParseReport& report,
+             C_Expr_ReportTokens keep)
+        : m_Syntaxer(syntaxer), m_Log(log), m_Report(report) {
+        m_Log.run = keep == C_Expr_ReportTokens::Keep ? RunRecording<READS_LOG_TOKENS>
+                                                      : RunRecording<READS_PARSE>;
+        m_Log.tokens.swap(m_Report.tokens);
+        m_Log.variables.swap(m_Report.variables);
+        m_Syntaxer.SetLog(&m_Log);
     }
-
-    // After the run: the last token is part of the expression unless the expression ended
-    // before it.
-    void Finish() {
-        if (m_Report.tokenCount > 0 && m_Report.endedAt < 0) {
-            NoteVariable(m_Report.lastToken);
-        }
+    ~LogGuard() {
+        m_Syntaxer.SetLog(nullptr);
+        m_Log.tokens.swap(m_Report.tokens);
+        m_Log.variables.swap(m_Report.variables);
     }
-
-private:
-    void NoteVariable(const C_Expr_ReportedToken& t) {
-        if (t.token != TOKEN_NUMVAR && t.token != TOKEN_TEXTVAR) {
-            return;
-        }
-        if (!Seen(C_Expr_ParseReport::Slice(m_Text, t.content))) {
-            m_Report.variables.push_back({t.token, t.varType, t.content});
-        }
-    }
-
-    // Whether the name is in the list already (a name found new is added to it by the caller).
-    // Most texts use a few variables, which a scan of the list finds without any allocation;
-    // past a handful the names are kept in a set as well.
-    bool Seen(std::string_view name) {
-        if (m_Report.variables.size() < kScannedVariables) {
-            for (const C_Expr_ReportedVariable& v : m_Report.variables) {
-                if (C_Expr_ParseReport::Slice(m_Text, v.name) == name) {
-                    return true;
-                }
-            }
-            return false;
-        }
-        if (m_Seen.empty()) {
-            for (const C_Expr_ReportedVariable& v : m_Report.variables) {
-                m_Seen.insert(C_Expr_ParseReport::Slice(m_Text, v.name));
-            }
-        }
-        return !m_Seen.insert(name).second;
-    }
-
-    const C_Expr_Syntaxer& m_Syntaxer;
-    std::string_view m_Text;
-    C_Expr_Semanter* m_pNext;
-    C_Expr_ParseReport& m_Report;
-    C_Expr_ReportTokens m_Keep;
-    static constexpr std::size_t kScannedVariables = 16;
-    std::unordered_set<std::string_view> m_Seen;
-};
-
-// Sets the tap for one run and takes it away however the run ends.
-class TapGuard {
-public:
-    TapGuard(C_Expr_Syntaxer& syntaxer, C_Expr_Semanter* tap) : m_Syntaxer(syntaxer) {
-        m_Syntaxer.SetTap(tap);
-    }
-    ~TapGuard() { m_Syntaxer.SetTap(nullptr); }
-    TapGuard(const TapGuard&) = delete;
-    TapGuard& operator=(const TapGuard&) = delete;
+    LogGuard(const LogGuard&) = delete;
+    LogGuard& operator=(const LogGuard&) = delete;
 
 private:
     C_Expr_Syntaxer& m_Syntaxer;
+    C_Expr_TokenLog& m_Log;
+    C_Expr_ParseReport& m_Report;
 };
 
 // Empties the report for a new run, keeping what its vectors hold for reuse.
@@ -126,11 +72,111 @@ void StartReport(C_Expr_ParseReport& report) {
     report.variables.clear();
 }
 
-// What the end of a run tells: the record, where the expression ended, the offending token.
+// The last token of a run that only counted them, from what the lexer still holds of it: the
+// token itself when the run stopped at it or at a malformed token after it. When the run read to
+// the end of the text, the lexer holds TOKEN_END and a length of 0 instead, and the token's kind
+// is in the log; only blanks follow the token.
+C_Expr_ReportedToken LastCountedToken(const C_Expr_Syntaxer& syntaxer, const C_Expr_TokenLog& log) {
+    const C_Expr_Lexer& lexer = syntaxer.GetLexer();
+    const int start = static_cast<int>(lexer.ContentStart());
+    C_Expr_ReportedToken t;
+    if (syntaxer.GetCurrentToken() != TOKEN_END) {
+        t.Place(lexer.GetToken(), lexer.GetVarType(), start,
+                start + static_cast<int>(lexer.ContentLength()));
+        return t;
+    }
+    const char* const text = lexer.Text();
+    std::size_t written = lexer.TextSize();
+    while (text[written - 1] == ' ') {
+        --written;
+    }
+    const int delimiter =
+        log.lastBeforeEnd == TOKEN_NUMBER ? 0 : static_cast<int>(g_Delimiter.size());
+    t.Place(log.lastBeforeEnd, lexer.GetVarType(), start, static_cast<int>(written) - delimiter);
+    return t;
+}
+
+// Names compared by their length and their first eight bytes (loaded from the lexer's padded copy,
+// where eight bytes at a name's start are always readable), the rest only when those agree.
+class NameKeys {
+public:
+    explicit NameKeys(const char* text) : m_Text(text) {}
+    std::uint64_t Key(C_Expr_Span name) const {
+        const std::uint64_t length = static_cast<std::uint64_t>(name.end - name.start);
+        std::uint64_t first = cexpr_lexer_detail::LoadLittle8(m_Text + name.start);
+        if (length < 8) {
+            first &= (std::uint64_t{1} << (8 * length)) - 1;
+        }
+        // Below eight bytes the top byte is free for the length; above, a key only sorts out
+        // most names, and Same decides.
+        return first ^ (length << 56);
+    }
+    // Whether two names of the same key are the same name.
+    bool Same(C_Expr_Span a, C_Expr_Span b) const {
+        const int length = a.end - a.start;
+        return length == b.end - b.start &&
+               (length <= 8 || std::memcmp(m_Text + a.start + 8, m_Text + b.start + 8,
+                                           static_cast<std::size_t>(length - 8)) == 0);
+    }
+    std::string_view View(C_Expr_Span name) const {
+        return std::string_view(m_Text + name.start,
+                                static_cast<std::size_t>(name.end - name.start));
+    }
+
+private:
+    const char* m_Text;
+};
+
+// Keeps the first use of each name in the list of variable tokens, in order. Most texts use a few
+// variables, which a scan of the names kept so far finds without any allocation; past a handful
+// the names are kept in a set as well, so that thousands of distinct names stay linear.
+void KeepFirstUses(std::vector<C_Expr_ReportedVariable>& variables, const NameKeys& names) {
+    constexpr std::size_t kScanned = 16;
+    std::uint64_t keys[kScanned];
+    std::size_t kept = 0;
+    std::size_t i = 0;
+    for (; i < variables.size() && kept < kScanned; ++i) {
+        const C_Expr_ReportedVariable v = variables[i];
+        const std::uint64_t key = names.Key(v.name);
+        bool seen = false;
+        for (std::size_t j = 0; j < kept; ++j) {
+            if (keys[j] == key && names.Same(variables[j].name, v.name)) {
+                seen = true;
+                break;
+            }
+        }
+        if (!seen) {
+            keys[kept] = key;
+            variables[kept++] = v;
+        }
+    }
+    if (i < variables.size()) {
+        std::unordered_set<std::string_view> seen;
+        for (std::size_t j = 0; j < kept; ++j) {
+            seen.insert(names.View(variables[j].name));
+        }
+        for (; i < variables.size(); ++i) {
+            if (seen.insert(names.View(variables[i].name)).second) {
+                variables[kept++] = variables[i];
+            }
+        }
+    }
+    variables.resize(kept);
+}
+
+// What the end of a run tells: the record, the last token, where the expression ended, the
+// offending token, the variables.
 void FinishReport(const C_Expr_Syntaxer& syntaxer, std::string_view text, const C_Expr_Error& e,
-                  ReportTap& tap, C_Expr_ParseReport& report) {
+                  const C_Expr_TokenLog& log, C_Expr_ParseReport& report) {
     report.code = e.GetErrorType();
     report.position = e.GetErrorPos();
+    if (!report.tokens.empty()) {
+        report.tokenCount = report.tokens.size();
+        report.lastToken = report.tokens.back();
+    } else if (log.count > 0) {
+        report.tokenCount = log.count;
+        report.lastToken = LastCountedToken(syntaxer, log);
+    }
     const bool atEnd = syntaxer.GetCurrentToken() == TOKEN_END;
     switch (report.code) {
     case C_Expr_Error::ERR_NONE:
@@ -175,7 +221,15 @@ void FinishReport(const C_Expr_Syntaxer& syntaxer, std::string_view text, const 
                          report.code == C_Expr_Error::ERR_NUMBER_FORMAT;
     report.stoppedAt =
         lexical ? report.offending.end : static_cast<int>(syntaxer.GetLexer().GetPos());
-    tap.Finish();
+    // The token read past the end of a complete expression is not part of it: when it is a
+    // variable, it is the last in the list.
+    const C_Expr_Tokens last = report.lastToken.token;
+    if (report.endedAt >= 0 && (last == TOKEN_NUMVAR || last == TOKEN_TEXTVAR)) {
+        report.variables.pop_back();
+    }
+    if (report.variables.size() > 1) {
+        KeepFirstUses(report.variables, NameKeys(syntaxer.GetLexer().Text()));
+    }
 }
 
 } // namespace
@@ -185,18 +239,20 @@ void C_Expr_ReportCheck(std::string_view text, C_Expr_ParseReport& report,
     StartReport(report);
     C_Expr_Syntaxer syntaxer(nullptr);
     CheckRunAllowed(syntaxer, text.size());
-    ReportTap tap(syntaxer, text, nullptr, report, keep);
-    TapGuard tapGuard(syntaxer, &tap);
-    C_Expr_RunGuard guard(syntaxer);
-    syntaxer.Reset();
-    const C_Expr_Error e = syntaxer.Evaluate(text);
-    FinishReport(syntaxer, text, e, tap, report);
+    C_Expr_TokenLog log;
+    {
+        LogGuard logGuard(syntaxer, log, report, keep);
+        C_Expr_RunGuard guard(syntaxer);
+        syntaxer.Reset();
+        syntaxer.RunCheck(text);
+    }
+    FinishReport(syntaxer, text, syntaxer.GetRecord(), log, report);
 }
 
 const C_Expr_Error& C_Expr_ReportEvaluate(C_Expr_Interpreter& interpreter, const std::string& text,
                                           C_Expr_ParseReport& report, C_Expr_ReportTokens keep) {
     // A run from inside the evaluator's own call, its destructor included (the interpreter then
-    // holds no syntaxer), is refused before the tap replaces anything of the run in progress.
+    // holds no syntaxer), is refused before the log replaces anything of the run in progress.
     C_Expr_Syntaxer* const held = interpreter.GetSyntaxer();
     if (held == nullptr) {
         ThrowRunWhileBusy();
@@ -204,10 +260,13 @@ const C_Expr_Error& C_Expr_ReportEvaluate(C_Expr_Interpreter& interpreter, const
     C_Expr_Syntaxer& syntaxer = *held;
     CheckRunAllowed(syntaxer, text.size());
     StartReport(report);
-    ReportTap tap(syntaxer, text, interpreter.GetSemanter(), report, keep);
-    TapGuard tapGuard(syntaxer, &tap);
-    const C_Expr_Error& result = interpreter.Evaluate(text);
+    C_Expr_TokenLog log;
+    const C_Expr_Error* result = nullptr;
+    {
+        LogGuard logGuard(syntaxer, log, report, keep);
+        result = &interpreter.Evaluate(text);
+    }
     // The parse's own record: the interpreter's may hold the evaluator's verdict instead.
-    FinishReport(syntaxer, text, syntaxer.GetRecord(), tap, report);
-    return result;
+    FinishReport(syntaxer, text, syntaxer.GetRecord(), log, report);
+    return *result;
 }

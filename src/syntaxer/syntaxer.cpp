@@ -13,19 +13,12 @@ void C_Expr_Syntaxer::Run(std::string_view text) {
     // the tokens to that evaluator itself, one call a token instead of two.
     m_pEvaluator =
         !m_bCheckOnly && m_pInterpreter != nullptr ? m_pInterpreter->GetSemanter() : nullptr;
-    if (m_pTap != nullptr) {
-        m_pEvaluator = m_pTap;
-    }
-    if (m_pEvaluator != nullptr) {
-        if (NextToken<true>()) {
-            Parse<true>();
-        }
+    if (m_pLog != nullptr) {
+        m_pLog->run(*this, m_pEvaluator != nullptr);
+    } else if (m_pEvaluator != nullptr) {
+        Read<READS_DELIVER>();
     } else {
-        if (NextToken<false>()) {
-            Parse<false>();
-        }
-        // The variable kind of the last token read: a failed scan leaves the lexer's as it was.
-        m_VarType = m_Lexer.GetVarType();
+        Read<READS_PARSE>();
     }
 }
 
