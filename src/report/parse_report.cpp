@@ -10,13 +10,10 @@
 
 #include "interface/run_entry.h"
 #include "lexer/vocabulary.h"
-#include "lexer/word_classes.h"
+#include "report/first_uses.h"
 #include "syntaxer/grammar.h"
 
-#include <cstdint>
-#include <cstring>
-#include <stdexcept>
-#include <unordered_set>
+#include <new>
 
 namespace {
 
@@ -29,48 +26,31 @@ void RunRecording(C_Expr_Syntaxer& syntaxer, bool deliver) {
     }
 }
 
-// Sets the log on the syntaxer for one run and takes it away however the run ends. The log holds
-// the report's vectors for the run (they keep their capacity from run to run) and gives them back.
+// Empties the report's lists for a new run, keeping their capacity for reuse, and sets the log on
+// the syntaxer for that run, taking it away however the run ends. The log fills the lists.
 class LogGuard {
 public:
     LogGuard(C_Expr_Syntaxer& syntaxer, C_Expr_TokenLog& log, C_Expr_ParseReport& report,
              C_Expr_ReportTokens keep)
-        : m_Syntaxer(syntaxer), m_Log(log), m_Report(report) {
-        m_Log.run = keep == C_Expr_ReportTokens::Keep ? RunRecording<READS_LOG_TOKENS>
-                                                      : RunRecording<READS_PARSE>;
-        m_Log.tokens.swap(m_Report.tokens);
-        m_Log.variables.swap(m_Report.variables);
-        m_Syntaxer.SetLog(&m_Log);
+        : m_Syntaxer(syntaxer) {
+        report.tokens.clear();
+        report.variables.clear();
+        if (keep == C_Expr_ReportTokens::Keep) {
+            log.run = RunRecording<READS_LOG_TOKENS>;
+            log.tokens = &report.tokens;
+        } else {
+            log.run = RunRecording<READS_PARSE>;
+        }
+        log.variables = &report.variables;
+        m_Syntaxer.SetLog(&log);
     }
-    ~LogGuard() {
-        m_Syntaxer.SetLog(nullptr);
-        m_Log.tokens.swap(m_Report.tokens);
-        m_Log.variables.swap(m_Report.variables);
-    }
+    ~LogGuard() { m_Syntaxer.SetLog(nullptr); }
     LogGuard(const LogGuard&) = delete;
     LogGuard& operator=(const LogGuard&) = delete;
 
 private:
     C_Expr_Syntaxer& m_Syntaxer;
-    C_Expr_TokenLog& m_Log;
-    C_Expr_ParseReport& m_Report;
 };
-
-// Empties the report for a new run, keeping what its vectors hold for reuse.
-void StartReport(C_Expr_ParseReport& report) {
-    report.code = C_Expr_Error::ERR_NONE;
-    report.position = -1;
-    report.tokens.clear();
-    report.tokenCount = 0;
-    report.lastToken = C_Expr_ReportedToken();
-    report.endedAt = -1;
-    report.errorAtEnd = false;
-    report.hasOpeningDelimiter = false;
-    report.detail = C_Expr_MessageDetail::None;
-    report.stoppedAt = 0;
-    report.offending = {-1, -1};
-    report.variables.clear();
-}
 
 // The last token of a run that only counted them, from what the lexer still holds of it: the
 // token itself when the run stopped at it or at a malformed token after it. When the run read to
@@ -79,11 +59,9 @@ void StartReport(C_Expr_ParseReport& report) {
 C_Expr_ReportedToken LastCountedToken(const C_Expr_Syntaxer& syntaxer, const C_Expr_TokenLog& log) {
     const C_Expr_Lexer& lexer = syntaxer.GetLexer();
     const int start = static_cast<int>(lexer.ContentStart());
-    C_Expr_ReportedToken t;
     if (syntaxer.GetCurrentToken() != TOKEN_END) {
-        t.Place(lexer.GetToken(), lexer.GetVarType(), start,
-                start + static_cast<int>(lexer.ContentLength()));
-        return t;
+        return C_Expr_ReportedToken::Placed(lexer.GetToken(), lexer.GetVarType(), start,
+                                            start + static_cast<int>(lexer.ContentLength()));
     }
     const char* const text = lexer.Text();
     std::size_t written = lexer.TextSize();
@@ -92,100 +70,50 @@ C_Expr_ReportedToken LastCountedToken(const C_Expr_Syntaxer& syntaxer, const C_E
     }
     const int delimiter =
         log.lastBeforeEnd == TOKEN_NUMBER ? 0 : static_cast<int>(g_Delimiter.size());
-    t.Place(log.lastBeforeEnd, lexer.GetVarType(), start, static_cast<int>(written) - delimiter);
-    return t;
+    return C_Expr_ReportedToken::Placed(log.lastBeforeEnd, lexer.GetVarType(), start,
+                                        static_cast<int>(written) - delimiter);
 }
 
-// Names compared by their length and their first eight bytes (loaded from the lexer's padded copy,
-// where eight bytes at a name's start are always readable), the rest only when those agree.
-class NameKeys {
-public:
-    explicit NameKeys(const char* text) : m_Text(text) {}
-    std::uint64_t Key(C_Expr_Span name) const {
-        const std::uint64_t length = static_cast<std::uint64_t>(name.end - name.start);
-        std::uint64_t first = cexpr_lexer_detail::LoadLittle8(m_Text + name.start);
-        if (length < 8) {
-            first &= (std::uint64_t{1} << (8 * length)) - 1;
-        }
-        // Below eight bytes the top byte is free for the length; above, a key only sorts out
-        // most names, and Same decides.
-        return first ^ (length << 56);
-    }
-    // Whether two names of the same key are the same name.
-    bool Same(C_Expr_Span a, C_Expr_Span b) const {
-        const int length = a.end - a.start;
-        return length == b.end - b.start &&
-               (length <= 8 || std::memcmp(m_Text + a.start + 8, m_Text + b.start + 8,
-                                           static_cast<std::size_t>(length - 8)) == 0);
-    }
-    std::string_view View(C_Expr_Span name) const {
-        return std::string_view(m_Text + name.start,
-                                static_cast<std::size_t>(name.end - name.start));
-    }
-
-private:
-    const char* m_Text;
-};
-
-// Keeps the first use of each name in the list of variable tokens, in order. Most texts use a few
-// variables, which a scan of the names kept so far finds without any allocation; past a handful
-// the names are kept in a set as well, so that thousands of distinct names stay linear.
-void KeepFirstUses(std::vector<C_Expr_ReportedVariable>& variables, const NameKeys& names) {
-    constexpr std::size_t kScanned = 16;
-    std::uint64_t keys[kScanned];
-    std::size_t kept = 0;
-    std::size_t i = 0;
-    for (; i < variables.size() && kept < kScanned; ++i) {
-        const C_Expr_ReportedVariable v = variables[i];
-        const std::uint64_t key = names.Key(v.name);
-        bool seen = false;
-        for (std::size_t j = 0; j < kept; ++j) {
-            if (keys[j] == key && names.Same(variables[j].name, v.name)) {
-                seen = true;
-                break;
-            }
-        }
-        if (!seen) {
-            keys[kept] = key;
-            variables[kept++] = v;
-        }
-    }
-    if (i < variables.size()) {
-        std::unordered_set<std::string_view> seen;
-        for (std::size_t j = 0; j < kept; ++j) {
-            seen.insert(names.View(variables[j].name));
-        }
-        for (; i < variables.size(); ++i) {
-            if (seen.insert(names.View(variables[i].name)).second) {
-                variables[kept++] = variables[i];
-            }
-        }
-    }
-    variables.resize(kept);
-}
-
-// What the end of a run tells: the record, the last token, where the expression ended, the
-// offending token, the variables.
-void FinishReport(const C_Expr_Syntaxer& syntaxer, std::string_view text, const C_Expr_Error& e,
-                  const C_Expr_TokenLog& log, C_Expr_ParseReport& report) {
-    report.code = e.GetErrorType();
-    report.position = e.GetErrorPos();
-    if (!report.tokens.empty()) {
+// What the end of a run tells: every field of the report but its lists, which the run filled (the
+// variables with every use, of which the first of each name is kept here).
+void FinishReport(const C_Expr_Syntaxer& syntaxer, std::string_view text, C_Expr_TokenLog& log,
+                  C_Expr_ParseReport& report) {
+    const C_Expr_Error& e = syntaxer.GetRecord();
+    const C_Expr_Error::C_Expr_ErrorType code = e.GetErrorType();
+    const int position = e.GetErrorPos();
+    report.code = code;
+    report.position = position;
+    if (log.tokens != nullptr) {
+        log.MoveBlock();
         report.tokenCount = report.tokens.size();
-        report.lastToken = report.tokens.back();
-    } else if (log.count > 0) {
+        report.lastToken = report.tokens.empty() ? C_Expr_ReportedToken() : report.tokens.back();
+    } else {
         report.tokenCount = log.count;
-        report.lastToken = LastCountedToken(syntaxer, log);
+        report.lastToken =
+            log.count == 0 ? C_Expr_ReportedToken() : LastCountedToken(syntaxer, log);
     }
     const bool atEnd = syntaxer.GetCurrentToken() == TOKEN_END;
-    switch (report.code) {
+    const int stoppedAt = static_cast<int>(syntaxer.GetLexer().GetPos());
+    report.endedAt = -1;
+    report.errorAtEnd = false;
+    report.hasOpeningDelimiter = false;
+    report.detail = C_Expr_MessageDetail::None;
+    report.stoppedAt = stoppedAt;
+    switch (code) {
     case C_Expr_Error::ERR_NONE:
+        report.offending = {-1, -1};
         if (!atEnd && report.tokenCount > 0) {
             report.endedAt = static_cast<long>(report.tokenCount) - 1;
+            // The token read past the end of a complete expression is not part of it: when it
+            // is a variable, it is the last in the list.
+            const C_Expr_Tokens last = report.lastToken.token;
+            if (last == TOKEN_NUMVAR || last == TOKEN_TEXTVAR) {
+                report.variables.pop_back();
+            }
         }
         break;
     case C_Expr_Error::ERR_WORD_DELIMITER: {
-        const std::size_t start = static_cast<std::size_t>(report.position);
+        const std::size_t start = static_cast<std::size_t>(position);
         report.hasOpeningDelimiter = text.compare(start, g_Delimiter.size(), g_Delimiter) == 0;
         report.detail = report.hasOpeningDelimiter ? C_Expr_MessageDetail::NoClosingDelimiter
                                                    : C_Expr_MessageDetail::NoOpeningDelimiter;
@@ -195,50 +123,63 @@ void FinishReport(const C_Expr_Syntaxer& syntaxer, std::string_view text, const 
             const std::size_t blank = text.find(' ', start);
             end = blank == std::string_view::npos ? text.size() : blank;
         }
-        report.offending = {report.position, static_cast<int>(end)};
+        // The word was read to the end of its span.
+        report.offending = {position, static_cast<int>(end)};
+        report.stoppedAt = report.offending.end;
         break;
     }
-    case C_Expr_Error::ERR_NUMBER_FORMAT: {
+    case C_Expr_Error::ERR_NUMBER_FORMAT:
         // The lexer stops just past the malformed run of digits and dots.
-        const int end = static_cast<int>(syntaxer.GetLexer().GetPos());
-        report.offending = {report.position, end > report.position ? end : report.position + 1};
+        report.offending = {position, stoppedAt > position ? stoppedAt : position + 1};
+        report.stoppedAt = report.offending.end;
         break;
-    }
     default:
-        // Codes 2, 4 and 5: found at the current token, or at the end of the text.
+        // Codes 2, 4 and 5: found at the current token, or at the end of the text; the lexer
+        // stands just past the last token read.
         report.errorAtEnd = atEnd || report.tokenCount == 0;
         if (report.errorAtEnd) {
             report.detail = C_Expr_MessageDetail::AtEnd;
-            report.offending = {report.position, report.position};
+            report.offending = {position, position};
         } else {
             report.offending = report.lastToken.span;
         }
         break;
     }
-    // A malformed word or number was read to the end of its span; otherwise the lexer stands just
-    // past the last token read.
-    const bool lexical = report.code == C_Expr_Error::ERR_WORD_DELIMITER ||
-                         report.code == C_Expr_Error::ERR_NUMBER_FORMAT;
-    report.stoppedAt =
-        lexical ? report.offending.end : static_cast<int>(syntaxer.GetLexer().GetPos());
-    // The token read past the end of a complete expression is not part of it: when it is a
-    // variable, it is the last in the list.
-    const C_Expr_Tokens last = report.lastToken.token;
-    if (report.endedAt >= 0 && (last == TOKEN_NUMVAR || last == TOKEN_TEXTVAR)) {
-        report.variables.pop_back();
-    }
     if (report.variables.size() > 1) {
-        KeepFirstUses(report.variables, NameKeys(syntaxer.GetLexer().Text()));
+        cexpr_first_uses::KeepFirstUses(report.variables, syntaxer.GetLexer().Text());
     }
 }
 
-} // namespace
+// A syntaxer kept for each thread, so that the one-call check of text after text needs no
+// syntaxer, and no heap block for a text beyond its inline buffer, of its own per call. It is not
+// used for a text longer than the capacity that its buffers keep (so that a thread holds no more
+// than that between calls), from inside a run on it (which nothing here can start, but a
+// replaced operator new could), or once the thread's objects are being destroyed.
+class ThreadSyntaxer {
+public:
+    ThreadSyntaxer() : m_Syntaxer(nullptr) {}
+    ~ThreadSyntaxer() { t_Gone = true; }
+    ThreadSyntaxer(const ThreadSyntaxer&) = delete;
+    ThreadSyntaxer& operator=(const ThreadSyntaxer&) = delete;
 
-void C_Expr_ReportCheck(std::string_view text, C_Expr_ParseReport& report,
-                        C_Expr_ReportTokens keep) {
-    StartReport(report);
-    C_Expr_Syntaxer syntaxer(nullptr);
-    CheckRunAllowed(syntaxer, text.size());
+    static C_Expr_Syntaxer* For(std::size_t size) {
+        if (t_Gone || size > g_KeptCapacityBytes) {
+            return nullptr;
+        }
+        thread_local ThreadSyntaxer kept;
+        return kept.m_Syntaxer.IsBusy() ? nullptr : &kept.m_Syntaxer;
+    }
+
+private:
+    // Readable while the thread's objects are destroyed: it has no destructor of its own.
+    static thread_local bool t_Gone;
+    C_Expr_Syntaxer m_Syntaxer;
+};
+
+thread_local bool ThreadSyntaxer::t_Gone = false;
+
+void ReportCheckOn(C_Expr_Syntaxer& syntaxer, std::string_view text, C_Expr_ParseReport& report,
+                   C_Expr_ReportTokens keep) {
     C_Expr_TokenLog log;
     {
         LogGuard logGuard(syntaxer, log, report, keep);
@@ -246,7 +187,31 @@ void C_Expr_ReportCheck(std::string_view text, C_Expr_ParseReport& report,
         syntaxer.Reset();
         syntaxer.RunCheck(text);
     }
-    FinishReport(syntaxer, text, syntaxer.GetRecord(), log, report);
+    FinishReport(syntaxer, text, log, report);
+}
+
+} // namespace
+
+void C_Expr_TokenLog::MoveBlock() {
+    C_Expr_ReportedToken* const first = Block() + 1;
+    if (m_pNext != first) {
+        tokens->insert(tokens->end(), first, m_pNext);
+        new (Block()) C_Expr_ReportedToken(m_pNext[-1]);
+        m_pNext = first;
+    }
+}
+
+void C_Expr_ReportCheck(std::string_view text, C_Expr_ParseReport& report,
+                        C_Expr_ReportTokens keep) {
+    if (text.size() > static_cast<std::size_t>(INT_MAX)) {
+        ThrowTextTooLong();
+    }
+    if (C_Expr_Syntaxer* const kept = ThreadSyntaxer::For(text.size())) {
+        ReportCheckOn(*kept, text, report, keep);
+    } else {
+        C_Expr_Syntaxer syntaxer(nullptr);
+        ReportCheckOn(syntaxer, text, report, keep);
+    }
 }
 
 const C_Expr_Error& C_Expr_ReportEvaluate(C_Expr_Interpreter& interpreter, const std::string& text,
@@ -259,14 +224,12 @@ const C_Expr_Error& C_Expr_ReportEvaluate(C_Expr_Interpreter& interpreter, const
     }
     C_Expr_Syntaxer& syntaxer = *held;
     CheckRunAllowed(syntaxer, text.size());
-    StartReport(report);
     C_Expr_TokenLog log;
     const C_Expr_Error* result = nullptr;
     {
         LogGuard logGuard(syntaxer, log, report, keep);
         result = &interpreter.Evaluate(text);
     }
-    // The parse's own record: the interpreter's may hold the evaluator's verdict instead.
-    FinishReport(syntaxer, text, syntaxer.GetRecord(), log, report);
+    FinishReport(syntaxer, text, log, report);
     return *result;
 }

@@ -18,11 +18,8 @@
 #include "lexer/word_classes.h"
 
 #include <cstddef>
+#include <new>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 class C_Expr_Syntaxer;
 
@@ -43,37 +40,24 @@ struct C_Expr_ReportedToken {
     C_Expr_Span content;
     C_Expr_Span text;
 
-    // Makes this the token of a kind whose content is [start, end): a number is written as its
-    // content, a word between delimiters, and a variable's text lacks its prefix.
-    CEXPR_ALWAYS_INLINE void Place(C_Expr_Tokens kind, C_Expr_TokensVarType kindOfVar, int start,
-                                   int end) {
-        token = kind;
-        varType = kindOfVar;
-        span = {start - DelimiterOf(kind), end + DelimiterOf(kind)};
-        content = {start, end};
-        text = {start + PrefixOf(kind), end};
+    // The token of a kind whose content is [start, end): a number is written as its content, a
+    // word between delimiters, and a variable's text lacks its prefix.
+    static CEXPR_ALWAYS_INLINE C_Expr_ReportedToken Placed(C_Expr_Tokens kind,
+                                                           C_Expr_TokensVarType kindOfVar,
+                                                           int start, int end) {
+        return {kind,
+                kindOfVar,
+                {start - DelimiterOf(kind), end + DelimiterOf(kind)},
+                {start, end},
+                {start + PrefixOf(kind), end}};
     }
-    // Makes this the token `from` again, `shift` bytes further on in the text.
-    CEXPR_ALWAYS_INLINE void PlaceAfter(const C_Expr_ReportedToken& from, int shift) {
-#if defined(__SSE2__)
-        // Every field but the two kinds moves: the second half whole, the first from its third
-        // value on.
-        static_assert(sizeof(C_Expr_ReportedToken) == 32 &&
-                          offsetof(C_Expr_ReportedToken, content) == 16,
-                      "a token is two halves of four 32-bit values");
-        const __m128i by = _mm_set1_epi32(shift);
-        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&from));
-        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&from.content));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(this),
-                         _mm_add_epi32(first, _mm_slli_si128(by, 8)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&content), _mm_add_epi32(second, by));
-#else
-        token = from.token;
-        varType = from.varType;
-        span = {from.span.start + shift, from.span.end + shift};
-        content = {from.content.start + shift, from.content.end + shift};
-        text = {from.text.start + shift, from.text.end + shift};
-#endif
+    // The same token `shift` bytes further on in the text.
+    CEXPR_ALWAYS_INLINE C_Expr_ReportedToken Shifted(int shift) const {
+        return {token,
+                varType,
+                {span.start + shift, span.end + shift},
+                {content.start + shift, content.end + shift},
+                {text.start + shift, text.end + shift}};
     }
 
 private:
@@ -110,29 +94,33 @@ struct C_Expr_TokenLog {
     // Runs the syntaxer's reads in a recording form on the text its lexer holds, delivering to the
     // owner's evaluator as well when `deliver` is true. Set by the report's library.
     void (*run)(C_Expr_Syntaxer& syntaxer, bool deliver) = nullptr;
-    // Every token, when the run keeps them.
-    std::vector<C_Expr_ReportedToken> tokens;
-    // Every variable token in order, repeats included (the report keeps each name once).
-    std::vector<C_Expr_ReportedVariable> variables;
+    // The list that kept tokens go to (the report's).
+    std::vector<C_Expr_ReportedToken>* tokens = nullptr;
+    // The list of every variable token in order, repeats included (the report's, which then keeps
+    // each name once).
+    std::vector<C_Expr_ReportedVariable>* variables = nullptr;
     // How many tokens were taken, when the run only counts them.
     std::size_t count = 0;
     // The kind of the last token taken, noted when the read reached the end of the text (the lexer
     // then holds TOKEN_END in its place).
     C_Expr_Tokens lastBeforeEnd = TOKEN_NONE;
 
+    C_Expr_TokenLog() : m_pNext(Block() + 1) {}
+    C_Expr_TokenLog(const C_Expr_TokenLog&) = delete;
+    C_Expr_TokenLog& operator=(const C_Expr_TokenLog&) = delete;
+
     // Takes the token the lexer has just found to be the last one again, byte for byte: its
     // content now starts at `start`.
     template <bool KeepTokens>
     CEXPR_ALWAYS_INLINE void TakeRepeat(C_Expr_Tokens token, std::uint32_t start) {
         if constexpr (KeepTokens) {
-            C_Expr_ReportedToken& t = tokens.emplace_back();
-            const C_Expr_ReportedToken& last = (&t)[-1];
-            t.PlaceAfter(last, static_cast<int>(start) - last.content.start);
+            const C_Expr_ReportedToken& last = m_pNext[-1];
+            Append(last.Shifted(static_cast<int>(start) - last.content.start));
         } else {
             ++count;
         }
         if (token == TOKEN_NUMVAR || token == TOKEN_TEXTVAR) {
-            C_Expr_ReportedVariable& v = variables.emplace_back();
+            C_Expr_ReportedVariable& v = variables->emplace_back();
             const C_Expr_ReportedVariable& last = (&v)[-1];
             const int shift = static_cast<int>(start) - last.name.start;
             v = {token, last.varType, {last.name.start + shift, last.name.end + shift}};
@@ -146,14 +134,34 @@ struct C_Expr_TokenLog {
         const int contentStart = static_cast<int>(start);
         const int contentEnd = contentStart + static_cast<int>(length);
         if constexpr (KeepTokens) {
-            tokens.emplace_back().Place(token, varType, contentStart, contentEnd);
+            Append(C_Expr_ReportedToken::Placed(token, varType, contentStart, contentEnd));
         } else {
             ++count;
         }
         if (token == TOKEN_NUMVAR || token == TOKEN_TEXTVAR) {
-            variables.emplace_back() = {token, varType, {contentStart, contentEnd}};
+            variables->emplace_back() = {token, varType, {contentStart, contentEnd}};
         }
     }
+
+    // Moves the kept tokens still in the block to the list (the report's library defines it).
+    void MoveBlock();
+
+private:
+    // Kept tokens are written into a block inside the log and moved to the list a block at a
+    // time, which costs less per token than the list's own growth. The block's first entry holds
+    // the last token moved, so that a repeat always finds the token before it in the block.
+    static constexpr std::size_t kBlockTokens = 64;
+    C_Expr_ReportedToken* Block() { return reinterpret_cast<C_Expr_ReportedToken*>(m_Block); }
+    CEXPR_ALWAYS_INLINE void Append(const C_Expr_ReportedToken& t) {
+        new (m_pNext) C_Expr_ReportedToken(t);
+        if (++m_pNext == Block() + kBlockTokens + 1) {
+            MoveBlock();
+        }
+    }
+
+    C_Expr_ReportedToken* m_pNext;
+    alignas(C_Expr_ReportedToken) unsigned char m_Block[(kBlockTokens + 1) *
+                                                        sizeof(C_Expr_ReportedToken)];
 };
 
 #endif
