@@ -29,6 +29,29 @@ struct C_Expr_Span {
     int end = 0;
 };
 
+namespace cexpr_token_log {
+
+// By token value: the delimiter's length around a word (none around a number), and the prefix's
+// length in front of a variable's text. Looked up rather than tested, since a token's kind is the
+// least predictable thing about it.
+struct Widths {
+    signed char delimiter[TOKEN_NONE + 1];
+    signed char prefix[TOKEN_NONE + 1];
+};
+constexpr Widths MakeWidths() {
+    Widths w{};
+    for (int t = 0; t <= TOKEN_NONE; ++t) {
+        w.delimiter[t] = t == TOKEN_NUMBER ? 0 : static_cast<signed char>(g_Delimiter.size());
+        w.prefix[t] = t == TOKEN_NUMVAR || t == TOKEN_TEXTVAR
+                          ? static_cast<signed char>(cexpr_lexer_detail::g_VarPrefixLength)
+                          : 0;
+    }
+    return w;
+}
+inline constexpr Widths g_Widths = MakeWidths();
+
+} // namespace cexpr_token_log
+
 // One token as an evaluator receives it, with the places it takes in the text: `span` is the token
 // as written (a word with its delimiters), `content` a word's bytes between its delimiters (a
 // variable's full name, prefix included; a number is all content), `text` the bytes the evaluator
@@ -61,14 +84,8 @@ struct C_Expr_ReportedToken {
     }
 
 private:
-    static constexpr int DelimiterOf(C_Expr_Tokens kind) {
-        return kind == TOKEN_NUMBER ? 0 : static_cast<int>(g_Delimiter.size());
-    }
-    static constexpr int PrefixOf(C_Expr_Tokens kind) {
-        return kind == TOKEN_NUMVAR || kind == TOKEN_TEXTVAR
-                   ? static_cast<int>(cexpr_lexer_detail::g_VarPrefixLength)
-                   : 0;
-    }
+    static int DelimiterOf(C_Expr_Tokens kind) { return cexpr_token_log::g_Widths.delimiter[kind]; }
+    static int PrefixOf(C_Expr_Tokens kind) { return cexpr_token_log::g_Widths.prefix[kind]; }
 };
 
 // A variable that the expression uses: its full name (prefix included) as a span of the text.
