@@ -145,9 +145,7 @@ void FinishReport(const C_Expr_Syntaxer& syntaxer, std::string_view text, C_Expr
         }
         break;
     }
-    if (report.variables.size() > 1) {
-        cexpr_first_uses::KeepFirstUses(report.variables, syntaxer.GetLexer().Text());
-    }
+    cexpr_first_uses::KeepFirstUses(report.variables, syntaxer.GetLexer().Text());
 }
 
 // A syntaxer kept for each thread, so that the one-call check of text after text needs no

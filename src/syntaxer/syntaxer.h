@@ -206,7 +206,8 @@ CEXPR_ALWAYS_INLINE bool C_Expr_Syntaxer::NextRepeatedToken() {
     if constexpr ((R & READS_LOG) != 0 && (R & READS_DELIVER) == 0) {
         // A repeat is the current token again at another place: the log copies it.
         if (m_Lexer.ScanRepeat()) {
-            m_pLog->TakeRepeat<(R & READS_LOG_TOKENS) != 0>(m_Token, m_Lexer.ContentStart());
+            m_pLog->TakeRepeat<(R & READS_LOG_TOKENS) != 0>(
+                m_Token, m_Lexer.GetVarType(), m_Lexer.ContentStart(), m_Lexer.ContentLength());
             return true;
         }
         return NextToken<R>();

@@ -127,9 +127,10 @@ struct C_Expr_TokenLog {
     C_Expr_TokenLog& operator=(const C_Expr_TokenLog&) = delete;
 
     // Takes the token the lexer has just found to be the last one again, byte for byte: its
-    // content now starts at `start`.
+    // content now starts at `start`, its kinds and length are those of the last one.
     template <bool KeepTokens>
-    CEXPR_ALWAYS_INLINE void TakeRepeat(C_Expr_Tokens token, std::uint32_t start) {
+    CEXPR_ALWAYS_INLINE void TakeRepeat(C_Expr_Tokens token, C_Expr_TokensVarType varType,
+                                        std::uint32_t start, std::uint32_t length) {
         if constexpr (KeepTokens) {
             const C_Expr_ReportedToken& last = m_pNext[-1];
             Append(last.Shifted(static_cast<int>(start) - last.content.start));
@@ -137,10 +138,9 @@ struct C_Expr_TokenLog {
             ++count;
         }
         if (token == TOKEN_NUMVAR || token == TOKEN_TEXTVAR) {
-            C_Expr_ReportedVariable& v = variables->emplace_back();
-            const C_Expr_ReportedVariable& last = (&v)[-1];
-            const int shift = static_cast<int>(start) - last.name.start;
-            v = {token, last.varType, {last.name.start + shift, last.name.end + shift}};
+            const int contentStart = static_cast<int>(start);
+            variables->emplace_back() = {
+                token, varType, {contentStart, contentStart + static_cast<int>(length)}};
         }
     }
 
