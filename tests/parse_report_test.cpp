@@ -9,6 +9,7 @@
 #include "report/parse_report.h"
 
 #include "support/recording_semanter.h"
+#include "support/text_generator.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,72 @@ std::vector<cexpr_test::Token> Delivered(const std::string& text, C_Expr_Error* 
         *record = e;
     }
     return recorder->Tokens();
+}
+
+void ExpectSameSpan(C_Expr_Span a, C_Expr_Span b) {
+    EXPECT_EQ(a.start, b.start);
+    EXPECT_EQ(a.end, b.end);
+}
+
+void ExpectSameToken(const C_Expr_ReportedToken& a, const C_Expr_ReportedToken& b) {
+    EXPECT_EQ(a.token, b.token);
+    EXPECT_EQ(a.varType, b.varType);
+    ExpectSameSpan(a.span, b.span);
+    ExpectSameSpan(a.content, b.content);
+    ExpectSameSpan(a.text, b.text);
+}
+
+// Every field of two reports of the same text, the token lists left out when only one kept them.
+void ExpectSameReport(const C_Expr_ParseReport& a, const C_Expr_ParseReport& b) {
+    EXPECT_EQ(a.code, b.code);
+    EXPECT_EQ(a.position, b.position);
+    if (!a.tokens.empty() && !b.tokens.empty()) {
+        ASSERT_EQ(a.tokens.size(), b.tokens.size());
+        for (std::size_t i = 0; i < a.tokens.size(); ++i) {
+            SCOPED_TRACE(i);
+            ExpectSameToken(a.tokens[i], b.tokens[i]);
+        }
+    }
+    EXPECT_EQ(a.tokenCount, b.tokenCount);
+    if (a.tokenCount > 0) {
+        ExpectSameToken(a.lastToken, b.lastToken);
+    }
+    EXPECT_EQ(a.endedAt, b.endedAt);
+    EXPECT_EQ(a.errorAtEnd, b.errorAtEnd);
+    EXPECT_EQ(a.hasOpeningDelimiter, b.hasOpeningDelimiter);
+    EXPECT_EQ(a.detail, b.detail);
+    EXPECT_EQ(a.stoppedAt, b.stoppedAt);
+    ExpectSameSpan(a.offending, b.offending);
+    ASSERT_EQ(a.variables.size(), b.variables.size());
+    for (std::size_t i = 0; i < a.variables.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(a.variables[i].token, b.variables[i].token);
+        EXPECT_EQ(a.variables[i].varType, b.variables[i].varType);
+        ExpectSameSpan(a.variables[i].name, b.variables[i].name);
+    }
+}
+
+// The variables as the interface shows them: the first use of each full name among the delivered
+// tokens, leaving out the token read past the end of a complete expression.
+std::vector<cexpr_test::Token> FirstUses(const std::vector<cexpr_test::Token>& tokens,
+                                         bool endedEarly) {
+    std::vector<cexpr_test::Token> uses;
+    const std::size_t part = endedEarly ? tokens.size() - 1 : tokens.size();
+    for (std::size_t i = 0; i < part; ++i) {
+        const cexpr_test::Token& t = tokens[i];
+        if (t.token != TOKEN_NUMVAR && t.token != TOKEN_TEXTVAR) {
+            continue;
+        }
+        const std::string name = cexpr_names::VarPrefix(t.varType) + t.text;
+        bool seen = false;
+        for (const cexpr_test::Token& u : uses) {
+            seen = seen || u.text == name;
+        }
+        if (!seen) {
+            uses.push_back({name, t.token, t.varType});
+        }
+    }
+    return uses;
 }
 
 // Checks every field of the report of one text against the interface's answers.
@@ -105,17 +172,39 @@ void ExpectFaithful(const std::string& text) {
         }
     }
 
-    // The one-pass form that keeps no tokens agrees on everything else.
+    if (!tokens.empty()) {
+        ExpectSameToken(r.lastToken, r.tokens.back());
+    }
+    const std::vector<cexpr_test::Token> uses = FirstUses(tokens, r.endedAt >= 0);
+    ASSERT_EQ(r.variables.size(), uses.size());
+    for (std::size_t i = 0; i < uses.size(); ++i) {
+        EXPECT_EQ(C_Expr_ParseReport::Slice(text, r.variables[i].name), uses[i].text);
+        EXPECT_EQ(r.variables[i].token, uses[i].token);
+        EXPECT_EQ(r.variables[i].varType, uses[i].varType);
+    }
+
+    // The one-pass form that keeps no tokens agrees on everything else, its last token included
+    // (which it finds without having kept it).
     C_Expr_ParseReport light;
     C_Expr_ReportCheck(text, light, C_Expr_ReportTokens::LastOnly);
     EXPECT_TRUE(light.tokens.empty());
-    EXPECT_EQ(light.tokenCount, r.tokenCount);
-    EXPECT_EQ(light.endedAt, r.endedAt);
-    EXPECT_EQ(light.offending.start, r.offending.start);
-    EXPECT_EQ(light.offending.end, r.offending.end);
-    EXPECT_EQ(light.variables.size(), r.variables.size());
-    EXPECT_EQ(light.detail, r.detail);
-    EXPECT_EQ(light.stoppedAt, r.stoppedAt);
+    ExpectSameReport(light, r);
+
+    // Evaluating with a report delivers what Evaluate delivers and reports what the check does,
+    // in both forms.
+    for (const C_Expr_ReportTokens keep :
+         {C_Expr_ReportTokens::Keep, C_Expr_ReportTokens::LastOnly}) {
+        auto* recorder = new RecordingSemanter;
+        C_Expr_Interpreter interpreter(recorder);
+        C_Expr_ParseReport evaluated;
+        const C_Expr_Error& e = C_Expr_ReportEvaluate(interpreter, text, evaluated, keep);
+        EXPECT_EQ(e.GetErrorType(), record.GetErrorType());
+        EXPECT_EQ(e.GetErrorPos(), record.GetErrorPos());
+        EXPECT_EQ(recorder->Tokens(), tokens);
+        EXPECT_EQ(evaluated.tokens.empty(),
+                  keep == C_Expr_ReportTokens::LastOnly || tokens.empty());
+        ExpectSameReport(evaluated, r);
+    }
 }
 
 TEST(ParseReport, SpansAndEndsAgreeWithTheInterface) {
@@ -139,6 +228,171 @@ TEST(ParseReport, SpansAndEndsAgreeWithTheInterface) {
         ExpectFaithful(text);
         if (::testing::Test::HasFatalFailure()) {
             return;
+        }
+    }
+}
+
+TEST(ParseReport, GeneratedTextsAgreeWithTheInterface) {
+    // Texts shaped by the language (longer, nested, some damaged), free sequences and raw bytes.
+    cexpr_test::Rng rng(0x5EED2026);
+    for (int n = 0; n < 1500; ++n) {
+        for (const std::string& text :
+             {cexpr_test::ShapedText(rng), cexpr_test::FreeText(rng), cexpr_test::RawBytes(rng)}) {
+            ExpectFaithful(text);
+            if (::testing::Test::HasFatalFailure()) {
+                return;
+            }
+        }
+    }
+}
+
+// Runs of brackets and texts of many tokens: the recording keeps tokens in a block of its own and
+// copies a repeated bracket from the token before it, so runs that cross the block's end, blanks
+// that change within a run, and a run that ends at another bracket's frame must all come out as
+// the interface delivers them.
+TEST(ParseReport, LongTextsAndRunsOfBracketsAgreeWithTheInterface) {
+    const auto repeat = [](const std::string& unit, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) {
+            out += unit;
+        }
+        return out;
+    };
+    std::vector<std::string> texts = {
+        repeat("%%OBRA%% ", 70) + "%%LVF_x%% %%GT%% 1" + repeat(" %%CBRA%%", 70),
+        repeat("%%OBRA%%", 150) + "1" + repeat("%%CBRA%%", 150),
+        repeat("%%OBRA%% ", 64) + "1" + repeat(" %%CBRA%%", 64) + " %%CBRA%%",
+        repeat("%%OBRA%% ", 200) + "%%LBT_t%% %%EQU%% %%abc%%" + repeat(" %%CBRA%%", 199),
+        "%%NOT%% " + repeat("%%OBRA%%   ", 90) + "1 %%GT%% 2" + repeat("  %%CBRA%%", 90),
+        repeat("1 %%ADD%% ", 300) + "%%LVF_last%%",
+        repeat("%%LVF_a%% %%ADD%% ", 100) + "1 %%GT%% 2 %%LVF_b%%",
+        repeat("%%OBRA%% %%OBRA%% 1 %%CBRA%% %%ADD%% 2 %%CBRA%% %%MULT%% ", 40) + "3",
+    };
+    // Brackets with a random number of blanks between them, open and closed in random runs.
+    cexpr_test::Rng rng(77);
+    for (int n = 0; n < 60; ++n) {
+        std::string text;
+        int open = 0;
+        for (int k = 0; k < 400; ++k) {
+            const bool close = open > 0 && rng.Percent(45);
+            text += close ? "%%CBRA%%" : (open == 0 || rng.Percent(80) ? "%%OBRA%%" : "7");
+            open += close ? -1 : 1;
+            text += std::string(rng.Below(3), ' ');
+        }
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        ExpectFaithful(text);
+        if (::testing::Test::HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+// A text longer than the buffers that a syntaxer keeps between runs is checked on a syntaxer of
+// its own; the shorter texts after it on the same thread must not see any of it.
+TEST(ParseReport, ATextLongerThanTheKeptBuffersAndShortTextsAfterIt) {
+    std::string text;
+    while (text.size() <= 70 * 1024) {
+        text += "%%OBRA%% %%LVF_speed%% %%ADD%% 12.5 %%CBRA%% %%GT%% %%GVF_limit%% %%OR%% ";
+    }
+    text += "%%LBT_mode%% %%EQU%% %%auto%%";
+    C_Expr_ParseReport r;
+    C_Expr_ReportCheck(text, r);
+    ASSERT_EQ(r.code, Err::ERR_NONE);
+    EXPECT_EQ(r.variables.size(), 3u);
+    EXPECT_EQ(r.stoppedAt, static_cast<int>(text.size()));
+    EXPECT_EQ(C_Expr_ParseReport::Slice(text, r.lastToken.content), "auto");
+    ExpectFaithful(text.substr(0, 200) + " 1.2.3");
+    ExpectFaithful("%%OBRA%% %%LVF_x%%");
+    ExpectFaithful(text);
+}
+
+// Names that a comparison of their first bytes, their last bytes or their length alone would take
+// for the same, in texts with few uses (scanned), more (a table) and more distinct names than the
+// table holds (a set).
+TEST(ParseReport, VariablesAreTheFirstUseOfEachName) {
+    const std::string nul("LVF_a\0", 6);
+    const char* const names[] = {
+        "LVF_a", "LVF_ab", "LVF_b", "GVF_a", "LVF_speed", "LVF_speeds", "LVF_spees",
+        // Sixteen bytes and more: the same first and last eight bytes, another middle.
+        "LVF_aaaaXbbbbbbbb", "LVF_aaaaYbbbbbbbb", "LVF_0123456789abcdefXYZ",
+        "LVF_0123456789abcdefXYz", "LBB_temperature1", "LBB_temperature2", "LVF_", "GBB_"};
+    std::vector<std::string> pool(std::begin(names), std::end(names));
+    pool.push_back(nul);
+    cexpr_test::Rng rng(4242);
+    for (int uses : {2, 3, 8, 9, 30, 300}) {
+        for (int n = 0; n < 40; ++n) {
+            std::string text;
+            for (int k = 0; k < uses; ++k) {
+                text += (k == 0 ? "%%" : " %%ADD%% %%") +
+                        pool[rng.Below(static_cast<unsigned>(pool.size()))] + "%%";
+            }
+            ExpectFaithful(text);
+            if (::testing::Test::HasFatalFailure()) {
+                return;
+            }
+        }
+    }
+    // Four hundred distinct names, each used three times, in a chain of 1,200 operands.
+    std::string text;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 400; ++i) {
+            text += (text.empty() ? "%%LVF_n" : " %%ADD%% %%LVF_n") +
+                    std::to_string(i * 7919 % 400) + "%%";
+        }
+    }
+    C_Expr_ParseReport r;
+    C_Expr_ReportCheck(text, r, C_Expr_ReportTokens::LastOnly);
+    ASSERT_EQ(r.variables.size(), 400u);
+    for (std::size_t i = 0; i < r.variables.size(); ++i) {
+        EXPECT_EQ(C_Expr_ParseReport::Slice(text, r.variables[i].name),
+                  "LVF_n" + std::to_string(i * 7919 % 400));
+    }
+    ExpectFaithful(text);
+}
+
+// The last token of a report that only counts them is found after the run from what the lexer
+// still holds: at a token, at a malformed one after it, or at the end of the text after blanks.
+TEST(ParseReport, TheLastTokenWithoutTheList) {
+    const char* const texts[] = {
+        "1",          "1   ",         "%%LVF_x%%", "%%LVF_x%%  ",   "2.5 %%ADD%% 3  ",
+        "%%OBRA%% 1", "%%OBRA%% 1  ", "1 2",       "1 %%LVF_x%%",   "%%LVF_x%% %%LVF_x%%",
+        "1 1.2.3",    "1 %%open",     "1 abc",     "%%LVF_x%% abc", "%%abc%%%%",
+        "1%%ADD%%2",  "7%%ADD%%8   ", "%%GT%%",    "   ",           ""};
+    for (const char* text : texts) {
+        ExpectFaithful(text);
+    }
+}
+
+// A report used again starts afresh whatever the run before it was: the other form, a longer text,
+// an error, an early end.
+TEST(ParseReport, AReusedReportHoldsOnlyTheLastRun) {
+    const std::string texts[] = {"%%OBRA%% " + std::string(300, ' ') +
+                                     "%%LVF_a%% %%GT%% 1 %%CBRA%% %%AND%% %%LBT_b%% %%EQU%% %%c%%",
+                                 "1 %%open",
+                                 "%%LVF_a%% %%LVF_b%%",
+                                 "2 1.2.3",
+                                 "",
+                                 "%%OBRA%% %%GBT_x%%",
+                                 "1 abc 2",
+                                 "3 %%ADD%%"};
+    C_Expr_ParseReport reused;
+    for (const std::string& before : texts) {
+        for (const std::string& after : texts) {
+            for (const C_Expr_ReportTokens first :
+                 {C_Expr_ReportTokens::Keep, C_Expr_ReportTokens::LastOnly}) {
+                for (const C_Expr_ReportTokens second :
+                     {C_Expr_ReportTokens::Keep, C_Expr_ReportTokens::LastOnly}) {
+                    SCOPED_TRACE(before + " | " + after);
+                    C_Expr_ReportCheck(before, reused, first);
+                    C_Expr_ReportCheck(after, reused, second);
+                    C_Expr_ParseReport fresh;
+                    C_Expr_ReportCheck(after, fresh, second);
+                    EXPECT_EQ(reused.tokens.size(), fresh.tokens.size());
+                    ExpectSameReport(reused, fresh);
+                }
+            }
         }
     }
 }
@@ -307,8 +561,8 @@ TEST(ParseReport, VariablesOnceInOrderWithoutTheTokenReadPastTheEnd) {
 }
 
 TEST(ParseReport, ManyVariablesEachOnceAndAReusedReportStartsAfresh) {
-    // Forty names, each used twice, in a chain: past the first few the names are found through a
-    // set rather than by scanning the list, and the answer must be the same.
+    // Forty names, each used twice, in a chain: past the first few uses the names are found
+    // through a table rather than by scanning the list, and the answer must be the same.
     std::string text;
     for (int round = 0; round < 2; ++round) {
         for (int i = 0; i < 40; ++i) {
