@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -600,6 +602,144 @@ TEST(ParseReport, EvaluateDeliversToTheEvaluatorAndKeepsItsVerdict) {
     // The tap is gone after the run: an ordinary run delivers to the evaluator alone.
     interpreter.Evaluate("1");
     EXPECT_EQ(recorder->Order(), "IAAAEIAE");
+}
+
+// An evaluator that throws at its n-th call (Initialise, an AddToken, Evaluate), or never at 0.
+class Throwing : public RecordingSemanter {
+public:
+    int throwAt = 0;
+    void Initialise() override {
+        Count();
+        RecordingSemanter::Initialise();
+    }
+    void AddToken(const std::string& text, C_Expr_Tokens token,
+                  C_Expr_TokensVarType varType) override {
+        Count();
+        RecordingSemanter::AddToken(text, token, varType);
+    }
+    const C_Expr_Error& Evaluate() override {
+        Count();
+        return RecordingSemanter::Evaluate();
+    }
+
+private:
+    void Count() {
+        if (++m_Calls == throwAt) {
+            throw std::runtime_error("host");
+        }
+    }
+    int m_Calls = 0;
+};
+
+// The recording is set on the interpreter's syntaxer for one run: an exception from the host's
+// evaluator at any of its calls passes through and leaves nothing of it behind. An ordinary run
+// then delivers to the evaluator alone, and the same report object takes a whole new run.
+TEST(ParseReport, AnExceptionFromTheEvaluatorLeavesTheInterpreterAndTheReportUsable) {
+    const std::string text = "%%OBRA%% %%OBRA%% %%LVF_a%% %%ADD%% 1 %%CBRA%% %%CBRA%% %%GT%% "
+                             "%%LBB_b%% %%AND%% %%NOT%% %%OBRA%% %%LBT_c%% %%EQU%% %%x%% %%CBRA%%";
+    const std::vector<cexpr_test::Token> tokens = Delivered(text, nullptr);
+    C_Expr_ParseReport expected;
+    C_Expr_ReportCheck(text, expected);
+    const int calls = static_cast<int>(tokens.size()) + 2;
+    for (const C_Expr_ReportTokens keep :
+         {C_Expr_ReportTokens::Keep, C_Expr_ReportTokens::LastOnly}) {
+        for (int at = 1; at <= calls; ++at) {
+            SCOPED_TRACE(at);
+            auto* thrower = new Throwing;
+            C_Expr_Interpreter interpreter(thrower);
+            C_Expr_ParseReport report;
+            thrower->throwAt = at;
+            EXPECT_THROW(C_Expr_ReportEvaluate(interpreter, text, report, keep),
+                         std::runtime_error);
+            thrower->throwAt = 0;
+            thrower->calls.clear();
+            EXPECT_EQ(interpreter.Evaluate(text).GetErrorType(), Err::ERR_NONE);
+            EXPECT_EQ(thrower->Tokens(), tokens);
+            C_Expr_ReportEvaluate(interpreter, text, report, keep);
+            ExpectSameReport(report, expected);
+            EXPECT_EQ(report.tokens.size(), keep == C_Expr_ReportTokens::Keep ? tokens.size() : 0u);
+        }
+    }
+}
+
+// Without an evaluator the evaluation with a report is the check.
+TEST(ParseReport, EvaluateWithoutAnEvaluator) {
+    C_Expr_Interpreter interpreter(nullptr);
+    for (const std::string text : {"%%OBRA%% %%LVF_a%% %%GT%% 2 %%CBRA%% %%LVF_a%%", "1 %%open",
+                                   "%%OBRA%% %%OBRA%% %%OBRA%% 1 %%CBRA%% %%CBRA%%"}) {
+        C_Expr_ParseReport checked;
+        C_Expr_ReportCheck(text, checked);
+        C_Expr_ParseReport evaluated;
+        const C_Expr_Error& e = C_Expr_ReportEvaluate(interpreter, text, evaluated);
+        EXPECT_EQ(e.GetErrorType(), checked.code);
+        ExpectSameReport(evaluated, checked);
+    }
+}
+
+// The one-call report keeps a syntaxer per thread: threads at once each get their own answers.
+TEST(ParseReport, ThreadsCheckAtOnce) {
+    std::vector<std::string> texts;
+    cexpr_test::Rng rng(99);
+    for (int i = 0; i < 40; ++i) {
+        texts.push_back(cexpr_test::ShapedText(rng));
+    }
+    texts.push_back(std::string(200, ' ') + "%%OBRA%% %%LVF_long_name_here%% %%CBRA%%");
+    std::vector<C_Expr_ParseReport> expected(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        C_Expr_ReportCheck(texts[i], expected[i]);
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            C_Expr_ParseReport r;
+            for (std::size_t k = 0; k < 3000; ++k) {
+                const std::size_t i = (k * (t + 1) + t) % texts.size();
+                const C_Expr_ReportTokens keep =
+                    k % 2 == 0 ? C_Expr_ReportTokens::Keep : C_Expr_ReportTokens::LastOnly;
+                C_Expr_ReportCheck(texts[i], r, keep);
+                const C_Expr_ParseReport& e = expected[i];
+                if (r.code != e.code || r.position != e.position || r.tokenCount != e.tokenCount ||
+                    r.stoppedAt != e.stoppedAt || r.variables.size() != e.variables.size() ||
+                    r.lastToken.span.start != e.lastToken.span.start ||
+                    r.tokens.size() != (keep == C_Expr_ReportTokens::Keep ? e.tokens.size() : 0)) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+// A check from a thread's own objects while they are destroyed, after the syntaxer the thread
+// kept for its checks is gone, is made on a syntaxer of its own.
+TEST(ParseReport, ACheckWhileTheThreadsObjectsAreDestroyed) {
+    static const std::string text =
+        "%%OBRA%% %%LVF_a%% %%ADD%% 1 %%CBRA%% %%GT%% 2" + std::string(200, ' ') + "%%LVF_b%%";
+    static C_Expr_ParseReport late;
+    struct LastCheck {
+        bool armed = false;
+        ~LastCheck() {
+            if (armed) {
+                C_Expr_ReportCheck(text, late);
+            }
+        }
+    };
+    std::thread thread([] {
+        // Made before the thread's first check, so destroyed after what that check keeps.
+        thread_local LastCheck last;
+        last.armed = true;
+        C_Expr_ParseReport r;
+        C_Expr_ReportCheck(text, r);
+    });
+    thread.join();
+    C_Expr_ParseReport expected;
+    C_Expr_ReportCheck(text, expected);
+    EXPECT_EQ(late.code, Err::ERR_NONE);
+    ExpectSameReport(late, expected);
 }
 
 TEST(ParseReport, RefusedFromInsideTheEvaluatorsOwnCall) {
