@@ -78,9 +78,11 @@ C_Expr_ReportedToken LastCountedToken(const C_Expr_Syntaxer& syntaxer, const C_E
 // variables with every use, of which the first of each name is kept here).
 void FinishReport(const C_Expr_Syntaxer& syntaxer, std::string_view text, C_Expr_TokenLog& log,
                   C_Expr_ParseReport& report) {
+    // A run without error leaves a default record, which needs no call to read.
     const C_Expr_Error& e = syntaxer.GetRecord();
-    const C_Expr_Error::C_Expr_ErrorType code = e.GetErrorType();
-    const int position = e.GetErrorPos();
+    const C_Expr_Error::C_Expr_ErrorType code =
+        syntaxer.Failed() ? e.GetErrorType() : C_Expr_Error::ERR_NONE;
+    const int position = syntaxer.Failed() ? e.GetErrorPos() : -1;
     report.code = code;
     report.position = position;
     if (log.tokens != nullptr) {
