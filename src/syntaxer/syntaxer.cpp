@@ -13,13 +13,19 @@ void C_Expr_Syntaxer::Run(std::string_view text) {
     // the tokens to that evaluator itself, one call a token instead of two.
     m_pEvaluator =
         !m_bCheckOnly && m_pInterpreter != nullptr ? m_pInterpreter->GetSemanter() : nullptr;
-    if (m_pLog != nullptr) {
-        m_pLog->run(*this, m_pEvaluator != nullptr);
-    } else if (m_pEvaluator != nullptr) {
-        Read<READS_DELIVER>();
+    if (m_pLog == nullptr) {
+        if (m_pEvaluator != nullptr) {
+            Read<READS_DELIVER>();
+        } else {
+            Read<READS_PARSE>();
+        }
     } else {
-        Read<READS_PARSE>();
+        RunLogged();
     }
+}
+
+CEXPR_NEVER_INLINE void C_Expr_Syntaxer::RunLogged() {
+    m_pLog->run(*this, m_pEvaluator != nullptr);
 }
 
 void C_Expr_Syntaxer::TakeLexerError() {

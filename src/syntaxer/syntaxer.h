@@ -116,6 +116,9 @@ private:
     void TakeLexerError();
     void DeliverToken();
     void Run(std::string_view text);
+    // The run's reads in the log's recording form; out of line, so that ordinary runs keep their
+    // entry as it was.
+    void RunLogged();
 
     // The grammar (grammar.h): the loop, the continuations it runs, and the eight rules.
     template <unsigned R>
