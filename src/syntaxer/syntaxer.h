@@ -2,7 +2,7 @@
 // at a time, hands each token it reads to its owning interpreter, and checks the token sequence
 // against the expression grammar and its kinds of values.
 //
-// The grammar is eight mutually recursive rules (grammar.cpp). A rule's call of ParseExpression
+// The grammar is eight mutually recursive rules (grammar.h). A rule's call of ParseExpression
 // does not use the call stack: the rule pushes what it still has to do afterwards, a named
 // continuation, on an explicit stack on the heap, and the grammar's loop runs the continuation
 // when the expression returns. The numeric and text chains keep their open brackets as a count.

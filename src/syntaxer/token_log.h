@@ -18,6 +18,7 @@
 #include "lexer/word_classes.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <vector>
 
