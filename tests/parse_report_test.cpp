@@ -599,7 +599,8 @@ TEST(ParseReport, EvaluateDeliversToTheEvaluatorAndKeepsItsVerdict) {
     EXPECT_EQ(r.code, Err::ERR_NONE);                    // the parse's record
     EXPECT_EQ(recorder->Order(), "IAAAE");
     EXPECT_EQ(r.tokens.size(), 3u);
-    // The tap is gone after the run: an ordinary run delivers to the evaluator alone.
+    // Nothing of the report is left on the interpreter: an ordinary run delivers to the
+    // evaluator alone.
     interpreter.Evaluate("1");
     EXPECT_EQ(recorder->Order(), "IAAAEIAE");
 }
