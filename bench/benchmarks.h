@@ -29,6 +29,9 @@ inline const char* const g_DeliveryFloorMode = "delivery-floor";
 inline const char* const g_CheckMode = "ExpressionCheck";
 inline const char* const g_CheckSyntaxMode = "CheckSyntax";
 inline const char* const g_EvaluateMode = "Evaluate";
+// C_Expr_ReportCheck keeping every token, and keeping only the last.
+inline const char* const g_ReportMode = "Report";
+inline const char* const g_ReportLastMode = "ReportLast";
 inline const char* const g_PeerMode = "muparser";
 
 // Counters that the report reads.
@@ -36,7 +39,7 @@ inline const char* const g_AllocationsPerText = "allocs/text";
 inline const char* const g_AllocationsPerToken = "allocs/token";
 inline const char* const g_PeakBytes = "peak_bytes";
 
-// The floor and the library's three modes on every class. Each text is checked first: it must
+// The floor and the library's modes on every class. Each text is checked first: it must
 // parse without error, and Evaluate must deliver every token that the floor finds (unless
 // `verify` is false).
 void RegisterLibraryBenchmarks(const std::vector<TextClass>& corpus, bool verify);

@@ -1,12 +1,15 @@
 // The floor and the library's modes on every class of the corpus: C_Expr_ExpressionCheck, which
-// builds and frees an interpreter per call; CheckSyntax on a reused interpreter; and Evaluate on a
-// reused interpreter with an evaluator that only counts. One iteration handles one text, cycling
-// through the class, so the time per iteration is the time per text.
+// builds and frees an interpreter per call; CheckSyntax on a reused interpreter; Evaluate on a
+// reused interpreter with an evaluator that only counts; and the parse report that the project's
+// front ends read, into a reused report, keeping every token or only the last. One iteration
+// handles one text, cycling through the class, so the time per iteration is the time per text.
 //
 // SPDX-License-Identifier: MIT
 #include "benchmarks.h"
 #include "floor.h"
 #include "text_loop.h"
+
+#include "report/parse_report.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,6 +75,23 @@ void Evaluate(benchmark::State& state, const TextClass& c) {
     });
 }
 
+// A reused report, as a front end that checks text after text keeps one.
+void Report(benchmark::State& state, const TextClass& c, C_Expr_ReportTokens keep) {
+    C_Expr_ParseReport report;
+    Loop(state, c, [&](const std::string& text) {
+        C_Expr_ReportCheck(text, report, keep);
+        benchmark::DoNotOptimize(report.stoppedAt);
+    });
+}
+
+void ReportAll(benchmark::State& state, const TextClass& c) {
+    Report(state, c, C_Expr_ReportTokens::Keep);
+}
+
+void ReportLast(benchmark::State& state, const TextClass& c) {
+    Report(state, c, C_Expr_ReportTokens::LastOnly);
+}
+
 [[noreturn]] void Fail(const TextClass& c, std::size_t i, const char* what) {
     std::fprintf(stderr, "corpus class %s, text %zu: %s\n%s\n", c.name.c_str(), i, what,
                  c.texts[i].c_str());
@@ -93,6 +113,11 @@ void Verify(const TextClass& c) {
             CopyAndFindBoundaries(c.texts[i], copy) != c.textTokens[i]) {
             Fail(c, i, "the parse stops before the end");
         }
+        C_Expr_ParseReport report;
+        C_Expr_ReportCheck(c.texts[i], report);
+        if (!report.Ok() || report.tokens.size() != c.textTokens[i] || report.endedAt != -1) {
+            Fail(c, i, "the report disagrees with the evaluation");
+        }
     }
 }
 
@@ -109,6 +134,8 @@ void RegisterLibraryBenchmarks(const std::vector<TextClass>& corpus, bool verify
         benchmark::RegisterBenchmark((g_CheckMode + suffix).c_str(), ExpressionCheck, c);
         benchmark::RegisterBenchmark((g_CheckSyntaxMode + suffix).c_str(), CheckSyntax, c);
         benchmark::RegisterBenchmark((g_EvaluateMode + suffix).c_str(), Evaluate, c);
+        benchmark::RegisterBenchmark((g_ReportMode + suffix).c_str(), ReportAll, c);
+        benchmark::RegisterBenchmark((g_ReportLastMode + suffix).c_str(), ReportLast, c);
     }
 }
 

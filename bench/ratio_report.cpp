@@ -69,10 +69,12 @@ void RatioReporter::PrintClasses(std::ostream& out) const {
     out << "\nCPU time per text as a ratio to the floor (copy the text, find every token "
            "boundary), measured in this run (medians when repeated); deliv is the delivery floor "
            "(the floor plus each token's text in a reused string and one virtual call), Eval/dlv "
-           "Evaluate over it\n\n";
+           "Evaluate over it, Rep/Chk and Last/Chk the parse report (every token kept, only the "
+           "last) over CheckSyntax\n\n";
     out << Cell("class", 11) << Cell("tok/text", 8) << Cell("floor ns", 10) << Cell("ExprCheck", 9)
         << Cell("CheckSyn", 9) << Cell("Evaluate", 9) << Cell("deliv", 9) << Cell("Eval/dlv", 9)
-        << Cell("muparser", 9) << Cell("mu/Check", 9) << Cell("alloc/text C,S,E", 17) << "\n";
+        << Cell("Rep/Chk", 9) << Cell("Last/Chk", 9) << Cell("muparser", 9) << Cell("mu/Check", 9)
+        << Cell("alloc/text C,S,E", 17) << "\n";
     for (const TextClass& c : m_Corpus) {
         const Measurement* floor = Find(std::string(g_FloorMode) + "/" + c.name);
         if (floor == nullptr) {
@@ -99,6 +101,8 @@ void RatioReporter::PrintClasses(std::ostream& out) const {
             << Cell(Ratio(ns(g_EvaluateMode), &floor->ns), 9)
             << Cell(Ratio(ns(g_DeliveryFloorMode), &floor->ns), 9)
             << Cell(Ratio(ns(g_EvaluateMode), ns(g_DeliveryFloorMode)), 9)
+            << Cell(Ratio(ns(g_ReportMode), ns(g_CheckSyntaxMode)), 9)
+            << Cell(Ratio(ns(g_ReportLastMode), ns(g_CheckSyntaxMode)), 9)
             << Cell(Ratio(ns(g_PeerMode), &floor->ns), 9)
             << Cell(Ratio(ns(g_PeerMode), ns(g_CheckSyntaxMode)), 9)
             << Cell(allocations(g_CheckMode) + "," + allocations(g_CheckSyntaxMode) + "," +

@@ -9,12 +9,15 @@
 #include "report/parse_report.h"
 
 #include "support/recording_semanter.h"
+#include "support/text_generator.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -30,6 +33,72 @@ std::vector<cexpr_test::Token> Delivered(const std::string& text, C_Expr_Error* 
         *record = e;
     }
     return recorder->Tokens();
+}
+
+void ExpectSameSpan(C_Expr_Span a, C_Expr_Span b) {
+    EXPECT_EQ(a.start, b.start);
+    EXPECT_EQ(a.end, b.end);
+}
+
+void ExpectSameToken(const C_Expr_ReportedToken& a, const C_Expr_ReportedToken& b) {
+    EXPECT_EQ(a.token, b.token);
+    EXPECT_EQ(a.varType, b.varType);
+    ExpectSameSpan(a.span, b.span);
+    ExpectSameSpan(a.content, b.content);
+    ExpectSameSpan(a.text, b.text);
+}
+
+// Every field of two reports of the same text, the token lists left out when only one kept them.
+void ExpectSameReport(const C_Expr_ParseReport& a, const C_Expr_ParseReport& b) {
+    EXPECT_EQ(a.code, b.code);
+    EXPECT_EQ(a.position, b.position);
+    if (!a.tokens.empty() && !b.tokens.empty()) {
+        ASSERT_EQ(a.tokens.size(), b.tokens.size());
+        for (std::size_t i = 0; i < a.tokens.size(); ++i) {
+            SCOPED_TRACE(i);
+            ExpectSameToken(a.tokens[i], b.tokens[i]);
+        }
+    }
+    EXPECT_EQ(a.tokenCount, b.tokenCount);
+    if (a.tokenCount > 0) {
+        ExpectSameToken(a.lastToken, b.lastToken);
+    }
+    EXPECT_EQ(a.endedAt, b.endedAt);
+    EXPECT_EQ(a.errorAtEnd, b.errorAtEnd);
+    EXPECT_EQ(a.hasOpeningDelimiter, b.hasOpeningDelimiter);
+    EXPECT_EQ(a.detail, b.detail);
+    EXPECT_EQ(a.stoppedAt, b.stoppedAt);
+    ExpectSameSpan(a.offending, b.offending);
+    ASSERT_EQ(a.variables.size(), b.variables.size());
+    for (std::size_t i = 0; i < a.variables.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(a.variables[i].token, b.variables[i].token);
+        EXPECT_EQ(a.variables[i].varType, b.variables[i].varType);
+        ExpectSameSpan(a.variables[i].name, b.variables[i].name);
+    }
+}
+
+// The variables as the interface shows them: the first use of each full name among the delivered
+// tokens, leaving out the token read past the end of a complete expression.
+std::vector<cexpr_test::Token> FirstUses(const std::vector<cexpr_test::Token>& tokens,
+                                         bool endedEarly) {
+    std::vector<cexpr_test::Token> uses;
+    const std::size_t part = endedEarly ? tokens.size() - 1 : tokens.size();
+    for (std::size_t i = 0; i < part; ++i) {
+        const cexpr_test::Token& t = tokens[i];
+        if (t.token != TOKEN_NUMVAR && t.token != TOKEN_TEXTVAR) {
+            continue;
+        }
+        const std::string name = cexpr_names::VarPrefix(t.varType) + t.text;
+        bool seen = false;
+        for (const cexpr_test::Token& u : uses) {
+            seen = seen || u.text == name;
+        }
+        if (!seen) {
+            uses.push_back({name, t.token, t.varType});
+        }
+    }
+    return uses;
 }
 
 // Checks every field of the report of one text against the interface's answers.
@@ -105,17 +174,39 @@ void ExpectFaithful(const std::string& text) {
         }
     }
 
-    // The one-pass form that keeps no tokens agrees on everything else.
+    if (!tokens.empty()) {
+        ExpectSameToken(r.lastToken, r.tokens.back());
+    }
+    const std::vector<cexpr_test::Token> uses = FirstUses(tokens, r.endedAt >= 0);
+    ASSERT_EQ(r.variables.size(), uses.size());
+    for (std::size_t i = 0; i < uses.size(); ++i) {
+        EXPECT_EQ(C_Expr_ParseReport::Slice(text, r.variables[i].name), uses[i].text);
+        EXPECT_EQ(r.variables[i].token, uses[i].token);
+        EXPECT_EQ(r.variables[i].varType, uses[i].varType);
+    }
+
+    // The one-pass form that keeps no tokens agrees on everything else, its last token included
+    // (which it finds without having kept it).
     C_Expr_ParseReport light;
     C_Expr_ReportCheck(text, light, C_Expr_ReportTokens::LastOnly);
     EXPECT_TRUE(light.tokens.empty());
-    EXPECT_EQ(light.tokenCount, r.tokenCount);
-    EXPECT_EQ(light.endedAt, r.endedAt);
-    EXPECT_EQ(light.offending.start, r.offending.start);
-    EXPECT_EQ(light.offending.end, r.offending.end);
-    EXPECT_EQ(light.variables.size(), r.variables.size());
-    EXPECT_EQ(light.detail, r.detail);
-    EXPECT_EQ(light.stoppedAt, r.stoppedAt);
+    ExpectSameReport(light, r);
+
+    // Evaluating with a report delivers what Evaluate delivers and reports what the check does,
+    // in both forms.
+    for (const C_Expr_ReportTokens keep :
+         {C_Expr_ReportTokens::Keep, C_Expr_ReportTokens::LastOnly}) {
+        auto* recorder = new RecordingSemanter;
+        C_Expr_Interpreter interpreter(recorder);
+        C_Expr_ParseReport evaluated;
+        const C_Expr_Error& e = C_Expr_ReportEvaluate(interpreter, text, evaluated, keep);
+        EXPECT_EQ(e.GetErrorType(), record.GetErrorType());
+        EXPECT_EQ(e.GetErrorPos(), record.GetErrorPos());
+        EXPECT_EQ(recorder->Tokens(), tokens);
+        EXPECT_EQ(evaluated.tokens.empty(),
+                  keep == C_Expr_ReportTokens::LastOnly || tokens.empty());
+        ExpectSameReport(evaluated, r);
+    }
 }
 
 TEST(ParseReport, SpansAndEndsAgreeWithTheInterface) {
@@ -139,6 +230,171 @@ TEST(ParseReport, SpansAndEndsAgreeWithTheInterface) {
         ExpectFaithful(text);
         if (::testing::Test::HasFatalFailure()) {
             return;
+        }
+    }
+}
+
+TEST(ParseReport, GeneratedTextsAgreeWithTheInterface) {
+    // Texts shaped by the language (longer, nested, some damaged), free sequences and raw bytes.
+    cexpr_test::Rng rng(0x5EED2026);
+    for (int n = 0; n < 1500; ++n) {
+        for (const std::string& text :
+             {cexpr_test::ShapedText(rng), cexpr_test::FreeText(rng), cexpr_test::RawBytes(rng)}) {
+            ExpectFaithful(text);
+            if (::testing::Test::HasFatalFailure()) {
+                return;
+            }
+        }
+    }
+}
+
+// Runs of brackets and texts of many tokens: the recording keeps tokens in a block of its own and
+// copies a repeated bracket from the token before it, so runs that cross the block's end, blanks
+// that change within a run, and a run that ends at another bracket's frame must all come out as
+// the interface delivers them.
+TEST(ParseReport, LongTextsAndRunsOfBracketsAgreeWithTheInterface) {
+    const auto repeat = [](const std::string& unit, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) {
+            out += unit;
+        }
+        return out;
+    };
+    std::vector<std::string> texts = {
+        repeat("%%OBRA%% ", 70) + "%%LVF_x%% %%GT%% 1" + repeat(" %%CBRA%%", 70),
+        repeat("%%OBRA%%", 150) + "1" + repeat("%%CBRA%%", 150),
+        repeat("%%OBRA%% ", 64) + "1" + repeat(" %%CBRA%%", 64) + " %%CBRA%%",
+        repeat("%%OBRA%% ", 200) + "%%LBT_t%% %%EQU%% %%abc%%" + repeat(" %%CBRA%%", 199),
+        "%%NOT%% " + repeat("%%OBRA%%   ", 90) + "1 %%GT%% 2" + repeat("  %%CBRA%%", 90),
+        repeat("1 %%ADD%% ", 300) + "%%LVF_last%%",
+        repeat("%%LVF_a%% %%ADD%% ", 100) + "1 %%GT%% 2 %%LVF_b%%",
+        repeat("%%OBRA%% %%OBRA%% 1 %%CBRA%% %%ADD%% 2 %%CBRA%% %%MULT%% ", 40) + "3",
+    };
+    // Brackets with a random number of blanks between them, open and closed in random runs.
+    cexpr_test::Rng rng(77);
+    for (int n = 0; n < 60; ++n) {
+        std::string text;
+        int open = 0;
+        for (int k = 0; k < 400; ++k) {
+            const bool close = open > 0 && rng.Percent(45);
+            text += close ? "%%CBRA%%" : (open == 0 || rng.Percent(80) ? "%%OBRA%%" : "7");
+            open += close ? -1 : 1;
+            text += std::string(rng.Below(3), ' ');
+        }
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        ExpectFaithful(text);
+        if (::testing::Test::HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+// A text longer than the buffers that a syntaxer keeps between runs is checked on a syntaxer of
+// its own; the shorter texts after it on the same thread must not see any of it.
+TEST(ParseReport, ATextLongerThanTheKeptBuffersAndShortTextsAfterIt) {
+    std::string text;
+    while (text.size() <= 70 * 1024) {
+        text += "%%OBRA%% %%LVF_speed%% %%ADD%% 12.5 %%CBRA%% %%GT%% %%GVF_limit%% %%OR%% ";
+    }
+    text += "%%LBT_mode%% %%EQU%% %%auto%%";
+    C_Expr_ParseReport r;
+    C_Expr_ReportCheck(text, r);
+    ASSERT_EQ(r.code, Err::ERR_NONE);
+    EXPECT_EQ(r.variables.size(), 3u);
+    EXPECT_EQ(r.stoppedAt, static_cast<int>(text.size()));
+    EXPECT_EQ(C_Expr_ParseReport::Slice(text, r.lastToken.content), "auto");
+    ExpectFaithful(text.substr(0, 200) + " 1.2.3");
+    ExpectFaithful("%%OBRA%% %%LVF_x%%");
+    ExpectFaithful(text);
+}
+
+// Names that a comparison of their first bytes, their last bytes or their length alone would take
+// for the same, in texts with few uses (scanned), more (a table) and more distinct names than the
+// table holds (a set).
+TEST(ParseReport, VariablesAreTheFirstUseOfEachName) {
+    const std::string nul("LVF_a\0", 6);
+    const char* const names[] = {
+        "LVF_a", "LVF_ab", "LVF_b", "GVF_a", "LVF_speed", "LVF_speeds", "LVF_spees",
+        // Sixteen bytes and more: the same first and last eight bytes, another middle.
+        "LVF_aaaaXbbbbbbbb", "LVF_aaaaYbbbbbbbb", "LVF_0123456789abcdefXYZ",
+        "LVF_0123456789abcdefXYz", "LBB_temperature1", "LBB_temperature2", "LVF_", "GBB_"};
+    std::vector<std::string> pool(std::begin(names), std::end(names));
+    pool.push_back(nul);
+    cexpr_test::Rng rng(4242);
+    for (int uses : {2, 3, 8, 9, 30, 300}) {
+        for (int n = 0; n < 40; ++n) {
+            std::string text;
+            for (int k = 0; k < uses; ++k) {
+                text += (k == 0 ? "%%" : " %%ADD%% %%") +
+                        pool[rng.Below(static_cast<unsigned>(pool.size()))] + "%%";
+            }
+            ExpectFaithful(text);
+            if (::testing::Test::HasFatalFailure()) {
+                return;
+            }
+        }
+    }
+    // Four hundred distinct names, each used three times, in a chain of 1,200 operands.
+    std::string text;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 400; ++i) {
+            text += (text.empty() ? "%%LVF_n" : " %%ADD%% %%LVF_n") +
+                    std::to_string(i * 7919 % 400) + "%%";
+        }
+    }
+    C_Expr_ParseReport r;
+    C_Expr_ReportCheck(text, r, C_Expr_ReportTokens::LastOnly);
+    ASSERT_EQ(r.variables.size(), 400u);
+    for (std::size_t i = 0; i < r.variables.size(); ++i) {
+        EXPECT_EQ(C_Expr_ParseReport::Slice(text, r.variables[i].name),
+                  "LVF_n" + std::to_string(i * 7919 % 400));
+    }
+    ExpectFaithful(text);
+}
+
+// The last token of a report that only counts them is found after the run from what the lexer
+// still holds: at a token, at a malformed one after it, or at the end of the text after blanks.
+TEST(ParseReport, TheLastTokenWithoutTheList) {
+    const char* const texts[] = {
+        "1",          "1   ",         "%%LVF_x%%", "%%LVF_x%%  ",   "2.5 %%ADD%% 3  ",
+        "%%OBRA%% 1", "%%OBRA%% 1  ", "1 2",       "1 %%LVF_x%%",   "%%LVF_x%% %%LVF_x%%",
+        "1 1.2.3",    "1 %%open",     "1 abc",     "%%LVF_x%% abc", "%%abc%%%%",
+        "1%%ADD%%2",  "7%%ADD%%8   ", "%%GT%%",    "   ",           ""};
+    for (const char* text : texts) {
+        ExpectFaithful(text);
+    }
+}
+
+// A report used again starts afresh whatever the run before it was: the other form, a longer text,
+// an error, an early end.
+TEST(ParseReport, AReusedReportHoldsOnlyTheLastRun) {
+    const std::string texts[] = {"%%OBRA%% " + std::string(300, ' ') +
+                                     "%%LVF_a%% %%GT%% 1 %%CBRA%% %%AND%% %%LBT_b%% %%EQU%% %%c%%",
+                                 "1 %%open",
+                                 "%%LVF_a%% %%LVF_b%%",
+                                 "2 1.2.3",
+                                 "",
+                                 "%%OBRA%% %%GBT_x%%",
+                                 "1 abc 2",
+                                 "3 %%ADD%%"};
+    C_Expr_ParseReport reused;
+    for (const std::string& before : texts) {
+        for (const std::string& after : texts) {
+            for (const C_Expr_ReportTokens first :
+                 {C_Expr_ReportTokens::Keep, C_Expr_ReportTokens::LastOnly}) {
+                for (const C_Expr_ReportTokens second :
+                     {C_Expr_ReportTokens::Keep, C_Expr_ReportTokens::LastOnly}) {
+                    SCOPED_TRACE(before + " | " + after);
+                    C_Expr_ReportCheck(before, reused, first);
+                    C_Expr_ReportCheck(after, reused, second);
+                    C_Expr_ParseReport fresh;
+                    C_Expr_ReportCheck(after, fresh, second);
+                    EXPECT_EQ(reused.tokens.size(), fresh.tokens.size());
+                    ExpectSameReport(reused, fresh);
+                }
+            }
         }
     }
 }
@@ -307,8 +563,8 @@ TEST(ParseReport, VariablesOnceInOrderWithoutTheTokenReadPastTheEnd) {
 }
 
 TEST(ParseReport, ManyVariablesEachOnceAndAReusedReportStartsAfresh) {
-    // Forty names, each used twice, in a chain: past the first few the names are found through a
-    // set rather than by scanning the list, and the answer must be the same.
+    // Forty names, each used twice, in a chain: past the first few uses the names are found
+    // through a table rather than by scanning the list, and the answer must be the same.
     std::string text;
     for (int round = 0; round < 2; ++round) {
         for (int i = 0; i < 40; ++i) {
@@ -343,9 +599,148 @@ TEST(ParseReport, EvaluateDeliversToTheEvaluatorAndKeepsItsVerdict) {
     EXPECT_EQ(r.code, Err::ERR_NONE);                    // the parse's record
     EXPECT_EQ(recorder->Order(), "IAAAE");
     EXPECT_EQ(r.tokens.size(), 3u);
-    // The tap is gone after the run: an ordinary run delivers to the evaluator alone.
+    // Nothing of the report is left on the interpreter: an ordinary run delivers to the
+    // evaluator alone.
     interpreter.Evaluate("1");
     EXPECT_EQ(recorder->Order(), "IAAAEIAE");
+}
+
+// An evaluator that throws at its n-th call (Initialise, an AddToken, Evaluate), or never at 0.
+class Throwing : public RecordingSemanter {
+public:
+    int throwAt = 0;
+    void Initialise() override {
+        Count();
+        RecordingSemanter::Initialise();
+    }
+    void AddToken(const std::string& text, C_Expr_Tokens token,
+                  C_Expr_TokensVarType varType) override {
+        Count();
+        RecordingSemanter::AddToken(text, token, varType);
+    }
+    const C_Expr_Error& Evaluate() override {
+        Count();
+        return RecordingSemanter::Evaluate();
+    }
+
+private:
+    void Count() {
+        if (++m_Calls == throwAt) {
+            throw std::runtime_error("host");
+        }
+    }
+    int m_Calls = 0;
+};
+
+// The recording is set on the interpreter's syntaxer for one run: an exception from the host's
+// evaluator at any of its calls passes through and leaves nothing of it behind. An ordinary run
+// then delivers to the evaluator alone, and the same report object takes a whole new run.
+TEST(ParseReport, AnExceptionFromTheEvaluatorLeavesTheInterpreterAndTheReportUsable) {
+    const std::string text = "%%OBRA%% %%OBRA%% %%LVF_a%% %%ADD%% 1 %%CBRA%% %%CBRA%% %%GT%% "
+                             "%%LBB_b%% %%AND%% %%NOT%% %%OBRA%% %%LBT_c%% %%EQU%% %%x%% %%CBRA%%";
+    const std::vector<cexpr_test::Token> tokens = Delivered(text, nullptr);
+    C_Expr_ParseReport expected;
+    C_Expr_ReportCheck(text, expected);
+    const int calls = static_cast<int>(tokens.size()) + 2;
+    for (const C_Expr_ReportTokens keep :
+         {C_Expr_ReportTokens::Keep, C_Expr_ReportTokens::LastOnly}) {
+        for (int at = 1; at <= calls; ++at) {
+            SCOPED_TRACE(at);
+            auto* thrower = new Throwing;
+            C_Expr_Interpreter interpreter(thrower);
+            C_Expr_ParseReport report;
+            thrower->throwAt = at;
+            EXPECT_THROW(C_Expr_ReportEvaluate(interpreter, text, report, keep),
+                         std::runtime_error);
+            thrower->throwAt = 0;
+            thrower->calls.clear();
+            EXPECT_EQ(interpreter.Evaluate(text).GetErrorType(), Err::ERR_NONE);
+            EXPECT_EQ(thrower->Tokens(), tokens);
+            C_Expr_ReportEvaluate(interpreter, text, report, keep);
+            ExpectSameReport(report, expected);
+            EXPECT_EQ(report.tokens.size(), keep == C_Expr_ReportTokens::Keep ? tokens.size() : 0u);
+        }
+    }
+}
+
+// Without an evaluator the evaluation with a report is the check.
+TEST(ParseReport, EvaluateWithoutAnEvaluator) {
+    C_Expr_Interpreter interpreter(nullptr);
+    for (const std::string text : {"%%OBRA%% %%LVF_a%% %%GT%% 2 %%CBRA%% %%LVF_a%%", "1 %%open",
+                                   "%%OBRA%% %%OBRA%% %%OBRA%% 1 %%CBRA%% %%CBRA%%"}) {
+        C_Expr_ParseReport checked;
+        C_Expr_ReportCheck(text, checked);
+        C_Expr_ParseReport evaluated;
+        const C_Expr_Error& e = C_Expr_ReportEvaluate(interpreter, text, evaluated);
+        EXPECT_EQ(e.GetErrorType(), checked.code);
+        ExpectSameReport(evaluated, checked);
+    }
+}
+
+// The one-call report keeps a syntaxer per thread: threads at once each get their own answers.
+TEST(ParseReport, ThreadsCheckAtOnce) {
+    std::vector<std::string> texts;
+    cexpr_test::Rng rng(99);
+    for (int i = 0; i < 40; ++i) {
+        texts.push_back(cexpr_test::ShapedText(rng));
+    }
+    texts.push_back(std::string(200, ' ') + "%%OBRA%% %%LVF_long_name_here%% %%CBRA%%");
+    std::vector<C_Expr_ParseReport> expected(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        C_Expr_ReportCheck(texts[i], expected[i]);
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            C_Expr_ParseReport r;
+            for (std::size_t k = 0; k < 3000; ++k) {
+                const std::size_t i = (k * (t + 1) + t) % texts.size();
+                const C_Expr_ReportTokens keep =
+                    k % 2 == 0 ? C_Expr_ReportTokens::Keep : C_Expr_ReportTokens::LastOnly;
+                C_Expr_ReportCheck(texts[i], r, keep);
+                const C_Expr_ParseReport& e = expected[i];
+                if (r.code != e.code || r.position != e.position || r.tokenCount != e.tokenCount ||
+                    r.stoppedAt != e.stoppedAt || r.variables.size() != e.variables.size() ||
+                    r.lastToken.span.start != e.lastToken.span.start ||
+                    r.tokens.size() != (keep == C_Expr_ReportTokens::Keep ? e.tokens.size() : 0)) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+// A check from a thread's own objects while they are destroyed, after the syntaxer the thread
+// kept for its checks is gone, is made on a syntaxer of its own.
+TEST(ParseReport, ACheckWhileTheThreadsObjectsAreDestroyed) {
+    static const std::string text =
+        "%%OBRA%% %%LVF_a%% %%ADD%% 1 %%CBRA%% %%GT%% 2" + std::string(200, ' ') + "%%LVF_b%%";
+    static C_Expr_ParseReport late;
+    struct LastCheck {
+        bool armed = false;
+        ~LastCheck() {
+            if (armed) {
+                C_Expr_ReportCheck(text, late);
+            }
+        }
+    };
+    std::thread thread([] {
+        // Made before the thread's first check, so destroyed after what that check keeps.
+        thread_local LastCheck last;
+        last.armed = true;
+        C_Expr_ParseReport r;
+        C_Expr_ReportCheck(text, r);
+    });
+    thread.join();
+    C_Expr_ParseReport expected;
+    C_Expr_ReportCheck(text, expected);
+    EXPECT_EQ(late.code, Err::ERR_NONE);
+    ExpectSameReport(late, expected);
 }
 
 TEST(ParseReport, RefusedFromInsideTheEvaluatorsOwnCall) {

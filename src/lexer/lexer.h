@@ -166,6 +166,9 @@ public:
     // The same scan, quicker where the next token is the same word as the current one, byte for
     // byte (a run of brackets): those bytes scan to the same token, so only the places move.
     C_Expr_Tokens ScanKindExpectingRepeat();
+    // The quick part of that scan alone: moves to the next token and returns true where it is the
+    // same word as the current one; otherwise changes nothing and returns false.
+    bool ScanRepeat();
     // The record that NextToken returns.
     const C_Expr_Error& NextTokenRecord() const { return m_Error; }
 
@@ -173,18 +176,14 @@ public:
     std::uint32_t GetPos() const { return m_Pos; }
     C_Expr_Tokens GetToken() const { return m_Token; }
     C_Expr_TokensVarType GetVarType() const { return m_VarType; }
-    // Where the current token stands in the text: its first byte (the opening delimiter of a
-    // word), and the first byte of the text that TokenTextView gives.
-    std::uint32_t TokenStart() const {
-        return m_Token == TOKEN_NUMBER
-                   ? m_TextStart
-                   : m_TextStart - static_cast<std::uint32_t>(g_Delimiter.size());
-    }
-    std::uint32_t TokenTextStart() const {
-        return m_Token == TOKEN_NUMVAR || m_Token == TOKEN_TEXTVAR
-                   ? m_TextStart + static_cast<std::uint32_t>(cexpr_lexer_detail::g_VarPrefixLength)
-                   : m_TextStart;
-    }
+    // The current token's content as a place in the text: a number's digits and dots, or a word's
+    // bytes between its delimiters (a variable's prefix included). A failed scan leaves both as
+    // they were; the end of the text leaves the start and sets the length to 0.
+    std::uint32_t ContentStart() const { return m_TextStart; }
+    std::uint32_t ContentLength() const { return m_TextLength; }
+    // The lexer's copy of the text, followed by zero bytes (C_Expr_TextCopy::g_PaddingBytes).
+    const char* Text() const { return m_Expression.Data(); }
+    std::size_t TextSize() const { return m_Expression.Size(); }
     // The current token's text; a variable's text loses its prefix.
     std::string GetTokenText() const { return std::string(TokenTextView()); }
     // The same bytes without a copy, valid until the next scan or SetExpression.
@@ -246,7 +245,7 @@ CEXPR_ALWAYS_INLINE C_Expr_Tokens C_Expr_Lexer::ScanKind() {
     return TOKEN_END;
 }
 
-CEXPR_ALWAYS_INLINE C_Expr_Tokens C_Expr_Lexer::ScanKindExpectingRepeat() {
+CEXPR_ALWAYS_INLINE bool C_Expr_Lexer::ScanRepeat() {
     // A word's bytes from its opening delimiter to its closing one decide its scan alone (the
     // closing delimiter is the first pair after the opening one); a number's end depends on the
     // byte after it, so numbers take the ordinary scan.
@@ -267,11 +266,15 @@ CEXPR_ALWAYS_INLINE C_Expr_Tokens C_Expr_Lexer::ScanKindExpectingRepeat() {
             if (same == 0) {
                 m_Pos = static_cast<std::uint32_t>(pos + size);
                 m_TextStart = static_cast<std::uint32_t>(m_TextStart + (pos - start));
-                return m_Token;
+                return true;
             }
         }
     }
-    return ScanKind();
+    return false;
+}
+
+CEXPR_ALWAYS_INLINE C_Expr_Tokens C_Expr_Lexer::ScanKindExpectingRepeat() {
+    return ScanRepeat() ? m_Token : ScanKind();
 }
 
 CEXPR_ALWAYS_INLINE C_Expr_Tokens C_Expr_Lexer::ScanNumber(const char* text, std::size_t start) {

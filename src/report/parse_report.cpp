@@ -1,145 +1,121 @@
-// Filling the parse report. A tap takes the place of the evaluator on the syntaxer for the length
-// of one run: it reads where each delivered token stands from the lexer, which has just scanned
-// it, and passes the token on to the interpreter's evaluator, if any. What only the end of the run
-// tells (where the expression ended, where the error lies) is read from the syntaxer once the run
-// is over.
+// Filling the parse report. For the length of one run the syntaxer records into a token log
+// (syntaxer/token_log.h) as it takes each token, in the recording forms of its reads, which are
+// compiled here from the grammar's rules so that the shared library holds none of them. What only
+// the end of the run tells (the last token when only a count was kept, where the expression ended,
+// where the error lies, which variables are distinct) is read from the log, the syntaxer and its
+// lexer once the run is over.
 //
 // SPDX-License-Identifier: MIT
 #include "report/parse_report.h"
 
 #include "interface/run_entry.h"
 #include "lexer/vocabulary.h"
-#include "syntaxer/syntaxer.h"
+#include "report/first_uses.h"
+#include "syntaxer/grammar.h"
 
-#include <stdexcept>
-#include <unordered_set>
+#include <new>
 
 namespace {
 
-class ReportTap : public C_Expr_Semanter {
+template <unsigned KeepTokens>
+void RunRecording(C_Expr_Syntaxer& syntaxer, bool deliver) {
+    if (deliver) {
+        syntaxer.Read<READS_DELIVER | READS_LOG | KeepTokens>();
+    } else {
+        syntaxer.Read<READS_LOG | KeepTokens>();
+    }
+}
+
+// Empties the report's lists for a new run, keeping their capacity for reuse, and sets the log on
+// the syntaxer for that run, taking it away however the run ends. The log fills the lists.
+class LogGuard {
 public:
-    ReportTap(const C_Expr_Syntaxer& syntaxer, std::string_view text, C_Expr_Semanter* next,
-              C_Expr_ParseReport& report, C_Expr_ReportTokens keep)
-        : m_Syntaxer(syntaxer), m_Text(text), m_pNext(next), m_Report(report), m_Keep(keep) {}
-
-    void AddToken(const std::string& text, C_Expr_Tokens token,
-                  C_Expr_TokensVarType varType) override {
-        const C_Expr_Lexer& lexer = m_Syntaxer.GetLexer();
-        C_Expr_ReportedToken t;
-        t.token = token;
-        t.varType = varType;
-        t.span = {static_cast<int>(lexer.TokenStart()), static_cast<int>(lexer.GetPos())};
-        const int textStart = static_cast<int>(lexer.TokenTextStart());
-        t.text = {textStart, textStart + static_cast<int>(text.size())};
-        // A word's content ends where its closing delimiter starts; a number has no delimiter.
-        const int delimiter = token == TOKEN_NUMBER ? 0 : static_cast<int>(g_Delimiter.size());
-        t.content = {t.span.start + delimiter, t.span.end - delimiter};
-        // The previous token is now known to be part of the expression (only the last one read
-        // can lie past its end), so its variable counts.
-        if (m_Report.tokenCount > 0) {
-            NoteVariable(m_Report.lastToken);
+    LogGuard(C_Expr_Syntaxer& syntaxer, C_Expr_TokenLog& log, C_Expr_ParseReport& report,
+             C_Expr_ReportTokens keep)
+        : m_Syntaxer(syntaxer) {
+        report.tokens.clear();
+        report.variables.clear();
+        if (keep == C_Expr_ReportTokens::Keep) {
+            log.run = RunRecording<READS_LOG_TOKENS>;
+            log.tokens = &report.tokens;
+        } else {
+            log.run = RunRecording<READS_PARSE>;
         }
-        m_Report.lastToken = t;
-        ++m_Report.tokenCount;
-        if (m_Keep == C_Expr_ReportTokens::Keep) {
-            m_Report.tokens.push_back(t);
-        }
-        if (m_pNext != nullptr) {
-            m_pNext->AddToken(text, token, varType);
-        }
+        log.variables = &report.variables;
+        m_Syntaxer.SetLog(&log);
     }
-
-    // After the run: the last token is part of the expression unless the expression ended
-    // before it.
-    void Finish() {
-        if (m_Report.tokenCount > 0 && m_Report.endedAt < 0) {
-            NoteVariable(m_Report.lastToken);
-        }
-    }
-
-private:
-    void NoteVariable(const C_Expr_ReportedToken& t) {
-        if (t.token != TOKEN_NUMVAR && t.token != TOKEN_TEXTVAR) {
-            return;
-        }
-        if (!Seen(C_Expr_ParseReport::Slice(m_Text, t.content))) {
-            m_Report.variables.push_back({t.token, t.varType, t.content});
-        }
-    }
-
-    // Whether the name is in the list already (a name found new is added to it by the caller).
-    // Most texts use a few variables, which a scan of the list finds without any allocation;
-    // past a handful the names are kept in a set as well.
-    bool Seen(std::string_view name) {
-        if (m_Report.variables.size() < kScannedVariables) {
-            for (const C_Expr_ReportedVariable& v : m_Report.variables) {
-                if (C_Expr_ParseReport::Slice(m_Text, v.name) == name) {
-                    return true;
-                }
-            }
-            return false;
-        }
-        if (m_Seen.empty()) {
-            for (const C_Expr_ReportedVariable& v : m_Report.variables) {
-                m_Seen.insert(C_Expr_ParseReport::Slice(m_Text, v.name));
-            }
-        }
-        return !m_Seen.insert(name).second;
-    }
-
-    const C_Expr_Syntaxer& m_Syntaxer;
-    std::string_view m_Text;
-    C_Expr_Semanter* m_pNext;
-    C_Expr_ParseReport& m_Report;
-    C_Expr_ReportTokens m_Keep;
-    static constexpr std::size_t kScannedVariables = 16;
-    std::unordered_set<std::string_view> m_Seen;
-};
-
-// Sets the tap for one run and takes it away however the run ends.
-class TapGuard {
-public:
-    TapGuard(C_Expr_Syntaxer& syntaxer, C_Expr_Semanter* tap) : m_Syntaxer(syntaxer) {
-        m_Syntaxer.SetTap(tap);
-    }
-    ~TapGuard() { m_Syntaxer.SetTap(nullptr); }
-    TapGuard(const TapGuard&) = delete;
-    TapGuard& operator=(const TapGuard&) = delete;
+    ~LogGuard() { m_Syntaxer.SetLog(nullptr); }
+    LogGuard(const LogGuard&) = delete;
+    LogGuard& operator=(const LogGuard&) = delete;
 
 private:
     C_Expr_Syntaxer& m_Syntaxer;
 };
 
-// Empties the report for a new run, keeping what its vectors hold for reuse.
-void StartReport(C_Expr_ParseReport& report) {
-    report.code = C_Expr_Error::ERR_NONE;
-    report.position = -1;
-    report.tokens.clear();
-    report.tokenCount = 0;
-    report.lastToken = C_Expr_ReportedToken();
+// The last token of a run that only counted them, from what the lexer still holds of it: the
+// token itself when the run stopped at it or at a malformed token after it. When the run read to
+// the end of the text, the lexer holds TOKEN_END and a length of 0 instead, and the token's kind
+// is in the log; only blanks follow the token.
+C_Expr_ReportedToken LastCountedToken(const C_Expr_Syntaxer& syntaxer, const C_Expr_TokenLog& log) {
+    const C_Expr_Lexer& lexer = syntaxer.GetLexer();
+    const int start = static_cast<int>(lexer.ContentStart());
+    if (syntaxer.GetCurrentToken() != TOKEN_END) {
+        return C_Expr_ReportedToken::Placed(lexer.GetToken(), lexer.GetVarType(), start,
+                                            start + static_cast<int>(lexer.ContentLength()));
+    }
+    const char* const text = lexer.Text();
+    std::size_t written = lexer.TextSize();
+    while (text[written - 1] == ' ') {
+        --written;
+    }
+    const int delimiter =
+        log.lastBeforeEnd == TOKEN_NUMBER ? 0 : static_cast<int>(g_Delimiter.size());
+    return C_Expr_ReportedToken::Placed(log.lastBeforeEnd, lexer.GetVarType(), start,
+                                        static_cast<int>(written) - delimiter);
+}
+
+// What the end of a run tells: every field of the report but its lists, which the run filled (the
+// variables with every use, of which the first of each name is kept here).
+void FinishReport(const C_Expr_Syntaxer& syntaxer, std::string_view text, C_Expr_TokenLog& log,
+                  C_Expr_ParseReport& report) {
+    // A run without error leaves a default record, which needs no call to read.
+    const C_Expr_Error& e = syntaxer.GetRecord();
+    const C_Expr_Error::C_Expr_ErrorType code =
+        syntaxer.Failed() ? e.GetErrorType() : C_Expr_Error::ERR_NONE;
+    const int position = syntaxer.Failed() ? e.GetErrorPos() : -1;
+    report.code = code;
+    report.position = position;
+    if (log.tokens != nullptr) {
+        log.MoveBlock();
+        report.tokenCount = report.tokens.size();
+        report.lastToken = report.tokens.empty() ? C_Expr_ReportedToken() : report.tokens.back();
+    } else {
+        report.tokenCount = log.count;
+        report.lastToken =
+            log.count == 0 ? C_Expr_ReportedToken() : LastCountedToken(syntaxer, log);
+    }
+    const bool atEnd = syntaxer.GetCurrentToken() == TOKEN_END;
+    const int stoppedAt = static_cast<int>(syntaxer.GetLexer().GetPos());
     report.endedAt = -1;
     report.errorAtEnd = false;
     report.hasOpeningDelimiter = false;
     report.detail = C_Expr_MessageDetail::None;
-    report.stoppedAt = 0;
-    report.offending = {-1, -1};
-    report.variables.clear();
-}
-
-// What the end of a run tells: the record, where the expression ended, the offending token.
-void FinishReport(const C_Expr_Syntaxer& syntaxer, std::string_view text, const C_Expr_Error& e,
-                  ReportTap& tap, C_Expr_ParseReport& report) {
-    report.code = e.GetErrorType();
-    report.position = e.GetErrorPos();
-    const bool atEnd = syntaxer.GetCurrentToken() == TOKEN_END;
-    switch (report.code) {
+    report.stoppedAt = stoppedAt;
+    switch (code) {
     case C_Expr_Error::ERR_NONE:
+        report.offending = {-1, -1};
         if (!atEnd && report.tokenCount > 0) {
             report.endedAt = static_cast<long>(report.tokenCount) - 1;
+            // The token read past the end of a complete expression is not part of it: when it
+            // is a variable, it is the last in the list.
+            const C_Expr_Tokens last = report.lastToken.token;
+            if (last == TOKEN_NUMVAR || last == TOKEN_TEXTVAR) {
+                report.variables.pop_back();
+            }
         }
         break;
     case C_Expr_Error::ERR_WORD_DELIMITER: {
-        const std::size_t start = static_cast<std::size_t>(report.position);
+        const std::size_t start = static_cast<std::size_t>(position);
         report.hasOpeningDelimiter = text.compare(start, g_Delimiter.size(), g_Delimiter) == 0;
         report.detail = report.hasOpeningDelimiter ? C_Expr_MessageDetail::NoClosingDelimiter
                                                    : C_Expr_MessageDetail::NoOpeningDelimiter;
@@ -149,65 +125,111 @@ void FinishReport(const C_Expr_Syntaxer& syntaxer, std::string_view text, const 
             const std::size_t blank = text.find(' ', start);
             end = blank == std::string_view::npos ? text.size() : blank;
         }
-        report.offending = {report.position, static_cast<int>(end)};
+        // The word was read to the end of its span.
+        report.offending = {position, static_cast<int>(end)};
+        report.stoppedAt = report.offending.end;
         break;
     }
-    case C_Expr_Error::ERR_NUMBER_FORMAT: {
+    case C_Expr_Error::ERR_NUMBER_FORMAT:
         // The lexer stops just past the malformed run of digits and dots.
-        const int end = static_cast<int>(syntaxer.GetLexer().GetPos());
-        report.offending = {report.position, end > report.position ? end : report.position + 1};
+        report.offending = {position, stoppedAt > position ? stoppedAt : position + 1};
+        report.stoppedAt = report.offending.end;
         break;
-    }
     default:
-        // Codes 2, 4 and 5: found at the current token, or at the end of the text.
+        // Codes 2, 4 and 5: found at the current token, or at the end of the text; the lexer
+        // stands just past the last token read.
         report.errorAtEnd = atEnd || report.tokenCount == 0;
         if (report.errorAtEnd) {
             report.detail = C_Expr_MessageDetail::AtEnd;
-            report.offending = {report.position, report.position};
+            report.offending = {position, position};
         } else {
             report.offending = report.lastToken.span;
         }
         break;
     }
-    // A malformed word or number was read to the end of its span; otherwise the lexer stands just
-    // past the last token read.
-    const bool lexical = report.code == C_Expr_Error::ERR_WORD_DELIMITER ||
-                         report.code == C_Expr_Error::ERR_NUMBER_FORMAT;
-    report.stoppedAt =
-        lexical ? report.offending.end : static_cast<int>(syntaxer.GetLexer().GetPos());
-    tap.Finish();
+    cexpr_first_uses::KeepFirstUses(report.variables, syntaxer.GetLexer().Text());
+}
+
+// A syntaxer kept for each thread, so that the one-call check of text after text needs no
+// syntaxer, and no heap block for a text beyond its inline buffer, of its own per call. It is not
+// used for a text longer than the capacity that its buffers keep (so that a thread holds no more
+// than that between calls), from inside a run on it (which nothing here can start, but a
+// replaced operator new could), or once the thread's objects are being destroyed.
+class ThreadSyntaxer {
+public:
+    ThreadSyntaxer() : m_Syntaxer(nullptr) {}
+    ~ThreadSyntaxer() { t_Gone = true; }
+    ThreadSyntaxer(const ThreadSyntaxer&) = delete;
+    ThreadSyntaxer& operator=(const ThreadSyntaxer&) = delete;
+
+    static C_Expr_Syntaxer* For(std::size_t size) {
+        if (t_Gone || size > g_KeptCapacityBytes) {
+            return nullptr;
+        }
+        thread_local ThreadSyntaxer kept;
+        return kept.m_Syntaxer.IsBusy() ? nullptr : &kept.m_Syntaxer;
+    }
+
+private:
+    // Readable while the thread's objects are destroyed: it has no destructor of its own.
+    static thread_local bool t_Gone;
+    C_Expr_Syntaxer m_Syntaxer;
+};
+
+thread_local bool ThreadSyntaxer::t_Gone = false;
+
+void ReportCheckOn(C_Expr_Syntaxer& syntaxer, std::string_view text, C_Expr_ParseReport& report,
+                   C_Expr_ReportTokens keep) {
+    C_Expr_TokenLog log;
+    {
+        LogGuard logGuard(syntaxer, log, report, keep);
+        C_Expr_RunGuard guard(syntaxer);
+        syntaxer.Reset();
+        syntaxer.RunCheck(text);
+    }
+    FinishReport(syntaxer, text, log, report);
 }
 
 } // namespace
 
+void C_Expr_TokenLog::MoveBlock() {
+    C_Expr_ReportedToken* const first = Block() + 1;
+    if (m_pNext != first) {
+        tokens->insert(tokens->end(), first, m_pNext);
+        new (Block()) C_Expr_ReportedToken(m_pNext[-1]);
+        m_pNext = first;
+    }
+}
+
 void C_Expr_ReportCheck(std::string_view text, C_Expr_ParseReport& report,
                         C_Expr_ReportTokens keep) {
-    StartReport(report);
-    C_Expr_Syntaxer syntaxer(nullptr);
-    CheckRunAllowed(syntaxer, text.size());
-    ReportTap tap(syntaxer, text, nullptr, report, keep);
-    TapGuard tapGuard(syntaxer, &tap);
-    C_Expr_RunGuard guard(syntaxer);
-    syntaxer.Reset();
-    const C_Expr_Error e = syntaxer.Evaluate(text);
-    FinishReport(syntaxer, text, e, tap, report);
+    if (text.size() > static_cast<std::size_t>(INT_MAX)) {
+        ThrowTextTooLong();
+    }
+    if (C_Expr_Syntaxer* const kept = ThreadSyntaxer::For(text.size())) {
+        ReportCheckOn(*kept, text, report, keep);
+    } else {
+        C_Expr_Syntaxer syntaxer(nullptr);
+        ReportCheckOn(syntaxer, text, report, keep);
+    }
 }
 
 const C_Expr_Error& C_Expr_ReportEvaluate(C_Expr_Interpreter& interpreter, const std::string& text,
                                           C_Expr_ParseReport& report, C_Expr_ReportTokens keep) {
     // A run from inside the evaluator's own call, its destructor included (the interpreter then
-    // holds no syntaxer), is refused before the tap replaces anything of the run in progress.
+    // holds no syntaxer), is refused before the log replaces anything of the run in progress.
     C_Expr_Syntaxer* const held = interpreter.GetSyntaxer();
     if (held == nullptr) {
         ThrowRunWhileBusy();
     }
     C_Expr_Syntaxer& syntaxer = *held;
     CheckRunAllowed(syntaxer, text.size());
-    StartReport(report);
-    ReportTap tap(syntaxer, text, interpreter.GetSemanter(), report, keep);
-    TapGuard tapGuard(syntaxer, &tap);
-    const C_Expr_Error& result = interpreter.Evaluate(text);
-    // The parse's own record: the interpreter's may hold the evaluator's verdict instead.
-    FinishReport(syntaxer, text, syntaxer.GetRecord(), tap, report);
-    return result;
+    C_Expr_TokenLog log;
+    const C_Expr_Error* result = nullptr;
+    {
+        LogGuard logGuard(syntaxer, log, report, keep);
+        result = &interpreter.Evaluate(text);
+    }
+    FinishReport(syntaxer, text, log, report);
+    return *result;
 }

@@ -6,8 +6,9 @@
 //
 // It is internal: nothing here is exported from the shared library, and the public header does
 // not change. Front ends link the static form and this folder's library. The report is filled by
-// the syntaxer's own run, through a receiver that takes each token as it is delivered, so a
-// report costs one parse; ordinary runs of the interpreter pay nothing for it.
+// the syntaxer's own run, in a form of its reads that records each token's kind and places as it
+// takes it (syntaxer/token_log.h), so a report costs one parse and no copy of any token's text;
+// ordinary runs of the interpreter pay one test per run for it.
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_REPORT_PARSE_REPORT_H
@@ -15,29 +16,16 @@
 
 #include "cexpr.h"
 
+#include "syntaxer/token_log.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Bytes [start, end) of the text.
-struct C_Expr_Span {
-    int start = 0;
-    int end = 0;
-};
-
-// One token as an evaluator receives it, with the places it takes in the text: `span` is the token
-// as written (a word with its delimiters), `content` a word's bytes between its delimiters (a
-// variable's full name, prefix included; a number is all content), `text` the bytes the evaluator
-// receives (the content, without a variable's prefix). An operator's content is its keyword.
-struct C_Expr_ReportedToken {
-    C_Expr_Tokens token = TOKEN_NONE;
-    C_Expr_TokensVarType varType = VARTYPE_NONE;
-    C_Expr_Span span;
-    C_Expr_Span content;
-    C_Expr_Span text;
-};
+// C_Expr_Span, C_Expr_ReportedToken (a token with its places) and C_Expr_ReportedVariable (a
+// variable's name) are those of syntaxer/token_log.h, where the parse records them.
 
 // What makes an error's message more precise than its code alone (cexpr_names::Message gives the
 // words for a code and its detail).
@@ -48,13 +36,6 @@ enum class C_Expr_MessageDetail : unsigned char {
     // Code 6: the word lacks its opening delimiter, or has it and lacks its closing one.
     NoOpeningDelimiter,
     NoClosingDelimiter,
-};
-
-// A variable that the expression uses: its full name (prefix included) as a span of the text.
-struct C_Expr_ReportedVariable {
-    C_Expr_Tokens token = TOKEN_NUMVAR; // TOKEN_NUMVAR or TOKEN_TEXTVAR
-    C_Expr_TokensVarType varType = VARTYPE_NONE;
-    C_Expr_Span name; // "LVF_speed": the word's content
 };
 
 struct C_Expr_ParseReport {

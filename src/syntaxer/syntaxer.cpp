@@ -13,20 +13,19 @@ void C_Expr_Syntaxer::Run(std::string_view text) {
     // the tokens to that evaluator itself, one call a token instead of two.
     m_pEvaluator =
         !m_bCheckOnly && m_pInterpreter != nullptr ? m_pInterpreter->GetSemanter() : nullptr;
-    if (m_pTap != nullptr) {
-        m_pEvaluator = m_pTap;
-    }
-    if (m_pEvaluator != nullptr) {
-        if (NextToken<true>()) {
-            Parse<true>();
+    if (m_pLog == nullptr) {
+        if (m_pEvaluator != nullptr) {
+            Read<READS_DELIVER>();
+        } else {
+            Read<READS_PARSE>();
         }
     } else {
-        if (NextToken<false>()) {
-            Parse<false>();
-        }
-        // The variable kind of the last token read: a failed scan leaves the lexer's as it was.
-        m_VarType = m_Lexer.GetVarType();
+        RunLogged();
     }
+}
+
+CEXPR_NEVER_INLINE void C_Expr_Syntaxer::RunLogged() {
+    m_pLog->run(*this, m_pEvaluator != nullptr);
 }
 
 void C_Expr_Syntaxer::TakeLexerError() {

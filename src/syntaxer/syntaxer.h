@@ -2,7 +2,7 @@
 // at a time, hands each token it reads to its owning interpreter, and checks the token sequence
 // against the expression grammar and its kinds of values.
 //
-// The grammar is eight mutually recursive rules (grammar.cpp). A rule's call of ParseExpression
+// The grammar is eight mutually recursive rules (grammar.h). A rule's call of ParseExpression
 // does not use the call stack: the rule pushes what it still has to do afterwards, a named
 // continuation, on an explicit stack on the heap, and the grammar's loop runs the continuation
 // when the expression returns. The numeric and text chains keep their open brackets as a count.
@@ -19,6 +19,7 @@
 #include "buffer_policy.h"
 #include "lexer/lexer.h"
 #include "syntaxer/frame_stack.h"
+#include "syntaxer/token_log.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -59,7 +60,7 @@ public:
     explicit C_Expr_Syntaxer(C_Expr_Interpreter* owner)
         : m_pInterpreter(owner), m_Token(TOKEN_END), m_VarType(VARTYPE_NONE), m_Kind(KIND_NUMERIC),
           m_bFailed(false), m_bCheckOnly(false), m_bBusy(false), m_pEvaluator(nullptr),
-          m_pTap(nullptr) {}
+          m_pLog(nullptr) {}
     C_Expr_Syntaxer(const C_Expr_Syntaxer&) = delete;
     C_Expr_Syntaxer& operator=(const C_Expr_Syntaxer&) = delete;
 
@@ -81,10 +82,15 @@ public:
     bool IsBusy() const { return m_bBusy; }
     void SetBusy(bool busy) { m_bBusy = busy; }
 
-    // A receiver that takes every delivered token in place of the owner's evaluator, for the
-    // parse report (src/report/), which reads the lexer's places of each token as it arrives and
-    // passes the token on. Null for ordinary runs, which pay one test per run for it.
-    void SetTap(C_Expr_Semanter* tap) { m_pTap = tap; }
+    // A log that the runs record every token they read into, for the parse report (src/report/):
+    // the log's run function reads the text in a recording form in place of the ordinary reads.
+    // Null for ordinary runs, which pay one test per run for it.
+    void SetLog(C_Expr_TokenLog* log) { m_pLog = log; }
+    // The whole run on the text the lexer holds, in one form of the reads (C_Expr_Reads): the
+    // check and the delivery for Run, and the recording forms for the log's run function, which
+    // compiles them (with grammar.h) where the report is.
+    template <unsigned R>
+    void Read();
     const C_Expr_Lexer& GetLexer() const { return m_Lexer; }
     // The last run's record, as the parse left it (before any verdict of the evaluator).
     const C_Expr_Error& GetRecord() const { return m_Error; }
@@ -92,46 +98,50 @@ public:
     C_Expr_Tokens GetCurrentToken() const { return m_Token; }
 
 private:
-    // Reading, the rules and the stack come in two forms: one that delivers every token read to
-    // the owner, and one that delivers nothing (a check, or a syntaxer without owner), so that the
-    // inner loop does not test for delivery at every token. A read or an Expect returns false when
-    // it recorded an error.
-    template <bool Deliver>
+    // Reading, the rules and the stack come in a form for each combination of C_Expr_Reads: one
+    // that delivers every token read to the owner, one that delivers nothing (a check, or a
+    // syntaxer without owner), and the recording ones, so that the inner loop does not test what
+    // to do with a token at every token. A read or an Expect returns false when it recorded an
+    // error.
+    template <unsigned R>
     bool NextToken();
     // The same read where the next token is likely the current one again.
-    template <bool Deliver>
+    template <unsigned R>
     bool NextRepeatedToken();
-    template <bool Deliver>
+    template <unsigned R>
     bool TakeToken(C_Expr_Tokens token);
-    template <bool Deliver>
+    template <unsigned R>
     bool Expect(C_Expr_Tokens expected, C_Expr_Error::C_Expr_ErrorType code);
     void Reject(C_Expr_Error::C_Expr_ErrorType code);
     void TakeLexerError();
     void DeliverToken();
     void Run(std::string_view text);
+    // The run's reads in the log's recording form; out of line, so that ordinary runs keep their
+    // entry as it was.
+    void RunLogged();
 
-    // The grammar (grammar.cpp): the loop, the continuations it runs, and the eight rules.
-    template <bool Deliver>
+    // The grammar (grammar.h): the loop, the continuations it runs, and the eight rules.
+    template <unsigned R>
     void Parse();
-    template <bool Deliver>
+    template <unsigned R>
     C_Expr_Next Resume(C_Expr_ParseFrame frame);
-    template <bool Deliver>
+    template <unsigned R>
     C_Expr_Next ParseExpression(C_Expr_Kind context);
-    template <bool Deliver>
+    template <unsigned R>
     C_Expr_Next CloseExpression(C_Expr_Kind context);
-    template <bool Deliver>
+    template <unsigned R>
     C_Expr_Next ParseOperator(C_Expr_Kind context);
-    template <bool Deliver>
+    template <unsigned R>
     bool ParseNumeric();
-    template <bool Deliver>
+    template <unsigned R>
     bool ParseNumericOperand();
-    template <bool Deliver>
+    template <unsigned R>
     C_Expr_Tail ParseNumericTail();
-    template <bool Deliver>
+    template <unsigned R>
     bool ParseText(bool bAllowNumeric);
-    template <bool Deliver>
+    template <unsigned R>
     bool ParseTextOperand();
-    template <bool Deliver>
+    template <unsigned R>
     C_Expr_Tail ParseTextTail(bool& bAllowNumeric);
 
     C_Expr_Interpreter* m_pInterpreter;
@@ -145,9 +155,9 @@ private:
     bool m_bFailed;
     bool m_bCheckOnly;
     bool m_bBusy;
-    // The owner's evaluator (or the tap) while a run delivers tokens to it.
+    // The owner's evaluator while a run delivers tokens to it.
     C_Expr_Semanter* m_pEvaluator;
-    C_Expr_Semanter* m_pTap;
+    C_Expr_TokenLog* m_pLog;
     // The continuations of the rules waiting for the expression being parsed.
     C_Expr_FrameStack m_Stack;
     // The lexer, a part of the syntaxer (no heap block of its own).
@@ -188,26 +198,45 @@ inline C_Expr_Error C_Expr_Syntaxer::CheckSyntax(std::string_view text) {
 // Reads the next token; on a lexical error takes over the lexer's record, leaves the current token
 // as it was and returns false. The lexer's record holds no error whenever the syntaxer reads (a
 // run stops at its first error), so a successful read leaves m_Error as it is.
-template <bool Deliver>
+template <unsigned R>
 CEXPR_ALWAYS_INLINE bool C_Expr_Syntaxer::NextToken() {
     // The scan is inlined here: the new token's kind comes back in a register.
-    return TakeToken<Deliver>(m_Lexer.ScanKind());
+    return TakeToken<R>(m_Lexer.ScanKind());
 }
 
-template <bool Deliver>
+template <unsigned R>
 CEXPR_ALWAYS_INLINE bool C_Expr_Syntaxer::NextRepeatedToken() {
-    return TakeToken<Deliver>(m_Lexer.ScanKindExpectingRepeat());
+    if constexpr ((R & READS_LOG) != 0 && (R & READS_DELIVER) == 0) {
+        // A repeat is the current token again at another place: the log copies it.
+        if (m_Lexer.ScanRepeat()) {
+            m_pLog->TakeRepeat<(R & READS_LOG_TOKENS) != 0>(
+                m_Token, m_Lexer.GetVarType(), m_Lexer.ContentStart(), m_Lexer.ContentLength());
+            return true;
+        }
+        return NextToken<R>();
+    } else {
+        return TakeToken<R>(m_Lexer.ScanKindExpectingRepeat());
+    }
 }
 
-template <bool Deliver>
+template <unsigned R>
 CEXPR_ALWAYS_INLINE bool C_Expr_Syntaxer::TakeToken(C_Expr_Tokens token) {
     if (token == TOKEN_NONE) {
         TakeLexerError();
         return false;
     }
+    if constexpr ((R & READS_LOG) != 0) {
+        if (token != TOKEN_END) {
+            m_pLog->Take<(R & READS_LOG_TOKENS) != 0>(
+                token, m_Lexer.GetVarType(), m_Lexer.ContentStart(), m_Lexer.ContentLength());
+        } else {
+            // The lexer has put TOKEN_END in the place of the last token's kind.
+            m_pLog->lastBeforeEnd = m_Token;
+        }
+    }
     m_Token = token;
     // A check reads no variable kind; its run takes the last one over once, at its end.
-    if (Deliver) {
+    if constexpr ((R & READS_DELIVER) != 0) {
         m_VarType = m_Lexer.GetVarType();
         if (token != TOKEN_END) {
             DeliverToken();
@@ -216,14 +245,25 @@ CEXPR_ALWAYS_INLINE bool C_Expr_Syntaxer::TakeToken(C_Expr_Tokens token) {
     return true;
 }
 
-template <bool Deliver>
+template <unsigned R>
 CEXPR_ALWAYS_INLINE bool C_Expr_Syntaxer::Expect(C_Expr_Tokens expected,
                                                  C_Expr_Error::C_Expr_ErrorType code) {
     if (m_Token != expected) {
         Reject(code);
         return false;
     }
-    return NextToken<Deliver>();
+    return NextToken<R>();
+}
+
+template <unsigned R>
+inline void C_Expr_Syntaxer::Read() {
+    if (NextToken<R>()) {
+        Parse<R>();
+    }
+    if constexpr ((R & READS_DELIVER) == 0) {
+        // The variable kind of the last token read: a failed scan leaves the lexer's as it was.
+        m_VarType = m_Lexer.GetVarType();
+    }
 }
 
 // Marks the syntaxer busy for the length of one interpreter run, and idle again however the run
