@@ -12,16 +12,19 @@
 //
 // SPDX-License-Identifier: MIT
 
-// 16 MiB: a check of the longest such text needs about ... of the module's memory.
+// 16 MiB. The check of a text this long with as many tokens as it can hold (4 Mi) takes about
+// 330 MiB of the module's memory, which may grow to 2 GiB.
 export const MAX_TEXT_BYTES = 16 * 1024 * 1024;
 
 // A buffer for texts that held more than this is given back when a much shorter text follows.
 const KEPT_INPUT_BYTES = 64 * 1024;
 
+// What a call throws when the module aborted during it, which it does when it runs out of memory;
+// `cause` is what the module threw.
 export class CexprAbortError extends Error {
   constructor(call, cause) {
-    super(`cexpr: the WebAssembly module stopped during ${call} (${cause?.message ?? cause}); ` +
-      'the next call runs on a fresh instance', { cause });
+    super(`cexpr ${call}: the WebAssembly module aborted (out of memory, or another failure ` +
+      'inside it); the next call runs on a fresh instance', { cause });
     this.name = 'CexprAbortError';
   }
 }
