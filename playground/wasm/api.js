@@ -114,8 +114,8 @@ function readTables(m) {
   const count = m._cexpr_layout_size();
   if (count !== LAYOUT.length) throw new Error(`cexpr: the module's layout has ${count} fields`);
   const at = m._cexpr_layout() >> 2;
-  const words = {};
-  LAYOUT.forEach((name, i) => { words[name] = m.HEAP32[at + i] >> 2; });
+  // In 32-bit words. Made whole at once, so that its fields are read as fast as an object literal's.
+  const words = Object.fromEntries(LAYOUT.map((name, i) => [name, m.HEAP32[at + i] >> 2]));
   const counts = m._cexpr_counts() >> 2;
   const [codes, tokenValues, varTypes, details] = m.HEAP32.subarray(counts, counts + 4);
   const list = (n, f) => Array.from({ length: n }, (_, i) => str(f(i)));
