@@ -210,6 +210,7 @@ export function bindCexpr(makeModule) {
     const oSpan = w.tokenSpan;
     const oText = w.tokenText;
     let q = h[at + w.tokens] >> 2;
+    // A span is two words, its start and its end (cexpr_wasm.cpp asserts it).
     const f = forms(text, bytes);
     if (f === null) {
       for (let i = 0; i < count; i++, q += stride) {
