@@ -37,17 +37,19 @@ test('texts and variables beyond the limit are refused before any work', () => {
   const over = [
     ['check', () => cexpr.check('1'.repeat(MAX_TEXT_BYTES + 1)), /at least 16777217 bytes/],
     // Fewer characters than the limit, more bytes.
-    ['variables', () => cexpr.variables('€'.repeat(MAX_TEXT_BYTES / 3 + 1)), /at least 16777218 bytes/],
+    ['variables', () => cexpr.variables('€'.repeat(MAX_TEXT_BYTES / 3 + 1)), /takes 16777218 bytes/],
+    ['check', () => cexpr.check(`${'😀'.repeat(MAX_TEXT_BYTES / 4)}1`), /takes 16777217 bytes/],
     ['evaluate', () => cexpr.evaluate('1'.repeat(MAX_TEXT_BYTES + 1)), /at least 16777217 bytes/],
     ['evaluate', () => cexpr.evaluate('%%LBT_a%%', { LBT_a: 'x'.repeat(MAX_TEXT_BYTES) }), /variables take more than 16777216 bytes/],
   ];
   for (const [call, f, message] of over) {
     assert.throws(f, (e) => e instanceof RangeError && e.message.startsWith(`cexpr ${call}: `) && message.test(e.message), call);
   }
-  assert.ok(cexpr.memoryBytes() <= Math.max(before, startBytes + 3 * (MAX_TEXT_BYTES / 3 + 1)));
+  assert.equal(cexpr.memoryBytes(), before);
   assert.equal(cexpr.check('1 %%ADD%% 1').code, 0);
-  // The limit itself is taken.
+  // The limit itself is taken, in characters of any width.
   assert.equal(cexpr.check('1'.repeat(MAX_TEXT_BYTES)).code, 0);
+  assert.equal(cexpr.check(`%%${'😀'.repeat(MAX_TEXT_BYTES / 4 - 1)}%%`).code, 0);
 });
 
 test("the names, messages and enumeration sizes are the module's", () => {

@@ -48,16 +48,35 @@ export function describeKind(value) {
   }
 }
 
+// The length of the string's UTF-8 form, as TextEncoder writes it.
+function utf8Length(text) {
+  let n = 0;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c < 0x80) n += 1;
+    else if (c < 0x800) n += 2;
+    else if (c >= 0xd800 && c < 0xdc00 && (text.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
+      n += 4;
+      i++;
+    } else n += 3;
+  }
+  return n;
+}
+
+// Refuses what is not a string, and a text over the limit before anything is written for it.
+// Only a text of more than a third of the limit in UTF-16 units can be over it.
 function expectText(call, text) {
   if (typeof text !== 'string') {
     throw new TypeError(`cexpr ${call}: the text must be a string, not ${describeKind(text)}`);
   }
-  if (text.length > MAX_TEXT_BYTES) throw tooLong(call, text.length);
+  if (text.length > MAX_TEXT_BYTES / 3) {
+    const bytes = text.length > MAX_TEXT_BYTES ? text.length : utf8Length(text);
+    if (bytes > MAX_TEXT_BYTES) {
+      throw new RangeError(`cexpr ${call}: the text takes ${text.length > MAX_TEXT_BYTES ? 'at least ' : ''}` +
+        `${bytes} bytes as UTF-8; the module takes texts up to ${MAX_TEXT_BYTES} bytes`);
+    }
+  }
 }
-
-const tooLong = (call, bytes) => new RangeError(
-  `cexpr ${call}: the text takes at least ${bytes} bytes as UTF-8; the module takes texts up to ` +
-  `${MAX_TEXT_BYTES} bytes`);
 
 // Makes fresh module instances, synchronously, from emscripten's factory and the compiled
 // WebAssembly module. The module prints nothing: what goes wrong is thrown.
@@ -179,9 +198,7 @@ export function bindCexpr(makeModule) {
     }
     // A view of memory that has grown since is detached, and empty.
     if (s.view === null || s.view.length === 0) s.view = s.m.HEAPU8.subarray(s.input, s.input + s.capacity);
-    const { written } = encoder.encodeInto(text, s.view);
-    if (written > MAX_TEXT_BYTES) throw tooLong(call, written);
-    return written;
+    return encoder.encodeInto(text, s.view).written;
   }
 
   // Places in UTF-16 code units for a text beyond ASCII: its well-formed form and the map.
