@@ -1,6 +1,7 @@
 // The module's side of the playground's benchmark: check through the JavaScript API, result
 // objects included, on the texts that the native side wrote, timed as the native side times
-// them (the median over seven rounds of at least 0.2 s each). Prints one JSON object.
+// them (the fastest of fifteen rounds of at least 0.1 s each, which on a shared machine is the
+// round least disturbed by other work). Prints one JSON object.
 // Usage: node check.js TEXTS_FILE
 //
 // SPDX-License-Identifier: MIT
@@ -20,7 +21,7 @@ let sink = 0;
 
 function nanosecondsPerText(texts, check) {
   const rounds = [];
-  for (let round = 0; round < 7; round++) {
+  for (let round = 0; round < 15; round++) {
     let runs = 0;
     const start = process.hrtime.bigint();
     let spent = 0n;
@@ -28,11 +29,10 @@ function nanosecondsPerText(texts, check) {
       for (const text of texts) sink += check(text);
       runs += texts.length;
       spent = process.hrtime.bigint() - start;
-    } while (spent < 200_000_000n);
+    } while (spent < 100_000_000n);
     rounds.push(Number(spent) / runs);
   }
-  rounds.sort((a, b) => a - b);
-  return rounds[rounds.length >> 1];
+  return Math.min(...rounds);
 }
 
 const out = {};

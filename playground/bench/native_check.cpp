@@ -20,12 +20,13 @@ namespace {
 
 volatile int g_Sink;
 
-// The median over rounds of the time a text, each round running all texts until it lasts 0.2 s.
+// The fastest of fifteen rounds of the time a text, each round running all texts until it lasts
+// 0.1 s: on a shared machine, the round least disturbed by other work.
 template <class F>
 double NanosecondsPerText(const std::vector<std::string>& texts, F check) {
     using Clock = std::chrono::steady_clock;
     std::vector<double> rounds;
-    for (int round = 0; round < 7; ++round) {
+    for (int round = 0; round < 15; ++round) {
         long runs = 0;
         const Clock::time_point start = Clock::now();
         Clock::duration spent{};
@@ -35,12 +36,11 @@ double NanosecondsPerText(const std::vector<std::string>& texts, F check) {
             }
             runs += static_cast<long>(texts.size());
             spent = Clock::now() - start;
-        } while (spent < std::chrono::milliseconds(200));
+        } while (spent < std::chrono::milliseconds(100));
         rounds.push_back(std::chrono::duration<double, std::nano>(spent).count() /
                          static_cast<double>(runs));
     }
-    std::sort(rounds.begin(), rounds.end());
-    return rounds[rounds.size() / 2];
+    return *std::min_element(rounds.begin(), rounds.end());
 }
 
 } // namespace

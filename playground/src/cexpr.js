@@ -1,14 +1,16 @@
 // createCexpr() for browsers: emscripten's loader (bundled in from the build) with the module's
-// binary fetched from beside this script, and the API bound on top.
+// binary fetched from beside this script and compiled once; the API makes its instances from it.
 //
 // SPDX-License-Identifier: MIT
 import createCexprModule from 'cexpr-wasm-loader';
 
-import { bindCexpr } from '../wasm/api.js';
+import { bindCexpr, moduleMaker } from '../wasm/api.js';
+
+export { CexprAbortError, MAX_TEXT_BYTES } from '../wasm/api.js';
 
 export async function createCexpr(wasmUrl = new URL('cexpr_wasm.wasm', import.meta.url)) {
   const response = await fetch(wasmUrl);
   if (!response.ok) throw new Error(`${wasmUrl}: ${response.status}`);
-  const wasmBinary = new Uint8Array(await response.arrayBuffer());
-  return bindCexpr(await createCexprModule({ wasmBinary }));
+  const compiled = await WebAssembly.compile(await response.arrayBuffer());
+  return bindCexpr(moduleMaker(createCexprModule, compiled));
 }

@@ -1,13 +1,19 @@
 // The expressions offered to pick: well-formed ones of each construct, then one of each error.
+// Values fill the boxes of an example's variables that are still empty, so that it shows a value
+// at once.
 //
 // SPDX-License-Identifier: MIT
 export const EXAMPLES = [
-  { label: 'comparison', text: '%%LVF_speed%% %%GT%% 3' },
-  { label: 'two conditions', text: '%%OBRA%% %%LVF_speed%% %%GT%% 3 %%CBRA%% %%AND%% %%OBRA%% %%LBT_mode%% %%EQU%% %%auto%% %%CBRA%%' },
-  { label: 'arithmetic', text: '%%LVF_speed%% %%MULT%% 2 %%SUB%% 1' },
+  { label: 'comparison', text: '%%LVF_speed%% %%GT%% 3', values: { LVF_speed: '3.5' } },
+  {
+    label: 'two conditions',
+    text: '%%OBRA%% %%LVF_speed%% %%GT%% 3 %%CBRA%% %%AND%% %%OBRA%% %%LBT_mode%% %%EQU%% %%auto%% %%CBRA%%',
+    values: { LVF_speed: '3.5', LBT_mode: 'auto' },
+  },
+  { label: 'arithmetic', text: '%%LVF_speed%% %%MULT%% 2 %%SUB%% 1', values: { LVF_speed: '3.5' } },
   { label: 'brackets', text: '%%OBRA%% 1 %%ADD%% 2 %%CBRA%% %%MULT%% 3' },
-  { label: 'joining texts', text: '%%hello %% %%ADD%% %%GBT_name%%' },
-  { label: 'negation', text: '%%NOT%% %%GVF_limit%% %%LT%% 10' },
+  { label: 'joining texts', text: '%%hello %% %%ADD%% %%GBT_name%%', values: { GBT_name: 'world' } },
+  { label: 'negation', text: '%%NOT%% %%GVF_limit%% %%LT%% 10', values: { GVF_limit: '12' } },
   { label: 'early end', text: '1 2 %%bad' },
   { label: 'unclosed bracket', text: '%%OBRA%% 1' },
   { label: 'wrong kind', text: '1 %%ADD%% %%abc%%' },
@@ -16,3 +22,6 @@ export const EXAMPLES = [
   { label: 'no closing %%', text: ' %%ADD' },
   { label: 'two dots', text: '2 1.2.3' },
 ];
+
+// The example the page opens with.
+export const FIRST = EXAMPLES[1];

@@ -5,21 +5,16 @@
 import { RangeSetBuilder } from '@codemirror/state';
 import { Decoration } from '@codemirror/view';
 
-const TOKEN_NUMVAR = 19;
-const TOKEN_TEXTVAR = 20;
-const TOKEN_NUMBER = 21;
-const TOKEN_TEXT = 22;
-const TOKEN_OBRA = 17;
-const TOKEN_CBRA = 18;
+const CLASSES = {
+  TOKEN_NUMVAR: 'tk-numvar',
+  TOKEN_TEXTVAR: 'tk-textvar',
+  TOKEN_NUMBER: 'tk-number',
+  TOKEN_TEXT: 'tk-text',
+  TOKEN_OBRA: 'tk-bracket',
+  TOKEN_CBRA: 'tk-bracket',
+};
 
-function tokenClass(token) {
-  if (token === TOKEN_NUMVAR) return 'tk-numvar';
-  if (token === TOKEN_TEXTVAR) return 'tk-textvar';
-  if (token === TOKEN_NUMBER) return 'tk-number';
-  if (token === TOKEN_TEXT) return 'tk-text';
-  if (token === TOKEN_OBRA || token === TOKEN_CBRA) return 'tk-bracket';
-  return 'tk-operator';
-}
+export const tokenClass = (token) => CLASSES[token.tokenName] ?? 'tk-operator';
 
 const marks = new Map();
 const mark = (cls) => {
@@ -27,25 +22,19 @@ const mark = (cls) => {
   return marks.get(cls);
 };
 
-// Where the library stopped reading: past the offending token, or past the token at which the
-// expression ended.
-export function unreadFrom(result) {
-  if (result.code !== 0) return Math.max(result.offending.endUtf16, result.positionUtf16);
-  if (result.endedAt >= 0) return result.tokens[result.tokens.length - 1].endUtf16;
-  return -1;
-}
-
 export function tokenDecorations(result, length) {
   const builder = new RangeSetBuilder();
   let last = 0;
   for (const t of result.tokens) {
     if (t.endUtf16 > t.startUtf16 && t.startUtf16 >= last) {
-      builder.add(t.startUtf16, t.endUtf16, mark(tokenClass(t.token)));
+      builder.add(t.startUtf16, t.endUtf16, mark(tokenClass(t)));
       last = t.endUtf16;
     }
   }
-  const unread = unreadFrom(result);
-  if (unread >= last && unread >= 0 && unread < length) builder.add(unread, length, mark('tk-unread'));
+  // Where the library stopped reading: past the offending token, or past the token at which the
+  // expression ended.
+  const unread = result.stoppedAtUtf16;
+  if (unread >= last && unread < length) builder.add(unread, length, mark('tk-unread'));
   return builder.finish();
 }
 
@@ -57,4 +46,3 @@ export const KIND_LABELS = {
   'tk-numvar': 'numeric variable',
   'tk-textvar': 'text variable',
 };
-export { tokenClass };

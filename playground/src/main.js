@@ -10,9 +10,11 @@ import { EditorView, ViewPlugin, keymap, placeholder } from '@codemirror/view';
 import { forEachDiagnostic, linter } from '@codemirror/lint';
 
 import { createCexpr } from './cexpr.js';
-import { EXAMPLES } from './examples.js';
+import { EXAMPLES, FIRST } from './examples.js';
 import { tokenDecorations } from './highlight.js';
-import { showCodes, showStatus, showTokens, showValue, showVariables, variableValues } from './panels.js';
+import {
+  offerValues, showCodes, showStatus, showTokens, showTrouble, showValue, showVariables, variableValues,
+} from './panels.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -24,8 +26,26 @@ function textFromHash() {
   }
 }
 
-function diagnostics(cexpr, text) {
-  const r = cexpr.check(text);
+// What the module says of a text, asked once for each text the editor holds: the check and the
+// variables, or why there is neither (the text is over the module's limit, or the module stopped,
+// after which its next call runs on a fresh instance).
+function analyser(cexpr) {
+  let last = null;
+  return (text) => {
+    if (last?.text !== text) {
+      try {
+        last = { text, check: cexpr.check(text), variables: cexpr.variables(text) };
+      } catch (e) {
+        last = { text, trouble: e.message };
+      }
+    }
+    return last;
+  };
+}
+
+function diagnostics(cexpr, a) {
+  const r = a.check;
+  if (!r) return [];
   if (r.code !== 0) {
     return [{ from: r.offending.startUtf16, to: r.offending.endUtf16, severity: 'error', message: r.message }];
   }
@@ -38,18 +58,31 @@ function diagnostics(cexpr, text) {
 
 async function start() {
   const cexpr = await createCexpr();
+  const analyse = analyser(cexpr);
   let text = '';
 
   const refreshValue = () => {
-    const r = cexpr.check(text);
-    showValue($('value-box'), r.code === 0 ? cexpr.evaluate(text, variableValues(cexpr.variables(text))) : null);
+    const a = analyse(text);
+    let value = null;
+    if (a.check?.code === 0) {
+      try {
+        value = cexpr.evaluate(text, variableValues(a.variables));
+      } catch (e) {
+        value = e.message;
+      }
+    }
+    showValue($('value-box'), value);
   };
   const refresh = (doc) => {
     text = doc;
-    const r = cexpr.check(text);
-    showStatus($('status'), r, cexpr.endedEarlyMessage);
-    showTokens($('tokens'), r);
-    showVariables($('variables'), cexpr.variables(text), refreshValue);
+    const a = analyse(text);
+    if (a.trouble) {
+      showTrouble($('status'), a.trouble);
+    } else {
+      showStatus($('status'), a.check, cexpr.endedEarlyMessage);
+    }
+    showTokens($('tokens'), a.check ?? { tokens: [] });
+    showVariables($('variables'), a.variables ?? [], refreshValue);
     refreshValue();
     const hash = text ? `#${encodeURIComponent(text)}` : location.pathname + location.search;
     window.history.replaceState(null, '', hash);
@@ -65,16 +98,19 @@ async function start() {
       }
       build(view) {
         const doc = view.state.doc.toString();
-        return tokenDecorations(cexpr.check(doc), doc.length);
+        const r = analyse(doc).check;
+        return tokenDecorations(r ?? { tokens: [], stoppedAtUtf16: doc.length }, doc.length);
       }
     },
     { decorations: (p) => p.decorations },
   );
 
+  const shared = textFromHash();
+  if (!shared) offerValues(FIRST.values);
   const view = new EditorView({
     parent: $('editor'),
     state: EditorState.create({
-      doc: textFromHash() || EXAMPLES[1].text,
+      doc: shared || FIRST.text,
       extensions: [
         history(),
         keymap.of([{ key: 'Enter', run: () => true }, ...defaultKeymap, ...historyKeymap]),
@@ -82,7 +118,7 @@ async function start() {
         EditorView.lineWrapping,
         EditorView.contentAttributes.of({ 'aria-label': 'expression', spellcheck: 'false' }),
         colours,
-        linter((v) => diagnostics(cexpr, v.state.doc.toString()), { delay: 0 }),
+        linter((v) => diagnostics(cexpr, analyse(v.state.doc.toString())), { delay: 0 }),
         EditorView.updateListener.of((u) => {
           if (u.docChanged) refresh(u.state.doc.toString());
         }),
@@ -98,7 +134,9 @@ async function start() {
       b.textContent = e.label;
       b.title = e.text;
       b.addEventListener('click', () => {
-        setText(e.text);
+        offerValues(e.values);
+        if (e.text === view.state.doc.toString()) refresh(e.text);
+        else setText(e.text);
         view.focus();
       });
       return b;

@@ -1,7 +1,8 @@
-// The playground in headless Chromium, served from playground/site on 127.0.0.1: a well-formed
-// expression and its value, a value that changes with a variable, each error example of the
-// README with its squiggle's range in the editor's state and its message, the early-end warning,
-// a shared link, the phone-width layout and a reload without network. Any console error, page
+// The playground in headless Chromium, served from playground/site on 127.0.0.1: the first screen
+// with a value, a well-formed expression and its value, a value that changes with a variable, the
+// variables of a text with an error, each error example of the README with its squiggle's range
+// in the editor's state and its message, the early-end warning, a shared link, the phone-width
+// layout and a reload without network. Any console error, page
 // error, failed request or request to another host fails the test. Screenshots of each state go
 // to CEXPR_SCREENSHOTS (build-wasm/screenshots by default).
 //
@@ -122,6 +123,25 @@ async function diagnostics(page, count) {
 const text = (page, selector) => page.$eval(selector, (e) => e.textContent.trim());
 const shot = (page, name) => page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
 
+test('the first screen: an example with its variables filled in, and its value', async () => {
+  const page = await openPage();
+  assert.deepEqual(await diagnostics(page, 0), []);
+  assert.equal(await text(page, '#status'), 'well formed');
+  assert.equal(await page.$eval('#var-LVF_speed', (e) => e.value), '3.5');
+  assert.equal(await page.$eval('#var-LBT_mode', (e) => e.value), 'auto');
+  assert.equal(await text(page, '#value'), 'true');
+  assert.equal(await page.$$eval('.value.is-error', (e) => e.length), 0);
+  // The note on the variable-kind column is on the screen, under the table.
+  const note = await page.$eval('#vartype-note', (e) => {
+    const r = e.getBoundingClientRect();
+    return { text: e.textContent.replace(/\s+/g, ' '), visible: r.height > 0 && r.width > 0 };
+  });
+  assert.ok(note.visible);
+  assert.match(note.text, /a text literal always has LBB; an operator, bracket or number has the kind of the last variable or text literal before it/);
+  await shot(page, '00-first-screen');
+  await page.close();
+});
+
 test('a well-formed expression: no diagnostic, its tokens and its value; a variable changes it', async () => {
   const page = await openPage();
   await type(page, '%%OBRA%% 1 %%ADD%% 2 %%CBRA%% %%MULT%% 3');
@@ -132,19 +152,35 @@ test('a well-formed expression: no diagnostic, its tokens and its value; a varia
   assert.equal(await page.$$eval('.cm-content .tk-operator', (e) => e.length), 2);
   await shot(page, '01-well-formed');
 
-  await type(page, '%%LVF_speed%% %%GT%% 3 %%AND%% %%LBT_mode%% %%EQU%% %%auto%%');
+  await type(page, '%%LVF_rate%% %%GT%% 3 %%AND%% %%LBT_unit%% %%EQU%% %%kg%%');
   assert.deepEqual(await diagnostics(page, 0), []);
-  assert.match(await text(page, '#value'), /unknown variable LVF_speed/);
-  await page.type('#var-LVF_speed', '3.5');
-  await page.type('#var-LBT_mode', 'auto');
+  assert.match(await text(page, '#value'), /unknown variable LVF_rate/);
+  await page.type('#var-LVF_rate', '3.5');
+  await page.type('#var-LBT_unit', 'kg');
   await page.waitForFunction(() => document.querySelector('#value').textContent === 'true');
   await shot(page, '02-variables-true');
-  await page.click('#var-LVF_speed', { clickCount: 3 });
+  await page.click('#var-LVF_rate', { clickCount: 3 });
   await page.keyboard.type('2');
   await page.waitForFunction(() => document.querySelector('#value').textContent === 'false');
   await shot(page, '03-variables-false');
+  // What is not a number leaves the variable unknown, and the box says so.
+  await page.click('#var-LVF_rate', { clickCount: 3 });
+  await page.keyboard.type('2,5');
+  await page.waitForFunction(() => /unknown variable LVF_rate/.test(document.querySelector('#value').textContent));
+  assert.equal(await page.$eval('#var-LVF_rate', (e) => e.getAttribute('aria-invalid')), 'true');
+  await shot(page, '04-variables-not-a-number');
   assert.equal(decodeURIComponent(await page.evaluate(() => location.hash.slice(1))),
-    '%%LVF_speed%% %%GT%% 3 %%AND%% %%LBT_mode%% %%EQU%% %%auto%%');
+    '%%LVF_rate%% %%GT%% 3 %%AND%% %%LBT_unit%% %%EQU%% %%kg%%');
+  await page.close();
+});
+
+test('a text with an error lists the variables its parse read, up to the offending token', async () => {
+  const page = await openPage();
+  await type(page, '%%OBRA%% %%LVF_speed%% %%ADD%% %%GBT_name%% %%CBRA%% %%LVF_late%%');
+  await diagnostics(page, 1);
+  assert.deepEqual(await page.$$eval('#variables input', (e) => e.map((i) => i.name)), ['LVF_speed', 'GBT_name']);
+  assert.equal(await text(page, '#value-box'), 'no value: the text is not well formed');
+  await shot(page, '05-error-with-variables');
   await page.close();
 });
 

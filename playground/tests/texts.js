@@ -1,5 +1,7 @@
-// Texts for the tests and the benchmark: the grammar table's rows, read from the core's table
-// test, and texts made by a seeded generator from pieces of the language, mistakes included.
+// Texts for the comparison with the native tool: the grammar table's rows, and texts made by a
+// seeded generator from pieces of the language, mistakes included, and from the characters where
+// JavaScript strings and UTF-8 part ways (a leading U+FEFF, astral characters, lone surrogates)
+// or where lines do (CR, NUL). Also values for the texts' variables, drawn by the same generator.
 //
 // SPDX-License-Identifier: MIT
 import { readFileSync } from 'node:fs';
@@ -8,29 +10,37 @@ import { fileURLToPath } from 'node:url';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '../..');
 
-// The rows' texts as written in the table, leaving out those with escapes (bytes that are not
-// UTF-8 cannot come from a JavaScript string, and a NUL cannot pass through the tool's argv).
+// The rows' texts (tests/data/grammar_table.tsv) that are UTF-8, which a JavaScript string can
+// hold; the table writes a backslash as \\ and other bytes as \xNN.
 export function grammarTableTexts() {
-  const source = readFileSync(join(root, 'tests/grammar_table_test.cpp'), 'utf8');
+  const decoder = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
   const texts = [];
-  for (const match of source.matchAll(/^\s*\{"((?:[^"\\]|\\.)*)"s?,\s*k[A-Z]\w*,/gm)) {
-    if (!match[1].includes('\\')) texts.push(match[1]);
+  for (const line of readFileSync(join(root, 'tests/data/grammar_table.tsv'), 'utf8').split('\n')) {
+    if (line === '' || line.startsWith('#')) continue;
+    const written = line.split('\t')[1];
+    const bytes = [];
+    for (let i = 0; i < written.length; i++) {
+      if (written[i] === '\\' && written[i + 1] === '\\') {
+        bytes.push(0x5c);
+        i++;
+      } else if (written[i] === '\\' && written[i + 1] === 'x') {
+        bytes.push(parseInt(written.slice(i + 2, i + 4), 16));
+        i += 3;
+      } else {
+        bytes.push(...Buffer.from(written[i]));
+      }
+    }
+    try {
+      texts.push(decoder.decode(Uint8Array.from(bytes)));
+    } catch {
+      // Not UTF-8: no JavaScript string has these bytes.
+    }
   }
   return texts;
 }
 
-const PIECES = [
-  '%%ADD%%', '%%SUB%%', '%%MULT%%', '%%DIV%%', '%%IMULT%%', '%%IDIV%%', '%%MOD%%', '%%EQU%%',
-  '%%DIFF%%', '%%GT%%', '%%LT%%', '%%LE%%', '%%GE%%', '%%AND%%', '%%OR%%', '%%XOR%%', '%%NOT%%',
-  '%%OBRA%%', '%%OBRA%%', '%%CBRA%%', '%%CBRA%%', '1', '23', '4.5', '0.25', '1.2.3', '7x',
-  '%%LVF_speed%%', '%%GVF_limit%%', '%%LBB_n%%', '%%GBB_m%%', '%%LBT_mode%%', '%%GBT_name%%',
-  '%%auto%%', '%%a b%%', '%%é%%', '%%日本%%', '%%😀x%%', '%%', '%%abc', 'abc', '%', '%%%%',
-  '%%LVF_%%', '%%lvf_x%%',
-];
-const SEPARATORS = [' ', ' ', ' ', '  ', '\t', ''];
-
 // A small deterministic generator (mulberry32), so that a failure names a reproducible text.
-function random(seed) {
+export function random(seed) {
   return () => {
     seed = (seed + 0x6d2b79f5) | 0;
     let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
@@ -39,15 +49,86 @@ function random(seed) {
   };
 }
 
+const PIECES = [
+  '%%ADD%%', '%%SUB%%', '%%MULT%%', '%%DIV%%', '%%IMULT%%', '%%IDIV%%', '%%MOD%%', '%%EQU%%',
+  '%%DIFF%%', '%%GT%%', '%%LT%%', '%%LE%%', '%%GE%%', '%%AND%%', '%%OR%%', '%%XOR%%', '%%NOT%%',
+  '%%OBRA%%', '%%OBRA%%', '%%CBRA%%', '%%CBRA%%', '1', '23', '4.5', '0.25', '1.2.3', '7x', '0',
+  '007', '.5', '5.', '%%auto%%', '%%a b%%', '%%é%%', '%%日本%%', '%%😀x%%', '%%', '%%abc', 'abc',
+  '%', '%%%%', '%%%', '%%LVF_%%', '%%lvf_x%%', '%%add%%',
+  // Where strings, bytes and lines part ways.
+  '%%\ufeff%%', '%%LVF_\ufeffa%%', '\ufeff', '%%𝔘𝔫𝔦%%', '%%a\rb%%', '\r', '%%a\0b%%', '\0',
+  '%%\ud800%%', '%%x\udc00%%', '\ud83d', '%%LBT_\ud800%%', '%%LVF_a=b%%', '%%GBT_a\\b%%',
+];
+const PREFIXES = ['LVF_', 'GVF_', 'LBB_', 'GBB_', 'LBT_', 'GBT_'];
+const NAMES = ['v', 'speed', 'é', '😀', '\ufeff', 'x y', ''];
+const SEPARATORS = [' ', ' ', ' ', '  ', '\t', '', ' \r '];
+
+// count texts; the variables they use carry the text's number in their names most of the time,
+// so that few names recur across texts.
 export function generatedTexts(count, seed = 1) {
   const next = random(seed);
   const pick = (list) => list[Math.floor(next() * list.length)];
   const texts = [];
   for (let i = 0; i < count; i++) {
     const n = 1 + Math.floor(next() * 9);
-    let text = next() < 0.1 ? ' ' : '';
-    for (let k = 0; k < n; k++) text += (k ? pick(SEPARATORS) : '') + pick(PIECES);
+    let text = next() < 0.1 ? pick([' ', '\ufeff', '\ufeff ']) : '';
+    for (let k = 0; k < n; k++) {
+      const piece = next() < 0.2
+        ? `%%${pick(PREFIXES)}${pick(NAMES)}${next() < 0.8 ? i : ''}%%`
+        : pick(PIECES);
+      text += (k ? pick(SEPARATORS) : '') + piece;
+    }
     texts.push(text);
   }
   return texts;
+}
+
+// count texts made by the grammar (most well formed), with the same awkward characters inside
+// their words, for evaluation: numbers, joins and comparisons of texts, truth values.
+export function expressionTexts(count, seed = 2) {
+  const next = random(seed);
+  const pick = (list) => list[Math.floor(next() * list.length)];
+  const word = (content) => `%%${content}%%`;
+  const LITERALS = ['auto', 'é', '\ufeff', '\ufeffx', '😀', 'a b', '\ud800', '𝔘𝔫', 'x\0y', 'a\rb', ''];
+  const variable = (i, prefixes) => word(`${pick(prefixes)}${pick(NAMES)}${next() < 0.7 ? i : ''}`);
+  const wrap = (e) => (next() < 0.3 ? `%%OBRA%% ${e} %%CBRA%%` : e);
+  function num(i, d) {
+    if (d <= 0 || next() < 0.3) {
+      return next() < 0.5 ? pick(['0', '1', '2.5', '007', '0.1', '3', '10', '4.']) : variable(i, PREFIXES.slice(0, 4));
+    }
+    return wrap(`${num(i, d - 1)} ${word(pick(['MULT', 'DIV', 'IMULT', 'IDIV', 'MOD', 'ADD', 'SUB']))} ${num(i, d - 1)}`);
+  }
+  function text(i, d) {
+    if (d <= 0 || next() < 0.3) return next() < 0.5 ? word(pick(LITERALS)) : variable(i, PREFIXES.slice(4));
+    return wrap(`${text(i, d - 1)} %%ADD%% ${next() < 0.3 ? num(i, d - 1) : text(i, d - 1)}`);
+  }
+  function truth(i, d) {
+    const r = next();
+    if (d <= 0 || r < 0.4) {
+      const compare = word(pick(['EQU', 'DIFF', 'GT', 'LT', 'LE', 'GE']));
+      return next() < 0.5 ? `${num(i, d - 1)} ${compare} ${num(i, d - 1)}` : `${text(i, d - 1)} ${compare} ${text(i, d - 1)}`;
+    }
+    if (r < 0.55) return `%%NOT%% ${wrap(truth(i, d - 1))}`;
+    return `%%OBRA%% ${truth(i, d - 1)} %%CBRA%% ${word(pick(['AND', 'OR', 'XOR']))} %%OBRA%% ${truth(i, d - 1)} %%CBRA%%`;
+  }
+  const texts = [];
+  for (let i = 0; i < count; i++) {
+    const kind = next();
+    texts.push((kind < 0.35 ? num : kind < 0.65 ? text : truth)(i, 1 + Math.floor(next() * 3)));
+  }
+  return texts;
+}
+
+const NUMBERS = [0, -0, 1, -2.5, 3, 0.1, 1e300, -1e300, 5e-324, 1e21, 2 ** 53 + 2, 123.456, 1e-7];
+const TEXTS = ['', 'auto', 'é', '😀x', '\ufeff', '\ufeffa', 'a b', '\ud800', 'x=y', '\\', '%%', '0'];
+
+// A value for each variable (numeric ones a number, the others a text), or none (unknown).
+export function drawValues(variables, next) {
+  const values = {};
+  for (const v of variables) {
+    if (next() < 0.15) continue;
+    const list = v.kind === 'numeric' ? NUMBERS : TEXTS;
+    values[v.prefix + v.name] = list[Math.floor(next() * list.length)];
+  }
+  return values;
 }

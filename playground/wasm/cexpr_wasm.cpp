@@ -1,7 +1,8 @@
-// The functions the WebAssembly module exports to JavaScript. Results go out as flat arrays of
-// 32-bit integers in the module's memory, which the JavaScript side (cexpr_api.js) decodes into
-// objects: one parse fills one array, and no object crosses the boundary. Texts come in as UTF-8
-// bytes written by the caller into a buffer it got from malloc.
+// The functions the WebAssembly module exports to JavaScript. A check leaves its answer in the
+// module's memory, where the JavaScript side (api.js) reads it: a fixed header of 32-bit integers,
+// and the parse report's own token and variable arrays, whose layout cexpr_layout describes. No
+// object crosses the boundary and nothing is copied out. Texts come in as UTF-8 bytes written by
+// the caller into a buffer it got from malloc.
 //
 // SPDX-License-Identifier: MIT
 #include "cexpr.h"
@@ -9,32 +10,127 @@
 #include "report/names.h"
 #include "report/parse_report.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <emscripten/emscripten.h>
 
 namespace {
 
-C_Expr_ParseReport g_Report;
-std::vector<std::int32_t> g_Out;
-std::string g_Message;
-
-// Layout of the check result: a header, then six integers a token, then three a variable.
-enum : int {
-    kCode,
-    kPosition,
-    kEndedAt,
-    kOffendingStart,
-    kOffendingEnd,
-    kFlags, // 1: the error lies at the end of the text; 2: the word has its opening delimiter
-    kTokenCount,
-    kVariableCount,
-    kHeaderSize
+// The answer of the last check. Pointers are 32-bit addresses in WebAssembly, so every field is
+// one integer of the header.
+struct CheckHeader {
+    std::int32_t code;
+    std::int32_t position;
+    std::int32_t detail;
+    std::int32_t endedAt; // the index of the token at which a complete expression ended, or -1
+    std::int32_t stoppedAt;
+    std::int32_t offendingStart;
+    std::int32_t offendingEnd;
+    std::int32_t tokenCount;
+    const C_Expr_ReportedToken* tokens;
+    std::int32_t variableCount;
+    const C_Expr_ReportedVariable* variables;
 };
+
+// The answer of the last evaluation: a value or a failure, with the bytes of the text value or of
+// the message.
+struct EvaluateHeader {
+    std::int32_t ok;
+    std::int32_t kind; // a cexpr_eval::Kind for a value, a cexpr_eval::Failure otherwise
+    std::int32_t token;
+    std::int32_t spanStart;
+    std::int32_t spanEnd;
+    std::int32_t bytesLength;
+    const char* bytes;
+    double number; // a number, or 1 and 0 for a truth value
+};
+
+// api.js reads the header and the report's arrays as 32-bit integers.
+template <class T>
+constexpr bool IsWordLaidOut() {
+    return std::is_standard_layout_v<T> && sizeof(T) % 4 == 0 && alignof(T) <= 8;
+}
+static_assert(IsWordLaidOut<CheckHeader>() && sizeof(void*) == 4);
+static_assert(IsWordLaidOut<C_Expr_ReportedToken>() && IsWordLaidOut<C_Expr_ReportedVariable>());
+static_assert(sizeof(C_Expr_Tokens) == 4 && sizeof(C_Expr_TokensVarType) == 4);
+static_assert(sizeof(C_Expr_Span) == 8 && offsetof(C_Expr_Span, end) == 4);
+
+// Where each field api.js reads lies, in bytes: the header's fields, then a token's, then a
+// variable's, each group led by its size. Offsets are multiples of 4 (checked below).
+constexpr std::int32_t kLayout[] = {
+    sizeof(CheckHeader),
+    offsetof(CheckHeader, code),
+    offsetof(CheckHeader, position),
+    offsetof(CheckHeader, detail),
+    offsetof(CheckHeader, endedAt),
+    offsetof(CheckHeader, stoppedAt),
+    offsetof(CheckHeader, offendingStart),
+    offsetof(CheckHeader, offendingEnd),
+    offsetof(CheckHeader, tokenCount),
+    offsetof(CheckHeader, tokens),
+    offsetof(CheckHeader, variableCount),
+    offsetof(CheckHeader, variables),
+    sizeof(C_Expr_ReportedToken),
+    offsetof(C_Expr_ReportedToken, token),
+    offsetof(C_Expr_ReportedToken, varType),
+    offsetof(C_Expr_ReportedToken, span),
+    offsetof(C_Expr_ReportedToken, content),
+    offsetof(C_Expr_ReportedToken, text),
+    sizeof(C_Expr_ReportedVariable),
+    offsetof(C_Expr_ReportedVariable, token),
+    offsetof(C_Expr_ReportedVariable, varType),
+    offsetof(C_Expr_ReportedVariable, name),
+    sizeof(EvaluateHeader),
+    offsetof(EvaluateHeader, ok),
+    offsetof(EvaluateHeader, kind),
+    offsetof(EvaluateHeader, token),
+    offsetof(EvaluateHeader, spanStart),
+    offsetof(EvaluateHeader, spanEnd),
+    offsetof(EvaluateHeader, bytesLength),
+    offsetof(EvaluateHeader, bytes),
+    offsetof(EvaluateHeader, number),
+};
+constexpr bool AllWords() {
+    for (const std::int32_t offset : kLayout) {
+        if (offset % 4 != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(AllWords() && offsetof(EvaluateHeader, number) % 8 == 0);
+
+// The library's enumeration sizes, for the tables api.js keeps.
+constexpr std::int32_t kCounts[] = {C_Expr_CodeCount, C_Expr_TokenValueCount, C_Expr_VarTypeCount,
+                                    C_Expr_MessageDetailCount};
+
+C_Expr_ParseReport g_Report;
+CheckHeader g_Check;
+EvaluateHeader g_Evaluate;
+std::string g_Bytes;
+
+// The report's arrays keep their capacity between checks, so that checks allocate nothing once
+// warm, but only up to this size or what the coming text could need: one huge text does not hold
+// memory for the rest of the module's life.
+constexpr std::size_t kKeptReportBytes = std::size_t{64} * 1024;
+
+void ReleaseOversizedReport(std::size_t textLength) {
+    const std::size_t held = g_Report.tokens.capacity() * sizeof(C_Expr_ReportedToken) +
+                             g_Report.variables.capacity() * sizeof(C_Expr_ReportedVariable);
+    // A token takes at least one byte of the text, and its entry 32 bytes at most.
+    if (held > kKeptReportBytes && held > 64 * textLength) {
+        std::vector<C_Expr_ReportedToken>().swap(g_Report.tokens);
+        std::vector<C_Expr_ReportedVariable>().swap(g_Report.variables);
+    }
+}
 
 std::uint32_t ReadU32(const std::uint8_t*& p) {
     std::uint32_t v;
@@ -47,43 +143,39 @@ std::uint32_t ReadU32(const std::uint8_t*& p) {
 
 extern "C" {
 
-// Checks the text and returns the result array. keepTokens 0 leaves the token list empty (the
+EMSCRIPTEN_KEEPALIVE const std::int32_t* cexpr_layout() {
+    return kLayout;
+}
+EMSCRIPTEN_KEEPALIVE int cexpr_layout_size() {
+    return static_cast<int>(std::size(kLayout));
+}
+EMSCRIPTEN_KEEPALIVE const std::int32_t* cexpr_counts() {
+    return kCounts;
+}
+
+// Checks the text and returns the header. keepTokens 0 leaves the token array empty (the
 // variables are always there).
-EMSCRIPTEN_KEEPALIVE const std::int32_t* cexpr_check(const char* text, int length, int keepTokens) {
+EMSCRIPTEN_KEEPALIVE const CheckHeader* cexpr_check(const char* text, int length, int keepTokens) {
+    ReleaseOversizedReport(static_cast<std::size_t>(length));
     C_Expr_ReportCheck(std::string_view(text, static_cast<std::size_t>(length)), g_Report,
                        keepTokens != 0 ? C_Expr_ReportTokens::Keep : C_Expr_ReportTokens::LastOnly);
     const C_Expr_ParseReport& r = g_Report;
-    g_Out.resize(kHeaderSize + 6 * r.tokens.size() + 3 * r.variables.size());
-    std::int32_t* o = g_Out.data();
-    o[kCode] = r.code;
-    o[kPosition] = r.position;
-    o[kEndedAt] = static_cast<std::int32_t>(r.endedAt);
-    o[kOffendingStart] = r.offending.start;
-    o[kOffendingEnd] = r.offending.end;
-    o[kFlags] = static_cast<std::int32_t>(r.detail);
-    o[kTokenCount] = static_cast<std::int32_t>(r.tokens.size());
-    o[kVariableCount] = static_cast<std::int32_t>(r.variables.size());
-    o += kHeaderSize;
-    for (const C_Expr_ReportedToken& t : r.tokens) {
-        o[0] = t.token;
-        o[1] = t.varType;
-        o[2] = t.span.start;
-        o[3] = t.span.end;
-        o[4] = t.text.start;
-        o[5] = t.text.end;
-        o += 6;
-    }
-    for (const C_Expr_ReportedVariable& v : r.variables) {
-        o[0] = v.varType;
-        o[1] = v.name.start;
-        o[2] = v.name.end;
-        o += 3;
-    }
-    return g_Out.data();
+    CheckHeader& h = g_Check;
+    h.code = r.code;
+    h.position = r.position;
+    h.detail = static_cast<std::int32_t>(r.detail);
+    h.endedAt = static_cast<std::int32_t>(r.endedAt);
+    h.stoppedAt = r.stoppedAt;
+    h.offendingStart = r.offending.start;
+    h.offendingEnd = r.offending.end;
+    h.tokenCount = static_cast<std::int32_t>(r.tokens.size());
+    h.tokens = r.tokens.data();
+    h.variableCount = static_cast<std::int32_t>(r.variables.size());
+    h.variables = r.variables.data();
+    return &h;
 }
 
-// The message for a record: it depends on the code and the message detail of the check result
-// only, so the JavaScript side asks once for each combination.
+// The message for a code made precise by its detail.
 EMSCRIPTEN_KEEPALIVE const char* cexpr_message(int code, int detail) {
     return cexpr_names::Message(static_cast<C_Expr_Error::C_Expr_ErrorType>(code),
                                 static_cast<C_Expr_MessageDetail>(detail));
@@ -104,18 +196,46 @@ EMSCRIPTEN_KEEPALIVE const char* cexpr_var_type_name(int varType) {
 EMSCRIPTEN_KEEPALIVE const char* cexpr_var_prefix(int varType) {
     return cexpr_names::VarPrefix(static_cast<C_Expr_TokensVarType>(varType));
 }
-EMSCRIPTEN_KEEPALIVE int cexpr_is_text_var_type(int varType) {
-    return cexpr_names::IsTextVarType(static_cast<C_Expr_TokensVarType>(varType)) ? 1 : 0;
+EMSCRIPTEN_KEEPALIVE const char* cexpr_keyword(int token) {
+    return cexpr_names::Keyword(static_cast<C_Expr_Tokens>(token));
+}
+
+// The names api.js gives the evaluator's kinds of value and failures; a new enumerator fails to
+// compile here until it has one.
+EMSCRIPTEN_KEEPALIVE const char* cexpr_kind_name(int kind) {
+    switch (static_cast<cexpr_eval::Kind>(kind)) {
+    case cexpr_eval::Kind::Number:
+        return "number";
+    case cexpr_eval::Kind::Text:
+        return "text";
+    case cexpr_eval::Kind::Truth:
+        break;
+    }
+    return "truth";
+}
+EMSCRIPTEN_KEEPALIVE const char* cexpr_failure_name(int failure) {
+    switch (static_cast<cexpr_eval::Failure>(failure)) {
+    case cexpr_eval::Failure::Syntax:
+        return "syntax";
+    case cexpr_eval::Failure::UnknownVariable:
+        return "unknown-variable";
+    case cexpr_eval::Failure::DivisionByZero:
+        return "division-by-zero";
+    case cexpr_eval::Failure::WrongKind:
+        return "wrong-kind";
+    case cexpr_eval::Failure::LeftoverTokens:
+        return "leftover-tokens";
+    case cexpr_eval::Failure::NotANumber:
+        break;
+    }
+    return "not-a-number";
 }
 
 // Evaluates the text with the variables, encoded one after another as: name length (u32), name,
-// kind (u8: 0 number, 1 text, 2 truth value), then a double, a length (u32) and bytes, or one
-// byte. Returns [ok, kind or failure, span start, span end, text length] and points *number and
-// *bytes at the value or the message.
-EMSCRIPTEN_KEEPALIVE const std::int32_t* cexpr_evaluate(const char* text, int length,
-                                                        const std::uint8_t* variables,
-                                                        int variablesLength, double* number,
-                                                        const char** bytes) {
+// kind (u8: a cexpr_eval::Kind), then a double, a length (u32) and bytes, or one byte. Returns
+// the header.
+EMSCRIPTEN_KEEPALIVE const EvaluateHeader*
+cexpr_evaluate(const char* text, int length, const std::uint8_t* variables, int variablesLength) {
     cexpr_eval::Variables values;
     const std::uint8_t* p = variables;
     const std::uint8_t* const end = variables + variablesLength;
@@ -123,13 +243,13 @@ EMSCRIPTEN_KEEPALIVE const std::int32_t* cexpr_evaluate(const char* text, int le
         const std::uint32_t nameLength = ReadU32(p);
         std::string name(reinterpret_cast<const char*>(p), nameLength);
         p += nameLength;
-        const std::uint8_t kind = *p++;
-        if (kind == 0) {
+        const auto kind = static_cast<cexpr_eval::Kind>(*p++);
+        if (kind == cexpr_eval::Kind::Number) {
             double d;
             std::memcpy(&d, p, sizeof d);
             p += sizeof d;
             values.emplace(std::move(name), d);
-        } else if (kind == 1) {
+        } else if (kind == cexpr_eval::Kind::Text) {
             const std::uint32_t n = ReadU32(p);
             values.emplace(std::move(name), std::string(reinterpret_cast<const char*>(p), n));
             p += n;
@@ -139,28 +259,31 @@ EMSCRIPTEN_KEEPALIVE const std::int32_t* cexpr_evaluate(const char* text, int le
     }
     const cexpr_eval::Result<cexpr_eval::Value> result =
         cexpr_eval::Evaluate(std::string_view(text, static_cast<std::size_t>(length)), values);
-    g_Out.assign(5, 0);
+    EvaluateHeader& h = g_Evaluate;
+    h = EvaluateHeader{};
+    g_Bytes.clear();
     if (result) {
-        g_Out[0] = 1;
-        g_Out[1] = static_cast<std::int32_t>(result->kind());
+        h.ok = 1;
+        h.kind = static_cast<std::int32_t>(result->kind());
+        h.token = h.spanStart = h.spanEnd = -1;
         if (result->is_number()) {
-            *number = result->number();
+            h.number = result->number();
         } else if (result->is_text()) {
-            g_Message = result->text();
+            g_Bytes = result->text();
         } else {
-            *number = result->truth() ? 1 : 0;
+            h.number = result->truth() ? 1 : 0;
         }
-        g_Out[2] = g_Out[3] = -1;
     } else {
         const cexpr_eval::Error& e = result.error();
-        g_Out[1] = static_cast<std::int32_t>(e.failure);
-        g_Out[2] = e.span.start;
-        g_Out[3] = e.span.end;
-        g_Message = e.message;
+        h.kind = static_cast<std::int32_t>(e.failure);
+        h.token = e.token;
+        h.spanStart = e.span.start;
+        h.spanEnd = e.span.end;
+        g_Bytes = e.message;
     }
-    g_Out[4] = static_cast<std::int32_t>(g_Message.size());
-    *bytes = g_Message.data();
-    return g_Out.data();
+    h.bytesLength = static_cast<std::int32_t>(g_Bytes.size());
+    h.bytes = g_Bytes.data();
+    return &h;
 }
 
 } // extern "C"
