@@ -109,11 +109,11 @@ test('variables are those of the tokens the native parse read, for texts with an
 
 // `cexpr vars -f` lists a variable once for the whole file, on the line of its first use, and
 // lists none for a line with an error.
-test('variables of well-formed texts are the native list', () => {
+test('variables are the native list, for texts with an error too', () => {
   const seen = new Set();
   texts.forEach((text, i) => {
     if (lists[i] === null) return;
-    const w = cexpr.check(text).code === 0 ? cexpr.variables(text) : [];
+    const w = cexpr.variables(text);
     const want = lists[i].filter((o) => o.type === 'variable')
       .map(({ prefix, kind, name }) => ({ prefix, kind, name }));
     const line = asLine(text);
