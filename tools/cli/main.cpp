@@ -66,6 +66,11 @@ with an error, up to and including the token where the error lies, which is
 reported (on standard error; with --json as a record object); a token read past
 a complete expression does not count.
 
+--declare writes, in place of the list, a cexpr.json that declares the
+variables, with empty docs and, for a text variable, as its values the texts it
+is compared with by EQU or DIFF (each a whole operand), for the project to fill
+in. A name or value that is not UTF-8 cannot be in the file and is left out.
+
 )";
 
 const char* const kDeclarationsFooter =
