@@ -31,27 +31,30 @@ public:
                            declared ? C_Expr_ReportTokens::Keep : C_Expr_ReportTokens::LastOnly);
         const C_Expr_ParseReport& r = m_Report;
         const bool endedEarly = EndedEarly(r);
-        const Findings& findings = m_Declared.Check(r, text);
+        // Null without declarations, which leaves a line's check as it was.
+        const Findings* findings = declared ? &m_Declared.Check(r, text) : nullptr;
         int status = kExitOk;
-        if (!r.Ok() || (endedEarly && m_Options.strict) || HasErrors(findings)) {
+        if (!r.Ok() || (endedEarly && m_Options.strict) ||
+            (findings != nullptr && HasErrors(*findings))) {
             status = kExitTextError;
         }
         Output& out = StandardOutput();
         if (m_Output.json) {
-            WriteJson(out.Buffer(), source, text, r, endedEarly, declared ? &findings : nullptr,
-                      status);
+            WriteJson(out.Buffer(), source, text, r, endedEarly, findings, status);
             out.Done();
             return status;
         }
         // The findings lie before the error's position, or before the token where the
         // expression ended: in column order they come first.
-        AppendFindings(out.Buffer(), m_bColour, source, text, findings);
+        if (findings != nullptr) {
+            AppendFindings(out.Buffer(), m_bColour, source, text, *findings);
+        }
         if (!r.Ok()) {
             AppendDiagnostic(out.Buffer(), m_bColour, ErrorDiagnostic(source, text, r));
         } else if (endedEarly) {
             AppendDiagnostic(out.Buffer(), m_bColour,
                              EndedEarlyDiagnostic(source, text, r, m_Options.strict));
-        } else if (m_Options.verbose && findings.empty()) {
+        } else if (m_Options.verbose && (findings == nullptr || findings->empty())) {
             Diagnostic d;
             d.location = source.Location(0);
             d.severity = Severity::Note;
