@@ -250,12 +250,12 @@ CEXPR_C_API int cexpr_tokens(cexpr_checker* checker, const char* text, size_t le
       "strict": false}
 
    loaded once into a cexpr_decls handle, with the file's own problems as its diagnostics, and
-   given to checkers, which then
-   find in each text every use of a variable that is not declared ("unknown_variable") and every
-   text literal compared with EQU or DIFF against a variable that lists its values, when the
-   literal is not among them ("unknown_value"), each with the word to write instead when one is
-   close. The findings are warnings, or errors when the file says "strict": true or the check has
-   CEXPR_CHECK_STRICT. They are those of the tool's `cexpr check --variables FILE`.
+   given to checkers, which then find in each text every use of a variable that is not declared
+   ("unknown_variable") and every text literal compared with EQU or DIFF against a variable that
+   lists its values, when the literal is not among them ("unknown_value"), each with the word to
+   write instead when one is close. The findings are warnings, or errors when the file says
+   "strict": true or the check has CEXPR_CHECK_STRICT. They are those of the tool's
+   `cexpr check --variables FILE`.
 
    Declarations are immutable: any number of threads may read them and give them to checkers at
    once; free them once no call uses them. A checker keeps what it needs of them. */
