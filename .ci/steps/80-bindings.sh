@@ -38,6 +38,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCEXPR_WERROR
 # What the install needs, and the C tests.
 cmake --build "$build" -j "$jobs" --target cexpr cexpr_static cexpr_eval cexpr_eval_static \
     cexpr_tool cexpr_c cexpr_c_static cexpr_c_api_test cexpr_grammar_table_test \
+    cexpr_c_declarations_test cexpr_c_declarations_table_test \
     cexpr_c_header_c90 cexpr_c_header_c99 cexpr_c_thread_tests cexpr_c_allocation_tests \
     cexpr_c_callback_tests cexpr_c_example
 ctest --test-dir "$build" --output-on-failure -j "$jobs" -R "$c_tests" --no-tests=error
@@ -49,7 +50,7 @@ CC=gcc CXX=g++ cmake -S . -B build-bindings-asan -G Ninja -DCMAKE_BUILD_TYPE=Deb
     -DCMAKE_C_FLAGS="-O1 $sanitize" -DCMAKE_CXX_FLAGS="-O1 $sanitize" \
     -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" >/dev/null
 cmake --build build-bindings-asan -j "$jobs" --target cexpr_c_api_test cexpr_grammar_table_test \
-    cexpr_c_header_c90 cexpr_c_header_c99 cexpr_c_thread_tests cexpr_c_allocation_tests \
+    cexpr_c_declarations_test cexpr_c_declarations_table_test cexpr_c_header_c90 cexpr_c_header_c99 cexpr_c_thread_tests cexpr_c_allocation_tests \
     cexpr_c_callback_tests cexpr_c_example
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

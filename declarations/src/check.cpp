@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -67,36 +68,48 @@ void UnknownVariables(const C_Expr_ParseReport& report, std::string_view text,
     }
 }
 
+// The comparison at token `at`, when it is one that the check of values reads.
+std::optional<TextComparison> TextComparisonAt(const std::vector<C_Expr_ReportedToken>& tokens,
+                                               std::size_t at, std::size_t count) {
+    static_assert(TOKEN_DIFF == TOKEN_EQU + 1, "EQU and DIFF are one range");
+    if (static_cast<unsigned>(tokens[at].token - TOKEN_EQU) > 1u) {
+        return std::nullopt;
+    }
+    std::size_t variable = detail::WholeLeftOperand(tokens, at);
+    if (variable == detail::kNoOperand) {
+        return std::nullopt;
+    }
+    std::size_t literal = detail::WholeRightOperand(tokens, at, count);
+    if (literal == detail::kNoOperand) {
+        return std::nullopt;
+    }
+    if (tokens[variable].token == TOKEN_TEXT) {
+        std::swap(variable, literal);
+    }
+    if (tokens[variable].token != TOKEN_TEXTVAR || tokens[literal].token != TOKEN_TEXT) {
+        return std::nullopt;
+    }
+    return TextComparison{variable, literal};
+}
+
 void UnknownValues(const C_Expr_ParseReport& report, std::string_view text,
                    const Declarations& declarations, std::size_t count, Severity severity,
                    std::vector<Diagnostic>& out) {
     const std::vector<C_Expr_ReportedToken>& tokens = report.tokens;
-    static_assert(TOKEN_DIFF == TOKEN_EQU + 1, "EQU and DIFF are one range");
     for (std::size_t i = 0; i < count; ++i) {
-        if (static_cast<unsigned>(tokens[i].token - TOKEN_EQU) > 1u) {
+        const std::optional<TextComparison> comparison = TextComparisonAt(tokens, i, count);
+        if (!comparison) {
             continue;
         }
-        std::size_t variable = detail::WholeLeftOperand(tokens, i);
-        if (variable == detail::kNoOperand) {
-            continue;
-        }
-        std::size_t literal = detail::WholeRightOperand(tokens, i, count);
-        if (literal == detail::kNoOperand) {
-            continue;
-        }
-        if (tokens[variable].token == TOKEN_TEXT) {
-            std::swap(variable, literal);
-        }
-        if (tokens[variable].token != TOKEN_TEXTVAR || tokens[literal].token != TOKEN_TEXT) {
-            continue;
-        }
-        const std::optional<Variable> v = declarations.Find(FullName(text, tokens[variable]));
-        const std::string_view value = C_Expr_ParseReport::Slice(text, tokens[literal].text);
+        const C_Expr_ReportedToken& literal = tokens[comparison->literal];
+        const std::optional<Variable> v =
+            declarations.Find(FullName(text, tokens[comparison->variable]));
+        const std::string_view value = C_Expr_ParseReport::Slice(text, literal.text);
         if (!v || !v->HasValues() || v->HasValue(value)) {
             continue;
         }
-        Diagnostic d{severity, Code::UnknownValue, tokens[literal].span, {}, {}};
-        d.message.assign(C_Expr_ParseReport::Slice(text, tokens[literal].span))
+        Diagnostic d{severity, Code::UnknownValue, literal.span, {}, {}};
+        d.message.assign(C_Expr_ParseReport::Slice(text, literal.span))
             .append(" is not one of the values of ")
             .append(v->Name());
         if (const auto closest = declarations.ClosestValue(*v, value)) {
@@ -107,18 +120,25 @@ void UnknownValues(const C_Expr_ParseReport& report, std::string_view text,
     }
 }
 
-} // namespace
-
-std::vector<Diagnostic> Check(const C_Expr_ParseReport& report, std::string_view text,
-                              const Declarations& declarations, bool strict) {
+void RequireTokens(const C_Expr_ParseReport& report) {
     if (report.tokens.size() != report.tokenCount) {
         throw std::invalid_argument(
             "cexpr declarations: the report must keep its tokens (C_Expr_ReportTokens::Keep)");
     }
+}
+
+// The tokens of the expression: the token read past a complete one is not part of it.
+std::size_t ExpressionTokens(const C_Expr_ParseReport& report) {
+    return report.endedAt >= 0 ? static_cast<std::size_t>(report.endedAt) : report.tokens.size();
+}
+
+} // namespace
+
+std::vector<Diagnostic> Check(const C_Expr_ParseReport& report, std::string_view text,
+                              const Declarations& declarations, bool strict) {
+    RequireTokens(report);
     const Severity severity = strict || declarations.Strict() ? Severity::Error : Severity::Warning;
-    // The token read past a complete expression is not part of it.
-    const std::size_t count =
-        report.endedAt >= 0 ? static_cast<std::size_t>(report.endedAt) : report.tokens.size();
+    const std::size_t count = ExpressionTokens(report);
     std::vector<Diagnostic> out;
     const bool allDeclared = std::all_of(
         report.variables.begin(), report.variables.end(), [&](const C_Expr_ReportedVariable& v) {
@@ -151,6 +171,22 @@ std::vector<Diagnostic> CheckText(std::string_view text, const Declarations& dec
     C_Expr_ParseReport report;
     C_Expr_ReportCheck(text, report, C_Expr_ReportTokens::Keep);
     return Check(report, text, declarations, strict);
+}
+
+std::vector<TextComparison> TextComparisons(const C_Expr_ParseReport& report) {
+    RequireTokens(report);
+    std::vector<TextComparison> out;
+    if (!report.Ok()) {
+        return out;
+    }
+    const std::size_t count = ExpressionTokens(report);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (const std::optional<TextComparison> comparison =
+                TextComparisonAt(report.tokens, i, count)) {
+            out.push_back(*comparison);
+        }
+    }
+    return out;
 }
 
 } // namespace cexpr_declarations

@@ -3,7 +3,9 @@
 // the reference groups each text's tokens into a tree, as the evaluator component does (operator
 // stacks, the same levels, left to right within a level), and expects an unknown_value finding
 // exactly where a comparison EQU or DIFF has a declared text variable as one whole operand and a
-// literal outside its values as the other. The generator recurses, on texts a few levels deep.
+// literal outside its values as the other, and lists (TextComparisons) exactly the comparisons
+// of a whole text variable with a whole literal. The generator recurses, on texts a few levels
+// deep.
 //
 // SPDX-License-Identifier: MIT
 #include "cexpr_declarations/check.h"
@@ -11,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -214,7 +219,7 @@ std::vector<Node> Group(const std::vector<C_Expr_ReportedToken>& tokens, std::si
     return nodes;
 }
 
-TEST(Grouping, ValueFindingsAreWhereTheEvaluatorsGroupingPutsThem) {
+TEST(Grouping, ValueFindingsAndComparisonsAreWhereTheEvaluatorsGroupingPutsThem) {
     const LoadResult loaded = FromJsonText(
         R"({"variables": {"LBT_m": {"values": ["v"]}, "GBT_n": {"values": ["v", "x"]},
             "LVF_a": {}}})",
@@ -240,6 +245,8 @@ TEST(Grouping, ValueFindingsAreWhereTheEvaluatorsGroupingPutsThem) {
             report.endedAt >= 0 ? static_cast<std::size_t>(report.endedAt) : report.tokens.size();
         const std::vector<Node> nodes = Group(report.tokens, count);
         std::vector<int> expected;
+        // Each comparison of a whole variable with a whole literal: operator, variable, literal.
+        std::vector<std::array<std::size_t, 3>> comparisons;
         for (const Node& n : nodes) {
             const C_Expr_Tokens op = report.tokens[n.token].token;
             if ((op != TOKEN_EQU && op != TOKEN_DIFF) || n.left < 0) {
@@ -257,6 +264,8 @@ TEST(Grouping, ValueFindingsAreWhereTheEvaluatorsGroupingPutsThem) {
             if (variable->token != TOKEN_TEXTVAR || literal->token != TOKEN_TEXT) {
                 continue;
             }
+            comparisons.push_back({n.token, a.token == TOKEN_TEXTVAR ? l.token : r.token,
+                                   a.token == TOKEN_TEXTVAR ? r.token : l.token});
             const std::string name(C_Expr_ParseReport::Slice(
                 text, {variable->span.start + 2, variable->span.end - 2}));
             const std::string value(C_Expr_ParseReport::Slice(text, literal->text));
@@ -271,12 +280,32 @@ TEST(Grouping, ValueFindingsAreWhereTheEvaluatorsGroupingPutsThem) {
             got.push_back(f.span.start);
         }
         ASSERT_EQ(got, expected) << text;
+        // The comparisons listed are those the check reads, whatever is declared.
+        std::sort(comparisons.begin(), comparisons.end());
+        std::vector<std::array<std::size_t, 2>> listed;
+        std::vector<std::array<std::size_t, 2>> wanted;
+        for (const TextComparison& c : TextComparisons(report)) {
+            listed.push_back({c.variable, c.literal});
+        }
+        for (const auto& c : comparisons) {
+            wanted.push_back({c[1], c[2]});
+        }
+        ASSERT_EQ(listed, wanted) << text;
         withFindings += expected.empty() ? 0 : 1;
     }
     // The generator must reach both answers often.
     EXPECT_GT(checked, 10000);
     EXPECT_GT(withFindings, 2000);
     EXPECT_LT(withFindings, checked - 2000);
+}
+
+TEST(Grouping, ATextWithASyntaxErrorHasNoComparisons) {
+    C_Expr_ParseReport report;
+    C_Expr_ReportCheck("%%LBT_m%% %%EQU%% %%v%% %%AND%%", report);
+    ASSERT_FALSE(report.Ok());
+    EXPECT_TRUE(TextComparisons(report).empty());
+    C_Expr_ReportCheck("%%LBT_m%% %%EQU%% %%v%%", report, C_Expr_ReportTokens::LastOnly);
+    EXPECT_THROW(TextComparisons(report), std::invalid_argument);
 }
 
 } // namespace

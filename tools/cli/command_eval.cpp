@@ -1,7 +1,8 @@
 // cexpr eval: compiles each text with the evaluator component (cexpr_eval) and prints its value,
 // or why it has none. Variables come from --var NAME=VALUE (assignments.h). A failure of the
 // evaluation names the token where it happened, whose bytes the component gives; a text the
-// library rejects shows the library's record, as check does.
+// library rejects shows the library's record, as check does. What the declared variables find in
+// a text is reported before its value; a text with a finding that is an error is not evaluated.
 //
 // SPDX-License-Identifier: MIT
 #include "commands.h"
@@ -13,6 +14,7 @@
 
 #include <cexpr_eval.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -53,14 +55,31 @@ std::string JsonNumber(double number) {
 
 class Evaluation {
 public:
-    Evaluation(const cexpr_eval::Variables& variables, const OutputOptions& output)
+    Evaluation(const cexpr_eval::Variables& variables, const OutputOptions& output,
+               DeclaredVariables& declared)
         : m_Variables(variables), m_Output(output), m_bColour(UseColour(output.colour, stderr)),
-          m_bTerminal(IsTerminal(stdout)) {}
+          m_bTerminal(IsTerminal(stdout)), m_Declared(declared) {}
 
-    int Run(const Source& source, std::string_view text) const {
+    int Run(const Source& source, std::string_view text) {
+        m_pFindings = nullptr;
+        if (m_Declared.Active()) {
+            C_Expr_ReportCheck(text, m_Report, C_Expr_ReportTokens::Keep);
+            m_pFindings = &m_Declared.Check(m_Report, text);
+            if (!m_Output.json && !m_pFindings->empty()) {
+                cexpr_common::ByteBuffer diagnostics;
+                AppendFindings(diagnostics, m_bColour, source, text, *m_pFindings);
+                WriteError(diagnostics.view());
+            }
+        }
         const cexpr_eval::Result<cexpr_eval::Program> program = cexpr_eval::Compile(text);
         if (!program) {
             WriteFailure(source, text, program.error(), true);
+            return kExitTextError;
+        }
+        if (m_pFindings != nullptr && HasErrors(*m_pFindings)) {
+            if (m_Output.json) {
+                WriteRejected(source, text);
+            }
             return kExitTextError;
         }
         const cexpr_eval::Result<cexpr_eval::Value> value = program->Evaluate(m_Variables);
@@ -73,6 +92,18 @@ public:
     }
 
 private:
+    // A well-formed text that the findings against the declared variables keep from evaluation.
+    void WriteRejected(const Source& source, std::string_view text) const {
+        Output& out = StandardOutput();
+        JsonWriter o(out.Buffer());
+        source.AddTo(o);
+        o.Text("text", text);
+        AddFindings(o, *m_pFindings);
+        o.Text("status", "error");
+        o.End();
+        out.Done();
+    }
+
     void WriteValue(const Source& source, const cexpr_eval::Value& value) const {
         Output& out = StandardOutput();
         cexpr_common::ByteBuffer& buffer = out.Buffer();
@@ -115,7 +146,10 @@ private:
             o.Text("kind", "truth").Bool("value", value.truth());
             break;
         }
-        o.Text("status", "ok");
+        if (m_pFindings != nullptr) {
+            AddFindings(o, *m_pFindings);
+        }
+        o.Text("status", m_pFindings != nullptr && !m_pFindings->empty() ? "warning" : "ok");
         o.End();
         out.Done();
     }
@@ -138,6 +172,9 @@ private:
             }
             o.Text("failure", FailureName(error.failure));
             o.Int("token", error.token).Span("span", SpanOf(error));
+            if (m_pFindings != nullptr) {
+                AddFindings(o, *m_pFindings);
+            }
             o.Text("status", "error");
             o.End();
             out.Done();
@@ -166,25 +203,31 @@ private:
     const OutputOptions& m_Output;
     bool m_bColour;
     bool m_bTerminal;
+    DeclaredVariables& m_Declared;
+    C_Expr_ParseReport m_Report;
+    // The findings in the text being evaluated; null when no declarations are read.
+    const Findings* m_pFindings = nullptr;
 };
 
 } // namespace
 
-int RunEval(const Inputs& inputs, const std::vector<std::string>& assignments,
-            const OutputOptions& output) {
-    const std::optional<cexpr_eval::Variables> variables = ReadAssignments(assignments);
+int RunEval(const EvalOptions& options, const OutputOptions& output) {
+    const std::optional<cexpr_eval::Variables> variables = ReadAssignments(options.assignments);
     if (!variables) {
         return kExitUsage;
     }
-    if (inputs.Empty()) {
+    if (options.inputs.Empty()) {
         WriteError("cexpr eval: nothing to evaluate: give texts, or -f FILE (- for standard "
                    "input)\n");
         return kExitUsage;
     }
-    const Evaluation evaluation(*variables, output);
-    return ForEachInput("eval", inputs, [&](const Source& source, std::string_view text) {
-        return evaluation.Run(source, text);
-    });
+    DeclaredVariables declared("eval", options.declarations, options.strict, output.colour);
+    Evaluation evaluation(*variables, output, declared);
+    const int status =
+        ForEachInput("eval", options.inputs, [&](const Source& source, std::string_view text) {
+            return evaluation.Run(source, text);
+        });
+    return std::max(status, declared.FileStatus());
 }
 
 } // namespace cexpr_tool

@@ -2,7 +2,9 @@
 // kind and name: what a host has to supply before it evaluates. They are the report's variables:
 // those of the tokens the parse read, up to and including the offending token of a text with an
 // error, but not a token read past a complete expression. A text with an error also gets its
-// diagnostic (on standard error) or, with --json, its record.
+// diagnostic (on standard error) or, with --json, its record, and a text with findings against
+// the declared variables gets those. With --declare the variables are gathered into a
+// declarations file instead, written at the end.
 //
 // SPDX-License-Identifier: MIT
 #include "commands.h"
@@ -10,7 +12,9 @@
 #include "output.h"
 #include "report/names.h"
 #include "report_format.h"
+#include "skeleton.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -20,13 +24,48 @@ namespace {
 
 class VariableLister {
 public:
-    explicit VariableLister(const OutputOptions& output)
-        : m_Output(output), m_bColour(UseColour(output.colour, stderr)) {}
+    VariableLister(const OutputOptions& output, DeclaredVariables& declared,
+                   DeclarationSkeleton* skeleton)
+        : m_Output(output), m_bColour(UseColour(output.colour, stderr)), m_Declared(declared),
+          m_pSkeleton(skeleton) {}
 
     int List(const Source& source, std::string_view text) {
         // Every token is kept: a variable's name without its prefix is the text its first token
         // delivers.
         C_Expr_ReportCheck(text, m_Report, C_Expr_ReportTokens::Keep);
+        const C_Expr_ParseReport& r = m_Report;
+        Output& out = StandardOutput();
+        if (m_pSkeleton != nullptr) {
+            ReportLeftOut(source, m_pSkeleton->Add(r, text));
+        } else {
+            WriteVariables(source, text);
+        }
+        const Findings& findings = m_Declared.Check(r, text);
+        if (!findings.empty()) {
+            WriteFindings(source, text, findings);
+        }
+        const int status = HasErrors(findings) ? kExitTextError : kExitOk;
+        if (r.Ok()) {
+            return status;
+        }
+        if (m_Output.json) {
+            JsonWriter o(out.Buffer());
+            o.Text("type", "record");
+            source.AddTo(o);
+            o.Text("text", text);
+            AddRecord(o, r);
+            o.End();
+            out.Done();
+        } else {
+            cexpr_common::ByteBuffer diagnostic;
+            AppendDiagnostic(diagnostic, m_bColour, ErrorDiagnostic(source, text, r));
+            WriteError(diagnostic.view());
+        }
+        return kExitTextError;
+    }
+
+private:
+    void WriteVariables(const Source& source, std::string_view text) {
         const C_Expr_ParseReport& r = m_Report;
         Output& out = StandardOutput();
         std::size_t next = 0;
@@ -46,26 +85,39 @@ public:
             Write(out.Buffer(), source, v, variable, C_Expr_ParseReport::Slice(text, t.text));
             out.Done();
         }
-        if (r.Ok()) {
-            return kExitOk;
-        }
-        if (m_Output.json) {
-            JsonWriter o(out.Buffer());
-            o.Text("type", "record");
-            source.AddTo(o);
-            o.Text("text", text);
-            AddRecord(o, r);
-            o.End();
-            out.Done();
-        } else {
-            cexpr_common::ByteBuffer diagnostic;
-            AppendDiagnostic(diagnostic, m_bColour, ErrorDiagnostic(source, text, r));
-            WriteError(diagnostic.view());
-        }
-        return kExitTextError;
     }
 
-private:
+    // On standard error, as the text's error is; with --json, one object for the text.
+    void WriteFindings(const Source& source, std::string_view text, const Findings& findings) {
+        if (m_Output.json) {
+            Output& out = StandardOutput();
+            JsonWriter o(out.Buffer());
+            o.Text("type", "diagnostics");
+            source.AddTo(o);
+            o.Text("text", text);
+            AddFindings(o, findings);
+            o.End();
+            out.Done();
+            return;
+        }
+        cexpr_common::ByteBuffer diagnostics;
+        AppendFindings(diagnostics, m_bColour, source, text, findings);
+        WriteError(diagnostics.view());
+    }
+
+    void ReportLeftOut(const Source& source, const std::vector<std::string>& left) {
+        for (const std::string& bytes : left) {
+            Diagnostic d;
+            d.location = source.Location(0);
+            d.severity = Severity::Warning;
+            d.message = bytes + " is not UTF-8, which a declarations file cannot hold; it is "
+                                "left out";
+            cexpr_common::ByteBuffer diagnostic;
+            AppendDiagnostic(diagnostic, m_bColour, d);
+            WriteError(diagnostic.view());
+        }
+    }
+
     void Write(cexpr_common::ByteBuffer& buffer, const Source& source,
                const C_Expr_ReportedVariable& v, std::string_view variable,
                std::string_view name) const {
@@ -96,22 +148,39 @@ private:
 
     const OutputOptions& m_Output;
     bool m_bColour;
+    DeclaredVariables& m_Declared;
+    DeclarationSkeleton* m_pSkeleton;
     C_Expr_ParseReport m_Report;
     std::set<std::string, std::less<>> m_Seen;
 };
 
 } // namespace
 
-int RunVars(const Inputs& inputs, const OutputOptions& output) {
-    if (inputs.Empty()) {
+int RunVars(const VarsOptions& options, const OutputOptions& output) {
+    if (options.inputs.Empty()) {
         WriteError("cexpr vars: nothing to read: give texts, or -f FILE (- for standard "
                    "input)\n");
         return kExitUsage;
     }
-    VariableLister lister(output);
-    return ForEachInput("vars", inputs, [&](const Source& source, std::string_view text) {
-        return lister.List(source, text);
-    });
+    if (options.declare && output.json) {
+        WriteError("cexpr vars: --declare writes a declarations file, which is JSON already; "
+                   "--json does not apply\n");
+        return kExitUsage;
+    }
+    // The file --declare writes is made from the texts alone.
+    DeclarationOptions declarations = options.declarations;
+    declarations.none = declarations.none || options.declare;
+    DeclaredVariables declared("vars", declarations, options.strict, output.colour);
+    DeclarationSkeleton skeleton;
+    VariableLister lister(output, declared, options.declare ? &skeleton : nullptr);
+    const int status =
+        ForEachInput("vars", options.inputs, [&](const Source& source, std::string_view text) {
+            return lister.List(source, text);
+        });
+    if (options.declare && !StandardOutput().Failed()) {
+        skeleton.Write(StandardOutput().Buffer());
+    }
+    return std::max(status, declared.FileStatus());
 }
 
 } // namespace cexpr_tool

@@ -7,6 +7,7 @@
 #define CEXPR_CLI_COMMANDS_H
 
 #include "colour.h"
+#include "declared.h"
 #include "inputs.h"
 
 #include <string>
@@ -24,15 +25,33 @@ struct OutputOptions {
 struct CheckOptions {
     Inputs inputs;
     bool verbose = false;
+    // An early end, and the findings against the declared variables, are errors.
+    bool strict = false;
+    DeclarationOptions declarations;
+};
+
+struct VarsOptions {
+    Inputs inputs;
+    DeclarationOptions declarations;
+    // The findings against the declared variables are errors.
+    bool strict = false;
+    // Write a declarations file for the variables instead of listing them.
+    bool declare = false;
+};
+
+struct EvalOptions {
+    Inputs inputs;
+    // Each is NAME=VALUE, NAME with its prefix.
+    std::vector<std::string> assignments;
+    DeclarationOptions declarations;
+    // The findings against the declared variables are errors, and their texts not evaluated.
     bool strict = false;
 };
 
 int RunCheck(const CheckOptions& options, const OutputOptions& output);
 int RunTokens(const Inputs& inputs, const OutputOptions& output);
-int RunVars(const Inputs& inputs, const OutputOptions& output);
-// Each assignment is NAME=VALUE, NAME with its prefix.
-int RunEval(const Inputs& inputs, const std::vector<std::string>& assignments,
-            const OutputOptions& output);
+int RunVars(const VarsOptions& options, const OutputOptions& output);
+int RunEval(const EvalOptions& options, const OutputOptions& output);
 
 } // namespace cexpr_tool
 

@@ -43,6 +43,8 @@ public:
     JsonWriter& Fields(std::string_view fields);
     // Closes the object and ends the line.
     void End() { m_Out += "}\n"; }
+    // Closes an object that stands inside another value.
+    void Close() { m_Out += '}'; }
 
 private:
     // Writes the key, after a comma unless it is the first.

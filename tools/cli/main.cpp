@@ -66,6 +66,22 @@ with an error, up to and including the token where the error lies, which is
 reported (on standard error; with --json as a record object); a token read past
 a complete expression does not count.
 
+--declare writes, in place of the list, a cexpr.json that declares the
+variables, with empty docs and, for a text variable, as its values the texts it
+is compared with by EQU or DIFF (each a whole operand), for the project to fill
+in. A name or value that is not UTF-8 cannot be in the file and is left out.
+
+)";
+
+const char* const kDeclarationsFooter =
+    R"(Declared variables: with --variables FILE, or else the nearest cexpr.json in
+the current folder or a parent (unless --no-variables), each text is read
+against the variables the file declares: a variable that is not declared, and a
+text compared with EQU or DIFF that is not among a variable's values, get a
+warning (an error with --strict, or when the file says "strict": true). The
+file's own problems are reported once on standard error (status 2 for an
+error); the texts are still read.
+
 )";
 
 // A subcommand: its part of the command line, and how it runs once that is parsed.
@@ -86,6 +102,22 @@ void AddInputs(CLI::App* command, Inputs& inputs, const char* textsHelp) {
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
+// --variables FILE and --no-variables, which check, vars and eval take.
+CLI::Option* AddDeclarationOptions(CLI::App* command, DeclarationOptions& options) {
+    CLI::Option* file =
+        command
+            ->add_option("--variables", options.file,
+                         "Read the texts against the variables declared in FILE (by default the "
+                         "nearest cexpr.json in the current folder or a parent)")
+            ->type_name("FILE")
+            ->each([&options](const std::string&) { options.fileGiven = true; });
+    command
+        ->add_flag("--no-variables", options.none,
+                   "Look for no cexpr.json: read the texts without declared variables")
+        ->excludes(file);
+    return file;
+}
+
 Command AddCheck(CLI::App& app) {
     auto options = std::make_shared<CheckOptions>();
     CLI::App* command =
@@ -93,7 +125,10 @@ Command AddCheck(CLI::App& app) {
     AddInputs(command, options->inputs, "Texts to check");
     command->add_flag("-v,--verbose", options->verbose, "Also report well-formed texts");
     command->add_flag("--strict", options->strict,
-                      "Treat an expression that ends before its text does as an error");
+                      "Treat an expression that ends before its text does, and what the "
+                      "declared variables find, as errors");
+    AddDeclarationOptions(command, options->declarations);
+    command->footer(std::string(kDeclarationsFooter) + kFooter);
     return {command, [options](const OutputOptions& output) { return RunCheck(*options, output); }};
 }
 
@@ -107,19 +142,24 @@ Command AddTokens(CLI::App& app) {
 }
 
 Command AddVars(CLI::App& app) {
-    auto inputs = std::make_shared<Inputs>();
+    auto options = std::make_shared<VarsOptions>();
     CLI::App* command = app.add_subcommand(
         "vars", "List the variables the texts use: prefix, kind and name, in order of first use");
-    AddInputs(command, *inputs, "Texts to read");
-    command->footer(std::string(kVarsFooter) + kFooter);
-    return {command, [inputs](const OutputOptions& output) { return RunVars(*inputs, output); }};
+    AddInputs(command, options->inputs, "Texts to read");
+    CLI::Option* strict = command->add_flag("--strict", options->strict,
+                                            "Treat what the declared variables find as errors");
+    CLI::Option* file = AddDeclarationOptions(command, options->declarations);
+    command
+        ->add_flag("--declare", options->declare,
+                   "Write a cexpr.json declaring the variables, in order of first use, to "
+                   "standard output instead of listing them")
+        ->excludes(file)
+        ->excludes(strict);
+    command->footer(std::string(kVarsFooter) + kDeclarationsFooter + kFooter);
+    return {command, [options](const OutputOptions& output) { return RunVars(*options, output); }};
 }
 
 Command AddEval(CLI::App& app) {
-    struct EvalOptions {
-        Inputs inputs;
-        std::vector<std::string> assignments;
-    };
     auto options = std::make_shared<EvalOptions>();
     CLI::App* command =
         app.add_subcommand("eval", "Evaluate texts with the evaluator component cexpr_eval");
@@ -132,9 +172,12 @@ Command AddEval(CLI::App& app) {
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     AddInputs(command, options->inputs, "Texts to evaluate");
-    return {command, [options](const OutputOptions& output) {
-                return RunEval(options->inputs, options->assignments, output);
-            }};
+    command->add_flag("--strict", options->strict,
+                      "Treat what the declared variables find as errors, and do not evaluate "
+                      "those texts");
+    AddDeclarationOptions(command, options->declarations);
+    command->footer(std::string(kDeclarationsFooter) + kFooter);
+    return {command, [options](const OutputOptions& output) { return RunEval(*options, output); }};
 }
 
 #ifdef CEXPR_TOOL_LSP

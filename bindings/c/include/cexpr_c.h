@@ -1,7 +1,8 @@
 /* cexpr_c: the C interface of cexpr, for hosts that cannot call C++ (C, Rust, Go, C#, Java,
    Swift). It checks expression texts ("%%LVF_speed%% %%GT%% 3") with the core library, lists their
-   tokens and variables, and compiles and evaluates them with the evaluator component. Every answer
-   is the one the C++ library and the cexpr tool give for the same text.
+   tokens and variables, checks them against a project's declared variables, and compiles and
+   evaluates them with the evaluator component. Every answer is the one the C++ library and the
+   cexpr tool give for the same text.
 
    Conventions:
     - Texts are bytes with an explicit length: NUL and bytes that are not UTF-8 pass through. A
@@ -17,8 +18,8 @@
       library hands to a callback carry the library's own size.
     - Spans are byte offsets [start, end) into the text the caller gave.
     - Thread safety is stated at each function. In short: a checker and a result are used by one
-      thread at a time; a program is immutable and any number of threads may evaluate it at once;
-      the functions that take no handle may run on any number of threads.
+      thread at a time; a program and declarations are immutable and any number of threads may
+      use them at once; the functions that take no handle may run on any number of threads.
 
    The header is C89 with <stddef.h> and <stdint.h>, and C++ can include it too.
 
@@ -64,6 +65,8 @@ extern "C" {
 #define CEXPR_E_STOPPED (-4)   /* a callback stopped the run */
 #define CEXPR_E_KIND (-5)      /* a result read as what it does not hold */
 #define CEXPR_E_INTERNAL (-6)  /* any other failure inside the library */
+/* This build of the library has no loader of declarations (it was built without nlohmann-json). */
+#define CEXPR_E_UNSUPPORTED (-7)
 
 /* The core's error codes (C_Expr_Error::C_Expr_ErrorType). Codes 1 and 3 are never reported. */
 #define CEXPR_ERR_NONE 0
@@ -207,12 +210,15 @@ typedef struct cexpr_variable {
 
 /* Flags of cexpr_check. */
 #define CEXPR_CHECK_KEEP_TOKENS 1u /* keep every token, for cexpr_checker_token_at */
+/* The findings against the checker's declarations are errors, whatever the declarations say (see
+   cexpr_checker_set_decls); without declarations the flag changes nothing. */
+#define CEXPR_CHECK_STRICT 2u
 
 /* Checks the text and keeps what it found in the checker, replacing the previous check's; fills
    *result when it is not null. CEXPR_OK whether the text is well formed or not: the code says.
-   Flags other than those above are reserved (CEXPR_E_INVALID). Later versions may add checks
-   against a set of declared variables through the flags and the checker. One thread at a time
-   per checker. */
+   A checker given declarations also checks the text against them (cexpr_checker_diagnostic_at).
+   Flags other than those above are reserved (CEXPR_E_INVALID). One thread at a time per
+   checker. */
 CEXPR_C_API int cexpr_check(cexpr_checker* checker, const char* text, size_t length, unsigned flags,
                             cexpr_check_result* result);
 
@@ -236,6 +242,105 @@ typedef int (*cexpr_token_callback)(void* user, const cexpr_token* token);
    keeps the check as cexpr_check does. One thread at a time per checker. */
 CEXPR_C_API int cexpr_tokens(cexpr_checker* checker, const char* text, size_t length,
                              cexpr_token_callback callback, void* user, cexpr_check_result* result);
+
+/* Declared variables: what a project declares in a JSON file (cexpr.json by convention),
+
+     {"variables": {"LVF_speed": {"doc": "vehicle speed in km/h"},
+                    "LBT_mode": {"doc": "drive mode", "values": ["auto", "manual"]}},
+      "strict": false}
+
+   loaded once into a cexpr_decls handle, with the file's own problems as its diagnostics, and
+   given to checkers, which then find in each text every use of a variable that is not declared
+   ("unknown_variable") and every text literal compared with EQU or DIFF against a variable that
+   lists its values, when the literal is not among them ("unknown_value"), each with the word to
+   write instead when one is close. The findings are warnings, or errors when the file says
+   "strict": true or the check has CEXPR_CHECK_STRICT. They are those of the tool's
+   `cexpr check --variables FILE`.
+
+   Declarations are immutable: any number of threads may read them and give them to checkers at
+   once; free them once no call uses them. A checker keeps what it needs of them. */
+typedef struct cexpr_decls cexpr_decls;
+
+/* Severities of diagnostics. */
+#define CEXPR_SEVERITY_ERROR 0
+#define CEXPR_SEVERITY_WARNING 1
+
+/* Loads declarations from a file (a path as fopen takes it, NUL-terminated) or from JSON text
+   with a length, which `name` (NUL-terminated; NULL for none) names in the diagnostics. Sets
+   *declarations in either case, to be freed with cexpr_decls_free, and returns CEXPR_OK
+   when they can be used: a problem of one member (a name without a prefix, a member of the wrong
+   type, an unknown key) is among their diagnostics and the rest is loaded. CEXPR_FAILED when they
+   cannot: the file cannot be read, is not JSON (invalid UTF-8 included), does not hold an object
+   or has no "variables" object; they then hold that one diagnostic, and no checker takes them.
+   CEXPR_E_UNSUPPORTED in a build without the loader, *declarations null. Any thread. */
+CEXPR_C_API int cexpr_decls_load(const char* path, cexpr_decls** declarations);
+CEXPR_C_API int cexpr_decls_from_json(const char* json, size_t length, const char* name,
+                                      cexpr_decls** declarations);
+CEXPR_C_API void cexpr_decls_free(cexpr_decls* declarations);
+
+/* How many variables are declared; 0 for declarations that cannot be used. */
+CEXPR_C_API size_t cexpr_decls_variable_count(const cexpr_decls* declarations);
+
+/* A place in a declarations file: a byte offset from 0, and its line and column from 1 (the
+   column counts bytes). Line and column 0 when there is no place (a file that cannot be read). */
+typedef struct cexpr_file_place {
+    uint64_t offset;
+    int32_t line;
+    int32_t column;
+} cexpr_file_place;
+
+/* A problem of a declarations file. The strings are the declarations', valid while they live,
+   and NUL-terminated. */
+typedef struct cexpr_file_diagnostic {
+    size_t size;
+    int32_t severity; /* CEXPR_SEVERITY_* */
+    int32_t reserved; /* 0 */
+    const char* code; /* a stable name ("not_json", "bad_name", "unknown_key", ...), static */
+    const char* message;
+    size_t message_length;
+    const char* file; /* the path or name as given */
+    size_t file_length;
+    /* The offending member as a JSON Pointer ("/variables/speed"); empty for the whole file. */
+    const char* key;
+    size_t key_length;
+    /* The offending key, value or byte: [start, end). */
+    cexpr_file_place start;
+    cexpr_file_place end;
+} cexpr_file_diagnostic;
+
+/* The problems of the file, in its order. Any number of threads at once. */
+CEXPR_C_API size_t cexpr_decls_diagnostic_count(const cexpr_decls* declarations);
+CEXPR_C_API int cexpr_decls_diagnostic_at(const cexpr_decls* declarations, size_t index,
+                                          cexpr_file_diagnostic* diagnostic);
+
+/* Gives the checker declarations that its checks from now on read texts against, or takes them
+   away (NULL). The checker keeps its own reference: the declarations may be freed afterwards.
+   CEXPR_E_INVALID for declarations that cannot be used (the checker then keeps what it had). One
+   thread at a time per checker. */
+CEXPR_C_API int cexpr_checker_set_decls(cexpr_checker* checker, const cexpr_decls* declarations);
+
+/* A finding of the last check against the checker's declarations. The strings are kept by the
+   checker until its next check, NUL-terminated. */
+typedef struct cexpr_diagnostic {
+    size_t size;
+    int32_t severity; /* CEXPR_SEVERITY_* */
+    int32_t reserved; /* 0 */
+    const char* code; /* "unknown_variable" or "unknown_value", static */
+    const char* message;
+    size_t message_length;
+    cexpr_span span; /* the variable or the text literal as written, delimiters included */
+    /* The whole word to write in place of the span, delimiters included ("%%LVF_speed%%");
+       NULL and 0 when there is none. */
+    const char* suggestion;
+    size_t suggestion_length;
+} cexpr_diagnostic;
+
+/* The last check's findings, in text order: none for a checker without declarations. A text
+   with a syntax error gets unknown variables only, and the token read past a complete expression
+   is not checked. Any number of threads at once while no check runs on the checker. */
+CEXPR_C_API size_t cexpr_checker_diagnostic_count(const cexpr_checker* checker);
+CEXPR_C_API int cexpr_checker_diagnostic_at(const cexpr_checker* checker, size_t index,
+                                            cexpr_diagnostic* diagnostic);
 
 /* A compiled expression: immutable, holds no reference to the text, and may be evaluated by any
    number of threads at once. */

@@ -1,6 +1,7 @@
 // The checker: one parse report (src/report/parse_report.h) filled by each check, with the message
 // the project's names table gives for it, and read back as the C structs: the record, the early
 // end, the tokens and the variables. Every field is the report's; nothing is worked out again.
+// A checker with declarations hands the report to the declarations component as well.
 //
 // SPDX-License-Identifier: MIT
 #include "cexpr_c.h"
@@ -52,10 +53,16 @@ cexpr_token TokenOf(const C_Expr_ParseReport& r, std::size_t index) {
 }
 
 // Runs one check into the checker. Returns a status for Guarded.
-int RunCheck(cexpr_checker& checker, std::string_view text, C_Expr_ReportTokens keep) {
+int RunCheck(cexpr_checker& checker, std::string_view text, unsigned flags) {
     checker.holdsCheck = false;
-    C_Expr_ReportCheck(text, checker.report, keep);
+    checker.findings.clear();
+    checker.tokensKept = (flags & CEXPR_CHECK_KEEP_TOKENS) != 0;
+    // The declarations read the tokens.
+    const bool keep = checker.tokensKept || checker.declarations.has_value();
+    C_Expr_ReportCheck(text, checker.report,
+                       keep ? C_Expr_ReportTokens::Keep : C_Expr_ReportTokens::LastOnly);
     checker.message = cexpr_names::ReportMessage(checker.report);
+    cexpr_c::CheckDeclared(checker, text, (flags & CEXPR_CHECK_STRICT) != 0);
     checker.holdsCheck = true;
     return CEXPR_OK;
 }
@@ -82,14 +89,11 @@ void cexpr_checker_free(cexpr_checker* checker) {
 int cexpr_check(cexpr_checker* checker, const char* text, size_t length, unsigned flags,
                 cexpr_check_result* result) {
     std::string_view view;
-    if (checker == nullptr || (flags & ~CEXPR_CHECK_KEEP_TOKENS) != 0 ||
+    if (checker == nullptr || (flags & ~(CEXPR_CHECK_KEEP_TOKENS | CEXPR_CHECK_STRICT)) != 0 ||
         !cexpr_c::ReadText(text, length, view) || (result != nullptr && !SizeFits(result))) {
         return CEXPR_E_INVALID;
     }
-    const C_Expr_ReportTokens keep = (flags & CEXPR_CHECK_KEEP_TOKENS) != 0
-                                         ? C_Expr_ReportTokens::Keep
-                                         : C_Expr_ReportTokens::LastOnly;
-    const int status = cexpr_c::Guarded([&] { return RunCheck(*checker, view, keep); });
+    const int status = cexpr_c::Guarded([&] { return RunCheck(*checker, view, flags); });
     if (status == CEXPR_OK && result != nullptr) {
         Deliver(result, ResultOf(*checker));
     }
@@ -105,7 +109,9 @@ int cexpr_checker_result(const cexpr_checker* checker, cexpr_check_result* resul
 }
 
 size_t cexpr_checker_token_count(const cexpr_checker* checker) {
-    return checker != nullptr && checker->holdsCheck ? checker->report.tokens.size() : 0;
+    return checker != nullptr && checker->holdsCheck && checker->tokensKept
+               ? checker->report.tokens.size()
+               : 0;
 }
 
 int cexpr_checker_token_at(const cexpr_checker* checker, size_t index, cexpr_token* token) {

@@ -1,7 +1,8 @@
 // The objects behind the C interface's opaque handles: a checker holds one parse report and its
-// message, a program one compiled cexpr_eval::Program, a values handle a list of values in the
-// evaluator's own form, a result one value or failure (and the room that naming variables needs
-// from one evaluation to the next).
+// message (and, given declarations, a reference to them and the findings of its last check),
+// declarations the model a load gave and the source's diagnostics, a program one compiled
+// cexpr_eval::Program, a values handle a list of values in the evaluator's own form, a result one
+// value or failure (and the room that naming variables needs from one evaluation to the next).
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_C_HANDLES_H
@@ -12,10 +13,13 @@
 #include "result_slot.h"
 #include "variable_index.h"
 
+#include "cexpr_declarations/diagnostic.h"
+#include "cexpr_declarations/model.h"
 #include "report/parse_report.h"
 
 #include <cexpr_eval.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,7 +29,25 @@ struct cexpr_checker {
     std::string message;
     // False until a check has filled the report, and after one that threw.
     bool holdsCheck = false;
+    // Whether the caller asked for the tokens: the report keeps them for the declarations too.
+    bool tokensKept = false;
+    std::optional<cexpr_declarations::Declarations> declarations;
+    std::vector<cexpr_declarations::Diagnostic> findings;
 };
+
+struct cexpr_decls {
+    // Nothing when the source could not be used.
+    std::optional<cexpr_declarations::Declarations> declarations;
+    std::vector<cexpr_declarations::FileDiagnostic> diagnostics;
+};
+
+namespace cexpr_c {
+
+// Checks the text of the checker's last check, whose report kept its tokens, against the
+// checker's declarations, replacing the findings; none without declarations.
+void CheckDeclared(cexpr_checker& checker, std::string_view text, bool strict);
+
+} // namespace cexpr_c
 
 struct cexpr_program {
     explicit cexpr_program(cexpr_eval::Program compiled)

@@ -152,4 +152,45 @@ TEST(CAllocation, CompileAndEvaluateReportNoMemoryAndRecover) {
     cexpr_result_free(result);
 }
 
+#if CEXPR_C_TEST_DECLARATIONS
+TEST(CAllocation, DeclarationsLoadAndCheckReportNoMemoryAndRecover) {
+    const std::string json =
+        R"({"variables": {"LVF_speed": {"doc": "vehicle speed in km/h"}, "speed": {},)"
+        R"( "LBT_mode": {"doc": "drive mode", "values": ["auto", "manual"]}}})";
+    cexpr_decls* declarations = nullptr;
+    EXPECT_GT(EveryFailure(
+                  [&] {
+                      cexpr_decls_free(declarations);
+                      return cexpr_decls_from_json(json.data(), json.size(), "cexpr.json",
+                                                   &declarations);
+                  },
+                  [&] {
+                      if (declarations != nullptr) {
+                          EXPECT_EQ(cexpr_decls_variable_count(declarations), 2u);
+                          EXPECT_EQ(cexpr_decls_diagnostic_count(declarations), 1u);
+                      }
+                  }),
+              0);
+    ASSERT_NE(declarations, nullptr);
+    cexpr_checker* checker = nullptr;
+    ASSERT_EQ(cexpr_checker_new(&checker), CEXPR_OK);
+    ASSERT_EQ(cexpr_checker_set_decls(checker, declarations), CEXPR_OK);
+    const auto verify = [&] {
+        ASSERT_EQ(cexpr_check(checker, "%%LVF_sped%%", 12, 0, nullptr), CEXPR_OK);
+        ASSERT_EQ(cexpr_checker_diagnostic_count(checker), 1u);
+        cexpr_diagnostic d;
+        d.size = sizeof d;
+        ASSERT_EQ(cexpr_checker_diagnostic_at(checker, 0, &d), CEXPR_OK);
+        EXPECT_STREQ(d.suggestion, "%%LVF_speed%%");
+    };
+    const std::string text = "%%LVF_sped%% %%GT%% 3 %%AND%% %%LBT_mode%% %%EQU%% %%atuo%%";
+    EXPECT_GT(
+        EveryFailure([&] { return cexpr_check(checker, text.data(), text.size(), 0, nullptr); },
+                     verify),
+        0);
+    cexpr_checker_free(checker);
+    cexpr_decls_free(declarations);
+}
+#endif
+
 } // namespace

@@ -158,7 +158,7 @@ static void test_arguments(void) {
     r.size = sizeof r;
     EXPECT(cexpr_check(NULL, TEXT("1"), 0, &r) == CEXPR_E_INVALID);
     EXPECT(cexpr_check(checker, NULL, 1, 0, &r) == CEXPR_E_INVALID);
-    EXPECT(cexpr_check(checker, TEXT("1"), 2u, &r) == CEXPR_E_INVALID);
+    EXPECT(cexpr_check(checker, TEXT("1"), 4u, &r) == CEXPR_E_INVALID);
     /* A null text of length 0 is the empty text. */
     EXPECT(cexpr_check(checker, NULL, 0, 0, &r) == CEXPR_OK && r.code == 5 && r.position == 0);
     EXPECT(cexpr_check_record(NULL, 0, &code, &position) == CEXPR_OK && code == 5);

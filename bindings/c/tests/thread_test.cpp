@@ -1,6 +1,7 @@
 // Threads through the C interface, for ThreadSanitizer: one program evaluated by many threads at
-// once, each with its own result handle and values, and many checkers checking at once, each
-// thread comparing what it gets with the answers computed before the threads started.
+// once, each with its own result handle and values, many checkers checking at once, and one set
+// of declarations given to the checkers of many threads at once, each thread comparing what it
+// gets with the answers computed before the threads started.
 //
 // SPDX-License-Identifier: MIT
 #include "cexpr_c.h"
@@ -112,5 +113,68 @@ TEST(CThreads, CheckersOfTheirOwn) {
         EXPECT_EQ(wrong[t], 0) << "thread " << t;
     }
 }
+
+#if CEXPR_C_TEST_DECLARATIONS
+TEST(CThreads, OneSetOfDeclarationsManyCheckers) {
+    const std::string json =
+        R"({"variables": {"LVF_speed": {}, "LBT_mode": {"values": ["auto", "manual"]}}})";
+    cexpr_decls* declarations = nullptr;
+    ASSERT_EQ(cexpr_decls_from_json(json.data(), json.size(), nullptr, &declarations), CEXPR_OK);
+    const std::vector<std::string> texts = {kCondition, "%%LVF_sped%% %%GT%% 1",
+                                            "%%LBT_mode%% %%EQU%% %%atuo%%", "%%LVF_x%% %%ADD%%"};
+    // The answers on one thread first: each text's findings as "code start suggestion".
+    const auto findings = [](cexpr_checker* checker) {
+        std::string all;
+        for (std::size_t i = 0; i < cexpr_checker_diagnostic_count(checker); ++i) {
+            cexpr_diagnostic d;
+            d.size = sizeof d;
+            if (cexpr_checker_diagnostic_at(checker, i, &d) != CEXPR_OK) {
+                return std::string("failed");
+            }
+            all += std::string(d.code) + " " + std::to_string(d.span.start) + " " +
+                   (d.suggestion != nullptr ? d.suggestion : "-") + "\n";
+        }
+        return all;
+    };
+    std::vector<std::string> expected;
+    cexpr_checker* checker = nullptr;
+    ASSERT_EQ(cexpr_checker_new(&checker), CEXPR_OK);
+    ASSERT_EQ(cexpr_checker_set_decls(checker, declarations), CEXPR_OK);
+    for (const std::string& text : texts) {
+        ASSERT_EQ(cexpr_check(checker, text.data(), text.size(), 0, nullptr), CEXPR_OK);
+        expected.push_back(findings(checker));
+    }
+    cexpr_checker_free(checker);
+    ASSERT_EQ(expected[1], "unknown_variable 0 %%LVF_speed%%\n");
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            cexpr_checker* own = nullptr;
+            if (cexpr_checker_new(&own) != CEXPR_OK ||
+                cexpr_checker_set_decls(own, declarations) != CEXPR_OK) {
+                ++wrong[t];
+                cexpr_checker_free(own);
+                return;
+            }
+            for (int round = 0; round < kRounds; ++round) {
+                const std::size_t i = static_cast<std::size_t>(round + t) % texts.size();
+                if (cexpr_check(own, texts[i].data(), texts[i].size(), 0, nullptr) != CEXPR_OK ||
+                    findings(own) != expected[i]) {
+                    ++wrong[t];
+                }
+            }
+            cexpr_checker_free(own);
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    cexpr_decls_free(declarations);
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(wrong[t], 0) << "thread " << t;
+    }
+}
+#endif
 
 } // namespace

@@ -26,6 +26,7 @@
 
 #include "report/parse_report.h"
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +41,18 @@ std::vector<Diagnostic> Check(const C_Expr_ParseReport& report, std::string_view
 // Makes the report of the text, then checks it.
 std::vector<Diagnostic> CheckText(std::string_view text, const Declarations& declarations,
                                   bool strict = false);
+
+// A comparison whose values the check reads: EQU or DIFF with a text variable as one whole
+// operand and a text literal as the other, as indexes of the report's tokens.
+struct TextComparison {
+    std::size_t variable;
+    std::size_t literal;
+};
+
+// The comparisons of a well-formed text that the check of values reads, in text order, whatever
+// is declared (what a front end lists as a variable's values); none for a text with a syntax
+// error. Throws as Check does for a report without its tokens.
+std::vector<TextComparison> TextComparisons(const C_Expr_ParseReport& report);
 
 } // namespace cexpr_declarations
 

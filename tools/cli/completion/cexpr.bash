@@ -1,5 +1,5 @@
 # Bash completion for cexpr: subcommands, their options, the values of --color, and file names
-# after -f.
+# after -f and --variables.
 #
 # SPDX-License-Identifier: MIT
 
@@ -19,7 +19,7 @@ _cexpr() {
     done
 
     case "$prev" in
-    -f | --file)
+    -f | --file | --variables)
         COMPREPLY=($(compgen -f -- "$cur"))
         compopt -o filenames 2>/dev/null
         return
@@ -42,9 +42,10 @@ _cexpr() {
     local options
     case "$command" in
     "") COMPREPLY=($(compgen -W "check tokens vars eval lsp $global" -- "$cur")); return ;;
-    check) options="-f --file -v --verbose --strict --json --color" ;;
-    tokens | vars) options="-f --file --json --color" ;;
-    eval) options="--var -f --file --json --color" ;;
+    check) options="-f --file -v --verbose --strict --variables --no-variables --json --color" ;;
+    tokens) options="-f --file --json --color" ;;
+    vars) options="-f --file --strict --variables --no-variables --declare --json --color" ;;
+    eval) options="--var -f --file --strict --variables --no-variables --json --color" ;;
     # The language server speaks JSON-RPC on its own terms: the output options do not apply.
     lsp) options="--stdio" ;;
     esac

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the bash completion against the tool's help: it offers every subcommand, and after each
 subcommand every option that subcommand's help lists; it completes --color's values and file
-names after -f, and offers lsp only its help and --stdio.
+names after -f and --variables, and offers lsp only its help and --stdio.
 
 Usage: check_completion.py TOOL COMPLETION_SCRIPT
 
@@ -47,6 +47,7 @@ def main():
             ("cexpr", "check", "--color", ""): {"never", "always", "auto"},
             ("cexpr", "--color=a", ): {"--color=always", "--color=auto"},
             ("cexpr", "eval", "-f", "cond"): {"conditions.txt"},
+            ("cexpr", "check", "--variables", "cond"): {"conditions.txt"},
             ("cexpr", "eval", "--var", "LB"): {"LBB_", "LBT_"},
             ("cexpr", "lsp", "-"): {"-h", "--help", "--stdio"},
             ("cexpr", "--json", "lsp", "--"): {"--help", "--stdio"},

@@ -873,6 +873,321 @@ class FileInputTest(unittest.TestCase):
                               + b":2:10: error: the text ends where an operand was expected\n"
                                 b"1 %%ADD%%\n         ^\n")
 
+DECLARATIONS = (b'{"variables": {\n'
+                b'  "LVF_speed": {"doc": "vehicle speed in km/h"},\n'
+                b'  "LBT_mode": {"doc": "drive mode", "values": ["auto", "manual"]}\n'
+                b'}}\n')
+TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, os.pardir,
+                     "tests", "data", "declarations_table.tsv")
+
+
+class DeclarationsTest(unittest.TestCase):
+    """--variables FILE, the discovery of cexpr.json, --no-variables and --strict."""
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.root = self.dir.name
+        self.write("cexpr.json", DECLARATIONS)
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def write(self, name, data):
+        path = os.path.join(self.root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def tool(self, *args, cwd=None, stdin=b""):
+        return run(*args, cwd=cwd or self.root, stdin=stdin)
+
+    def test_findings_print_as_the_early_end_warning_does(self):
+        status, out, err = self.tool("check", "%%LVF_sped%% %%GT%% 3",
+                                     "%%LBT_mode%% %%EQU%% %%atuo%%", "%%LVF_speed%% %%GT%% 3")
+        self.assertEqual((status, err), (0, b""))
+        self.assertEqual(out, b"<arg 1>:1: warning: LVF_sped is not a declared variable; did you "
+                              b"mean LVF_speed?\n"
+                              b"%%LVF_sped%% %%GT%% 3\n" + b"^" + b"~" * 11 + b"\n"
+                              b"<arg 2>:22: warning: %%atuo%% is not one of the values of "
+                              b"LBT_mode; did you mean %%auto%%?\n"
+                              b"%%LBT_mode%% %%EQU%% %%atuo%%\n" + b" " * 21 + b"^" + b"~" * 7 + b"\n")
+
+    def test_strict_makes_them_errors(self):
+        for args in (("--strict",), ()):
+            with self.subTest(args=args):
+                strict = bool(args)
+                if not strict:
+                    self.write("cexpr.json", DECLARATIONS[:-2] + b', "strict": true}\n')
+                status, out, _ = self.tool("check", *args, "%%LVF_sped%% %%GT%% 3", "1")
+                self.assertEqual(status, 1)
+                self.assertTrue(out.startswith(b"<arg 1>:1: error: LVF_sped is not a declared "
+                                               b"variable"), out)
+        self.assertEqual(self.tool("check", "--strict", "%%LVF_speed%% %%GT%% 3")[0], 0)
+
+    def test_findings_come_before_the_texts_own_diagnostic(self):
+        status, out, _ = self.tool("check", "%%OBRA%% %%LVF_x%% %%ADD%%", "%%LVF_x%% 2")
+        self.assertEqual(status, 1)
+        located = [l.split(":")[1] + " " + l.split(": ")[1] for l in out.decode().splitlines()
+                   if l.startswith("<arg")]
+        self.assertEqual(located, ["10 warning", "27 error", "1 warning", "11 warning"])
+
+    def test_json_carries_them(self):
+        status, out, _ = self.tool("check", "--json", "%%LVF_sped%% %%GT%% 3",
+                                   "%%LBT_mode%% %%EQU%% %%" + "x" * 20 + "%%",
+                                   "%%LVF_speed%% %%GT%% 3",
+                                   "%%LVF_q%% %%ADD%%")
+        self.assertEqual(status, 1)
+        sped, value, ok, error = json_lines(out)
+        self.assertEqual(sped["diagnostics"], [
+            {"severity": "warning", "code": "unknown_variable",
+             "message": "LVF_sped is not a declared variable; did you mean LVF_speed?",
+             "span": [0, 12], "suggestion": "%%LVF_speed%%"}])
+        self.assertEqual(sped["status"], "warning")
+        self.assertEqual(value["diagnostics"], [
+            {"severity": "warning", "code": "unknown_value",
+             "message": "%%" + "x" * 20 + "%% is not one of the values of LBT_mode",
+             "span": [21, 45],
+             "suggestion": None}])
+        self.assertEqual((ok["diagnostics"], ok["status"]), ([], "ok"))
+        self.assertEqual(([d["code"] for d in error["diagnostics"]], error["status"]),
+                         (["unknown_variable"], "error"))
+        # Without declarations the objects are as before: no field of theirs.
+        _, out, _ = self.tool("check", "--json", "--no-variables", "%%LVF_sped%% %%GT%% 3")
+        self.assertNotIn("diagnostics", json_lines(out)[0])
+
+    def test_the_nearest_cexpr_json_is_found_from_a_subfolder(self):
+        deeper = os.path.join(self.root, "a", "b")
+        os.makedirs(deeper)
+        text = "%%LVF_sped%% %%GT%% 3"
+        self.assertIn(b"did you mean LVF_speed?", self.tool("check", text, cwd=deeper)[1])
+        # A nearer one wins; --no-variables looks for none; --variables names another.
+        self.write("a/cexpr.json", b'{"variables": {"LVF_sped": {}}}')
+        self.assertEqual(self.tool("check", text, cwd=deeper), (0, b"", b""))
+        self.assertEqual(self.tool("check", "--no-variables", "%%LVF_x%%"), (0, b"", b""))
+        other = self.write("other.json", b'{"variables": {"LVF_x": {}}}')
+        self.assertEqual(self.tool("check", "--variables", other, "%%LVF_x%%"), (0, b"", b""))
+        self.assertIn(b"LVF_x is not a declared variable", self.tool("check", "%%LVF_x%%")[1])
+
+    def test_problems_of_the_file_print_once_and_the_texts_are_still_read(self):
+        # Two members wrong: reported with the file's name as found, line and column; what is
+        # right still loads. An error in the file is an input error: status 2.
+        self.write("a/cexpr.json", b'{"variables": {"speed": {},\n'
+                                   b'  "LVF_speed": {"doc": 3}}, "strikt": 1}\n')
+        lines = self.write("a/lines.txt", b"%%LVF_speed%% %%GT%% 1\n%%LVF_sped%% %%GT%% 1\n")
+        status, out, err = self.tool("check", "%%speed%%", "-f", lines, "1 %%ADD%%",
+                                     cwd=os.path.join(self.root, "a"))
+        self.assertEqual(status, 2)
+        self.assertEqual(err, b'cexpr.json:1:16: error: "speed" has no variable prefix (LVF_, '
+                              b"GVF_, LBB_, GBB_, LBT_ or GBT_); the variable is not declared\n"
+                              b'cexpr.json:2:24: error: "doc" must be a string; ignored\n'
+                              b'cexpr.json:2:29: warning: unknown key "strikt"; ignored\n')
+        self.assertIn(b":2:1: warning: LVF_sped is not a declared variable; did you mean "
+                      b"LVF_speed?\n", out)
+        self.assertIn(b"<arg 2>:10: error: the text ends", out)
+        # Found from a subfolder, the file is named by its path from there.
+        os.makedirs(os.path.join(self.root, "a", "b"))
+        _, _, err = self.tool("check", "1", cwd=os.path.join(self.root, "a", "b"))
+        self.assertTrue(err.startswith(b"../cexpr.json:1:16: error: "), err)
+        # Warnings alone leave the status as it is.
+        self.write("a/cexpr.json", b'{"variables": {"LVF_speed": {}}, "strikt": 1}\n')
+        self.assertEqual(self.tool("check", "%%LVF_speed%%", cwd=os.path.join(self.root, "a")),
+                         (0, b"", b'cexpr.json:1:34: warning: unknown key "strikt"; ignored\n'))
+
+    def test_a_file_that_cannot_be_used_is_reported_and_the_texts_read_without_it(self):
+        cases = [
+            (("--variables", "missing.json"),
+             b"missing.json: error: cannot read the file: No such file or directory\n"),
+            (("--variables", "."), b".: error: cannot read the file: it is a folder\n"),
+        ]
+        self.write("broken.json", b'{"variables": ')
+        cases.append((("--variables", "broken.json"),
+                      b"broken.json:1:15: error: not valid JSON: syntax error while parsing "
+                      b"value - unexpected end of input; expected '[', '{', or a literal\n"))
+        for args, message in cases:
+            with self.subTest(args=args):
+                status, out, err = self.tool("check", *args, "%%LVF_x%% %%GT%% 1", "1 %%ADD%%")
+                self.assertEqual(status, 2)
+                self.assertEqual(err, message + b"cexpr check: the texts are read without "
+                                                b"declared variables\n")
+                self.assertTrue(out.startswith(b"<arg 2>:10: error: "), out)
+
+    def test_vars_reports_them_on_standard_error(self):
+        status, out, err = self.tool("vars", "%%LVF_sped%% %%GT%% 3")
+        self.assertEqual((status, out), (0, b"LVF_\tnumeric\tsped\n"))
+        self.assertEqual(err, b"<arg 1>:1: warning: LVF_sped is not a declared variable; did you "
+                              b"mean LVF_speed?\n%%LVF_sped%% %%GT%% 3\n^" + b"~" * 11 + b"\n")
+        self.assertEqual(self.tool("vars", "--strict", "%%LVF_sped%% %%GT%% 3")[0], 1)
+        status, out, _ = self.tool("--json", "vars", "%%LVF_sped%% %%ADD%%")
+        self.assertEqual(status, 1)
+        variable, diagnostics, record = json_lines(out)
+        self.assertEqual((variable["type"], diagnostics["type"], record["type"]),
+                         ("variable", "diagnostics", "record"))
+        self.assertEqual((diagnostics["arg"], diagnostics["text"]), (1, "%%LVF_sped%% %%ADD%%"))
+        self.assertEqual([d["suggestion"] for d in diagnostics["diagnostics"]], ["%%LVF_speed%%"])
+
+    def test_eval_reports_them_and_strict_keeps_the_text_from_evaluation(self):
+        status, out, err = self.tool("eval", "--var", "LVF_sped=4", "%%LVF_sped%% %%GT%% 3")
+        self.assertEqual((status, out), (0, b"true\n"))
+        self.assertTrue(err.startswith(b"<arg 1>:1: warning: LVF_sped is not a declared"), err)
+        status, out, err = self.tool("eval", "--strict", "--var", "LVF_sped=4",
+                                     "%%LVF_sped%% %%GT%% 3", "%%LVF_speed%% %%GT%% 3")
+        self.assertEqual((status, out), (1, b""))
+        self.assertEqual(err, b"<arg 1>:1: error: LVF_sped is not a declared variable; did you "
+                              b"mean LVF_speed?\n%%LVF_sped%% %%GT%% 3\n^" + b"~" * 11 + b"\n"
+                              b"<arg 2>: error: cannot evaluate: unknown variable LVF_speed\n"
+                              b"%%LVF_speed%% %%GT%% 3\n^" + b"~" * 12 + b"\n")
+        status, out, _ = self.tool("--json", "eval", "--strict", "--var", "LVF_sped=4",
+                                   "%%LVF_sped%% %%GT%% 3", "%%LBT_mode%% %%EQU%% %%auto%%",
+                                   "%%LVF_sped%% %%GT%%")
+        self.assertEqual(status, 1)
+        rejected, value, syntax = json_lines(out)
+        self.assertEqual(rejected, {"arg": 1, "text": "%%LVF_sped%% %%GT%% 3",
+                                    "diagnostics": [{"severity": "error",
+                                                     "code": "unknown_variable",
+                                                     "message": "LVF_sped is not a declared "
+                                                                "variable; did you mean LVF_speed?",
+                                                     "span": [0, 12],
+                                                     "suggestion": "%%LVF_speed%%"}],
+                                    "status": "error"})
+        self.assertEqual((value["failure"], value["diagnostics"]), ("unknown_variable", []))
+        self.assertEqual((syntax["failure"], len(syntax["diagnostics"])), ("syntax", 1))
+        _, out, _ = self.tool("--json", "eval", "--var", "LVF_sped=4", "%%LVF_sped%% %%GT%% 3")
+        self.assertEqual((json_lines(out)[0]["value"], json_lines(out)[0]["status"]),
+                         (True, "warning"))
+
+    def test_the_options_and_their_help(self):
+        for command in ("check", "vars", "eval"):
+            with self.subTest(command=command):
+                help_text = run(command, "--help")[1]
+                for option in (b"--variables", b"--no-variables", b"--strict"):
+                    self.assertIn(option, help_text)
+                status, out, err = run(command, "--variables", "x", "--no-variables", "1")
+                self.assertEqual((status, out), (2, b""))
+                self.assertIn(b"--variables excludes --no-variables", err)
+
+    def test_the_shared_table_as_the_tool_reports_it(self):
+        # Each case of the declarations component's table, through check --json: the findings
+        # must be the table's, in order, with severity, code, span and suggestion.
+        def unescape(field):
+            out, i = bytearray(), 0
+            raw = field.encode()
+            while i < len(raw):
+                if raw[i:i + 2] == b"\\x":
+                    out.append(int(raw[i + 2:i + 4], 16))
+                    i += 4
+                elif raw[i:i + 1] == b"\\" and i + 1 < len(raw):
+                    out.append(raw[i + 1])
+                    i += 2
+                else:
+                    out.append(raw[i])
+                    i += 1
+            return bytes(out)
+        sets, runs = {}, {}
+        with open(TABLE, encoding="utf-8") as f:
+            for line in f:
+                fields = line.rstrip("\n").split("\t")
+                if fields[0] == "declarations":
+                    sets[fields[1]] = self.write(fields[1] + ".json", fields[2].encode())
+                elif fields[0] == "case":
+                    findings = []
+                    for finding in fields[5:]:
+                        severity, code, start, end, *rest = finding.split(" ", 4)
+                        findings.append((severity, code, [int(start), int(end)],
+                                         unescape(rest[0]) if rest else None))
+                    runs.setdefault((fields[2], fields[3]), []).append(
+                        (unescape(fields[4]), findings))
+        self.assertGreater(sum(len(cases) for cases in runs.values()), 50)
+        for (name, mode), cases in runs.items():
+            args = ["check", "--json", "--variables", sets[name]]
+            if mode == "strict":
+                args.append("--strict")
+            _, out, err = self.tool(*args, "--", *[text for text, _ in cases])
+            self.assertEqual(err, b"")
+            for (text, findings), record in zip(cases, json_lines(out)):
+                with self.subTest(set=name, mode=mode, text=text):
+                    got = [(d["severity"], d["code"], d["span"],
+                            None if d["suggestion"] is None else d["suggestion"].encode())
+                           for d in record["diagnostics"]]
+                    self.assertEqual(got, findings)
+
+
+class DeclareTest(unittest.TestCase):
+    """vars --declare: a declarations file for the variables of a corpus."""
+
+    CORPUS = (b"%%LVF_speed%% %%GT%% 3 %%AND%% %%LBT_mode%% %%EQU%% %%auto%%\n"
+              b"%%OBRA%% %%manual%% %%DIFF%% %%LBT_mode%% %%CBRA%% %%OR%% %%GBT_name%% %%EQU%% %%a\"b%%\n"
+              b"%%LBT_mode%% %%EQU%% %%auto%% %%ADD%% %%x%%\n"
+              b"%%LBT_mode%% %%EQU%% %%auto%% %%OR%% %%LBT_mode%% %%EQU%% %%sport%%\n"
+              b"%%LBT_late%% %%EQU%% %%seen%% %%LBT_never%%\n"
+              b"%%GVF_limit%% %%ADD%%\n")
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        # A cexpr.json around the corpus must not matter.
+        with open(os.path.join(self.dir.name, "cexpr.json"), "wb") as f:
+            f.write(b'{"variables": {"LVF_other": {}}}')
+        self.corpus = os.path.join(self.dir.name, "corpus.txt")
+        with open(self.corpus, "wb") as f:
+            f.write(self.CORPUS)
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def test_the_variables_in_order_of_first_use_with_the_values_they_are_compared_with(self):
+        status, out, err = run("vars", "--declare", "-f", self.corpus, cwd=self.dir.name)
+        # The last line's error is reported as vars reports it; its variable still counts.
+        self.assertEqual(status, 1)
+        self.assertTrue(err.startswith(self.corpus.encode() + b":6:22: error: "), err)
+        self.assertEqual(out, b'{\n'
+                              b'  "variables": {\n'
+                              b'    "LVF_speed": {"doc": ""},\n'
+                              b'    "LBT_mode": {"doc": "", "values": ["auto", "manual", "sport"]},\n'
+                              b'    "GBT_name": {"doc": "", "values": ["a\\"b"]},\n'
+                              b'    "LBT_late": {"doc": "", "values": ["seen"]},\n'
+                              b'    "GVF_limit": {"doc": ""}\n'
+                              b'  },\n'
+                              b'  "strict": false\n'
+                              b'}\n')
+
+    def test_the_corpus_read_against_its_file_has_no_findings(self):
+        _, out, _ = run("vars", "--declare", "-f", self.corpus)
+        declared = os.path.join(self.dir.name, "declared.json")
+        with open(declared, "wb") as f:
+            f.write(out)
+        status, out, err = run("check", "--json", "--variables", declared, "-f", self.corpus)
+        self.assertEqual((status, err), (1, b""))
+        self.assertEqual([r["diagnostics"] for r in json_lines(out)], [[]] * 6)
+        self.assertEqual(run("check", "--variables", declared, "%%LBT_mode%% %%EQU%% %%x%%")[1],
+                         b"<arg 1>:22: warning: %%x%% is not one of the values of LBT_mode; did "
+                         b"you mean %%auto%%?\n"
+                         b"%%LBT_mode%% %%EQU%% %%x%%\n" + b" " * 21 + b"^~~~~\n")
+
+    def test_no_variables_and_bytes_a_json_file_cannot_hold(self):
+        self.assertEqual(run("vars", "--declare", "1"),
+                         (0, b'{\n  "variables": {},\n  "strict": false\n}\n', b""))
+        status, out, err = run("vars", "--declare", b"%%LBT_\xff%% %%EQU%% %%\xfe%%",
+                               b"%%LVF_\x01%% %%ADD%% %%LVF_\xff%%")
+        self.assertEqual(status, 0)
+        self.assertEqual(out, b'{\n  "variables": {\n    "LVF_\\u0001": {"doc": ""}\n  },\n'
+                              b'  "strict": false\n}\n')
+        self.assertEqual(err, b"<arg 1>: warning: LBT_\\xFF is not UTF-8, which a declarations "
+                              b"file cannot hold; it is left out\n"
+                              b"<arg 2>: warning: LVF_\\xFF is not UTF-8, which a declarations "
+                              b"file cannot hold; it is left out\n")
+
+    def test_options_it_excludes(self):
+        cases = [
+            (("vars", "--declare", "--variables", "x", "1"), b"--variables excludes --declare"),
+            (("vars", "--declare", "--strict", "1"), b"--strict excludes --declare"),
+            (("--json", "vars", "--declare", "1"), b"--json does not apply"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                status, out, err = run(*args)
+                self.assertEqual((status, out), (2, b""))
+                self.assertIn(message, err)
+
 
 if __name__ == "__main__":
     if len(sys.argv) < 3 or sys.argv[1] != "--tool":
