@@ -10,11 +10,14 @@ cd "$(dirname "$0")/../.."
 jobs=$(nproc)
 
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-CXX=clang++ cmake -S . -B build-portable-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCEXPR_WERROR=ON \
+# C programs (the C interface's tests and consumers) link through the C driver, which leaves out
+# the sanitizers' C++ runtime that the library's instrumented C++ code calls: name it.
+c_programs="-fsanitize-link-c++-runtime -lstdc++"
+CC=clang CXX=clang++ cmake -S . -B build-portable-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCEXPR_WERROR=ON \
     -DCEXPR_PORTABLE_SCAN=ON -DCEXPR_BUILD_TOOLS=OFF -DCEXPR_BUILD_EXAMPLES=OFF \
     -DCEXPR_BUILD_BENCHMARKS=OFF -DCEXPR_INSTALL=OFF \
-    -DCMAKE_CXX_FLAGS="-O1 $sanitize" \
-    -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" >/dev/null
+    -DCMAKE_CXX_FLAGS="-O1 $sanitize" -DCMAKE_C_FLAGS="-O1 $sanitize" \
+    -DCMAKE_EXE_LINKER_FLAGS="$sanitize $c_programs" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" >/dev/null
 cmake --build build-portable-asan -j "$jobs"
 # The build must really use the portable scan: no SSE2 compare in the lexer's objects.
 if objdump -d build-portable-asan/CMakeFiles/cexpr_objects.dir/src/syntaxer/*.o \

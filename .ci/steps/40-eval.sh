@@ -7,7 +7,7 @@
 # SPDX-License-Identifier: MIT
 set -euo pipefail
 tsan="-fsanitize=thread -fno-omit-frame-pointer"
-CXX=clang++ cmake -S . -B build-eval-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CC=clang CXX=clang++ cmake -S . -B build-eval-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCEXPR_WERROR=ON -DCEXPR_BUILD_TOOLS=OFF -DCEXPR_BUILD_BENCHMARKS=OFF \
     -DCMAKE_CXX_FLAGS="$tsan" -DCMAKE_EXE_LINKER_FLAGS="$tsan" \
     -DCMAKE_SHARED_LINKER_FLAGS="$tsan" >/dev/null
