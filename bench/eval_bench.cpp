@@ -49,6 +49,7 @@ struct Compiled {
     TextClass texts;
     std::vector<cexpr_eval::Program> programs;
     std::vector<std::vector<cexpr_eval::Value>> values; // per program, in Variables() order
+    std::vector<cexpr_eval::Bindings> bindings;         // per program, viewing `values`
     std::vector<bool> evaluates;
 };
 
@@ -72,6 +73,19 @@ std::unique_ptr<Compiled> CompileClass(const TextClass& c, const cexpr_eval::Var
         compiled->values.push_back(std::move(values));
         compiled->evaluates.push_back(evaluates);
     }
+    // The bindings view the texts of the values, which stay where they are from here on.
+    for (std::size_t i = 0; i < compiled->programs.size(); ++i) {
+        cexpr_eval::Bindings b(compiled->programs[i]);
+        const std::vector<cexpr_eval::Value>& values = compiled->values[i];
+        for (std::size_t v = 0; v < values.size(); ++v) {
+            if (values[v].is_number()) {
+                b.SetNumber(v, values[v].number());
+            } else {
+                b.SetText(v, values[v].text());
+            }
+        }
+        compiled->bindings.push_back(std::move(b));
+    }
     std::fprintf(stderr, "%s: %zu of %zu texts fail to evaluate\n", c.name.c_str(), failing,
                  c.texts.size());
     return compiled;
@@ -92,6 +106,12 @@ TextClass Succeeding(const Compiled& compiled) {
         }
     }
     return ok;
+}
+
+void EvaluateBindings(benchmark::State& state, const Compiled* c) {
+    TextLoop(state, c->texts, [&](std::size_t i) {
+        benchmark::DoNotOptimize(c->programs[i].Evaluate(c->bindings[i]));
+    });
 }
 
 void EvaluateList(benchmark::State& state, const Compiled* c) {
@@ -122,6 +142,8 @@ void ReportTexts(benchmark::State& state, const Compiled* c) {
 
 void Register(const Compiled* c, const cexpr_eval::Variables* variables) {
     const std::string& name = c->texts.name;
+    benchmark::RegisterBenchmark((std::string(g_EvalBindings) + "/" + name).c_str(),
+                                 EvaluateBindings, c);
     benchmark::RegisterBenchmark((std::string(g_EvalList) + "/" + name).c_str(), EvaluateList, c);
     benchmark::RegisterBenchmark((std::string(g_EvalMap) + "/" + name).c_str(), EvaluateMap, c,
                                  variables);

@@ -14,17 +14,30 @@
 // side is a text (a number joins in the form to_string gives it). Comparisons take two numbers or
 // two texts; texts compare byte by byte, each byte unsigned. Every operand is computed (there is
 // no short-circuit), and an operand of a kind its operator does not take is a failure, never a
-// conversion.
+// conversion. Failures come in the order of the computation: the first step that fails is the
+// one reported.
 //
 // A complete expression followed by more text ("1 2") is well formed for the core, which reads
 // the one token past the end and nothing after it. It compiles, and every evaluation of it fails
-// with Failure::LeftoverTokens at that token, unless an earlier step fails first.
+// with Failure::LeftoverTokens at that token, unless a step already taken before that token came
+// fails first. The operators still pending when it comes are not applied, whatever the token:
+// "1 %%DIV%% 0 2" and "1 %%DIV%% 0 %%CBRA%%" both fail as left-over tokens, while in
+// "1 %%DIV%% 0 %%ADD%% 1 2" the division is taken when %%ADD%% comes, and fails first.
+//
+// Variables are supplied in one of four ways:
+//  - a Bindings object: the values set by index, read with no lookup and no kind test beyond one
+//    per evaluation; the fastest form, for hosts that evaluate one program many times;
+//  - a list of values in the order of Variables();
+//  - a map by full name (Variables), each variable looked up once per evaluation;
+//  - a resolver, a function called with the full name at each use, in the order of the
+//    computation.
 //
 // Programs are immutable values that hold no reference to the text: copies share their data, and
-// any number of threads may evaluate one program at once. Failures are values. The only
-// exceptions are std::bad_alloc, the core's std::length_error for a text longer than INT_MAX
-// bytes, and whatever a host's resolver throws, which passes through and leaves the program as it
-// was. No call recurses on the depth of a text.
+// any number of threads may evaluate one program at once (each with variables or bindings of its
+// own). Failures are values. The only exceptions are std::bad_alloc, the core's std::length_error
+// for a text longer than INT_MAX bytes, whatever a host's resolver throws (which passes through
+// and leaves the program as it was), and the ones listed at Bindings for its misuse. No call
+// recurses on the depth of a text, and a program's memory is linear in its text's length.
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_EVAL_H
@@ -32,7 +45,9 @@
 
 #include <cexpr.h>
 
+#include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -60,16 +75,42 @@ namespace cexpr_eval {
 
 enum class Kind { Number, Text, Truth };
 
+namespace detail {
+// The character types, which are not numbers to a Value.
+template <class T>
+struct IsCharacter : std::false_type {};
+template <>
+struct IsCharacter<char> : std::true_type {};
+template <>
+struct IsCharacter<wchar_t> : std::true_type {};
+template <>
+struct IsCharacter<char16_t> : std::true_type {};
+template <>
+struct IsCharacter<char32_t> : std::true_type {};
+#if defined(__cpp_char8_t)
+template <>
+struct IsCharacter<char8_t> : std::true_type {};
+#endif
+template <class T>
+constexpr bool kIsNumber =
+    std::is_arithmetic_v<T> && !std::is_same_v<T, bool> && !IsCharacter<std::remove_cv_t<T>>::value;
+struct Reader;
+} // namespace detail
+
 // A number (double), a text (bytes) or a truth value. Reading it as another kind than it holds
 // throws std::bad_variant_access, as std::get does.
 class CEXPR_EVAL_API Value {
 public:
     Value() noexcept = default; // the number 0
     Value(double number) noexcept : m_Number(number) {}
-    // Any arithmetic type but bool is a number, so that Value(3) needs no cast.
-    template <class T,
-              std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>, int> = 0>
+    // Any arithmetic type but bool and the character types is a number, so that Value(3) needs no
+    // cast. signed char and unsigned char (std::int8_t, std::uint8_t) are numbers.
+    template <class T, std::enable_if_t<detail::kIsNumber<T>, int> = 0>
     Value(T number) noexcept : m_Number(static_cast<double>(number)) {}
+    // A character is neither a number nor a text: Value('a') does not compile. Write
+    // Value("a") for the text, Value(97) for the number.
+    template <class T, std::enable_if_t<detail::IsCharacter<std::remove_cv_t<T>>::value, int> = 0>
+    Value(T) = delete;
     Value(bool truth) noexcept : m_Kind(Kind::Truth), m_Truth(truth) {}
     Value(std::string text) noexcept : m_Kind(Kind::Text), m_Text(std::move(text)) {}
     Value(std::string_view text) : m_Kind(Kind::Text), m_Text(text) {}
@@ -114,6 +155,7 @@ private:
             throw std::bad_variant_access();
         }
     }
+    friend struct detail::Reader;
 
     // Plain members rather than a std::variant: moving and destroying a value then need no
     // dispatch on its kind, which an evaluation's result would pay each time.
@@ -166,32 +208,67 @@ struct Error {
     Span span;
 };
 
-// A value or an error, after std::expected. value() and error() throw std::bad_optional_access
-// when the result holds the other; operator* and operator-> need a value.
+// A value or an error, after std::expected: one variant that holds exactly one of them.
+// value() and error() throw std::bad_optional_access when the result holds the other.
+// operator* and operator-> are unchecked, as std::expected's are: the result must hold a value
+// (an assertion checks it in builds without NDEBUG).
 template <class T>
 class Result {
 public:
-    Result(T value) : m_Value(std::move(value)) {}
-    Result(Error error) : m_Error(std::move(error)) {}
+    Result(T value) : m_State(std::in_place_index<0>, std::move(value)) {}
+    Result(Error error) : m_State(std::in_place_index<1>, std::move(error)) {}
     // The value made in place from the arguments.
     template <class... Args>
     explicit Result(std::in_place_t, Args&&... args)
-        : m_Value(std::in_place, std::forward<Args>(args)...) {}
+        : m_State(std::in_place_index<0>, std::forward<Args>(args)...) {}
 
-    bool has_value() const noexcept { return m_Value.has_value(); }
+    bool has_value() const noexcept { return m_State.index() == 0; }
     explicit operator bool() const noexcept { return has_value(); }
-    const T& value() const& { return m_Value.value(); }
-    T& value() & { return m_Value.value(); }
-    T&& value() && { return std::move(m_Value).value(); }
-    const T& operator*() const& { return *m_Value; }
-    T& operator*() & { return *m_Value; }
-    const T* operator->() const { return &*m_Value; }
-    T* operator->() { return &*m_Value; }
-    const Error& error() const { return m_Error.value(); }
+    const T& value() const& {
+        Expect(true);
+        return *std::get_if<0>(&m_State);
+    }
+    T& value() & {
+        Expect(true);
+        return *std::get_if<0>(&m_State);
+    }
+    T&& value() && {
+        Expect(true);
+        return std::move(*std::get_if<0>(&m_State));
+    }
+    const T& operator*() const& noexcept {
+        assert(has_value());
+        return *std::get_if<0>(&m_State);
+    }
+    T& operator*() & noexcept {
+        assert(has_value());
+        return *std::get_if<0>(&m_State);
+    }
+    T&& operator*() && noexcept {
+        assert(has_value());
+        return std::move(*std::get_if<0>(&m_State));
+    }
+    const T* operator->() const noexcept {
+        assert(has_value());
+        return std::get_if<0>(&m_State);
+    }
+    T* operator->() noexcept {
+        assert(has_value());
+        return std::get_if<0>(&m_State);
+    }
+    const Error& error() const {
+        Expect(false);
+        return *std::get_if<1>(&m_State);
+    }
 
 private:
-    std::optional<T> m_Value;
-    std::optional<Error> m_Error;
+    void Expect(bool value) const {
+        if (has_value() != value) {
+            throw std::bad_optional_access();
+        }
+    }
+
+    std::variant<T, Error> m_State;
 };
 
 // Variables by full name, prefix included ("LVF_speed"). A numeric prefix (LVF_, GVF_, LBB_,
@@ -199,8 +276,15 @@ private:
 // where the variable is used.
 using Variables = std::map<std::string, Value, std::less<>>;
 // A host's own store: called with the full name each time the evaluation uses a variable;
-// nothing means unknown. What it throws passes through Evaluate.
+// nothing means unknown. What it throws passes through Evaluate. An empty resolver knows no
+// variable: an evaluation that needs one fails as UnknownVariable.
 using Resolver = std::function<std::optional<Value>(std::string_view name)>;
+
+namespace detail {
+template <class F>
+constexpr bool kIsResolver =
+    std::is_invocable_r_v<std::optional<Value>, const F&, std::string_view>;
+} // namespace detail
 
 // A variable of a program, in order of first use.
 struct Variable {
@@ -208,27 +292,107 @@ struct Variable {
     Kind kind;        // what its prefix needs: Kind::Number or Kind::Text
 };
 
+class Bindings;
+
 class CEXPR_EVAL_API Program {
 public:
+    Program(const Program& other) noexcept;
+    Program(Program&& other) noexcept;
+    Program& operator=(const Program& other) noexcept;
+    Program& operator=(Program&& other) noexcept;
+    ~Program();
+
     // The variables the text uses, each once, in order of first use (the token read past a
     // complete expression does not count).
     const std::vector<Variable>& Variables() const noexcept;
 
     // With no variables at all.
     Result<Value> Evaluate() const;
+    // By full name; program.Evaluate({{"LVF_speed", 3.5}}) and program.Evaluate({}) mean this.
     Result<Value> Evaluate(const cexpr_eval::Variables& variables) const;
-    Result<Value> Evaluate(const Resolver& resolver) const;
+    // The values set in bindings made for this program (std::invalid_argument for bindings made
+    // for another one).
+    Result<Value> Evaluate(const Bindings& bindings) const;
     // Values in the order of Variables(), for hosts that evaluate one program against many rows:
     // no name is looked up. A variable whose index is past the end is unknown.
-    Result<Value> Evaluate(const std::vector<Value>& values) const;
+    Result<Value> Evaluate(const Value* values, std::size_t count) const;
+    // The same from a vector: program.Evaluate(values). A braced list is a map (above).
+    template <class List, std::enable_if_t<std::is_same_v<List, std::vector<Value>>, int> = 0>
+    Result<Value> Evaluate(const List& values) const {
+        return Evaluate(values.data(), values.size());
+    }
+    // A resolver, or any function of the name that gives a std::optional<Value>.
+    template <class F, std::enable_if_t<detail::kIsResolver<F>, int> = 0>
+    Result<Value> Evaluate(const F& resolver) const {
+        if constexpr (std::is_same_v<F, Resolver>) {
+            return EvaluateWith(resolver);
+        } else {
+            return EvaluateWith(Resolver(resolver));
+        }
+    }
 
     struct Data;
 
 private:
-    explicit Program(std::shared_ptr<const Data> data) noexcept : m_Data(std::move(data)) {}
+    explicit Program(const Data* data) noexcept : m_Data(data) {}
+    Result<Value> EvaluateWith(const Resolver& resolver) const;
     friend CEXPR_EVAL_API Result<Program> Compile(std::string_view text);
+    friend class Bindings;
+    friend struct detail::Reader;
 
-    std::shared_ptr<const Data> m_Data;
+    const Data* m_Data;
+};
+
+// The values of one program's variables, set by their place in Variables() (or by name) and read
+// by Evaluate without any lookup: the fastest form. A program stays shareable between threads;
+// each caller keeps bindings of its own. A text is held as a view: its bytes must stay valid and
+// unchanged while evaluations use it. A value of the wrong kind for its variable is kept and fails
+// as WrongKind where the evaluation uses it, as in the other forms; a variable not set is unknown.
+// SetNumber and SetText throw std::out_of_range for an index past the end.
+class CEXPR_EVAL_API Bindings {
+public:
+    explicit Bindings(const Program& program);
+    Bindings(const Bindings& other);
+    Bindings(Bindings&& other) noexcept;
+    Bindings& operator=(const Bindings& other);
+    Bindings& operator=(Bindings&& other) noexcept;
+    ~Bindings();
+
+    // The number of variables, Variables().size() of the program.
+    std::size_t size() const noexcept { return m_Count; }
+    void SetNumber(std::size_t index, double number);
+    void SetText(std::size_t index, std::string_view text);
+    // Makes the variable unknown again.
+    void Unset(std::size_t index);
+    // By full name, prefix included: false when the program uses no variable of that name.
+    bool SetNumber(std::string_view name, double number);
+    bool SetText(std::string_view name, std::string_view text);
+
+private:
+    friend class Program;
+    friend struct detail::Reader;
+    struct TextView {
+        const char* data;
+        std::size_t size;
+    };
+    static constexpr std::size_t kInline = 8;
+    void Allocate();
+    void TakeFrom(Bindings& other) noexcept;
+    void Hold(std::size_t index, Kind kind);
+    std::size_t IndexOf(std::string_view name) const;
+
+    Program m_Program;
+    std::size_t m_Count;
+    // How many variables do not hold the kind their prefix needs (not set counts).
+    std::size_t m_Unfit;
+    double* m_Numbers;
+    TextView* m_Texts;
+    // What each variable holds: 0 nothing, else its Kind plus 1.
+    std::uint8_t* m_Held;
+    std::unique_ptr<unsigned char[]> m_Heap;
+    double m_InlineNumbers[kInline];
+    TextView m_InlineTexts[kInline];
+    std::uint8_t m_InlineHeld[kInline];
 };
 
 // Checks the text with the core and compiles it. Fails with Failure::Syntax and the core's record
@@ -236,9 +400,20 @@ private:
 // evaluation failures, so the program still compiles.
 CEXPR_EVAL_API Result<Program> Compile(std::string_view text);
 
-// Compile, then Evaluate.
+// Compile, then Evaluate: cexpr_eval::Evaluate("1") and cexpr_eval::Evaluate(text, {...}) take a
+// map, or a resolver.
 CEXPR_EVAL_API Result<Value> Evaluate(std::string_view text, const Variables& variables = {});
-CEXPR_EVAL_API Result<Value> Evaluate(std::string_view text, const Resolver& resolver);
+namespace detail {
+CEXPR_EVAL_API Result<Value> EvaluateWith(std::string_view text, const Resolver& resolver);
+} // namespace detail
+template <class F, std::enable_if_t<detail::kIsResolver<F>, int> = 0>
+Result<Value> Evaluate(std::string_view text, const F& resolver) {
+    if constexpr (std::is_same_v<F, Resolver>) {
+        return detail::EvaluateWith(text, resolver);
+    } else {
+        return detail::EvaluateWith(text, Resolver(resolver));
+    }
+}
 
 } // namespace cexpr_eval
 

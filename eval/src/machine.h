@@ -1,0 +1,389 @@
+// Running a program: one pass over its code with the registers x and t in locals, a stack of
+// values and a stack of texts, each sized when the program was compiled and held in the call's
+// frame when small (so that an evaluation with numeric operands and result allocates nothing).
+// Texts on the stack are views into the program, the host's variables, or texts joined during
+// this evaluation.
+//
+// The run is a template on how it reads variables. A fast access reads a variable that is known
+// to hold the kind its prefix needs (the caller checked every variable once, before the run); a
+// checked access may find a variable missing or of another kind, and the run then fails at that
+// read, which comes in the text's order.
+//
+// SPDX-License-Identifier: MIT
+#ifndef CEXPR_EVAL_MACHINE_H
+#define CEXPR_EVAL_MACHINE_H
+
+#include "instructions.h"
+#include "messages.h"
+#include "numbers.h"
+#include "operators.h"
+#include "program_data.h"
+
+#include <cexpr_eval.h>
+
+#include <cmath>
+#include <cstddef>
+#include <forward_list>
+#include <memory>
+#include <string>
+
+namespace cexpr_eval {
+
+// What a variable holds, as a checked read finds it.
+enum class Held : std::uint8_t { Nothing, Number, Text, Truth };
+
+// A checked access: a read that fails says what the variable held instead.
+class CheckedSource {
+public:
+    virtual bool Number(std::uint32_t index, double& out, Held& held) = 0;
+    virtual bool Text(std::uint32_t index, TextRef& out, Held& held) = 0;
+    // Added to the message for an unknown variable.
+    virtual const char* UnknownNote() const { return ""; }
+
+protected:
+    ~CheckedSource() = default;
+};
+
+struct CheckedAccess {
+    static constexpr bool kChecked = true;
+    CheckedSource& source;
+};
+
+// Which operand of the instruction a failed read was: a or b.
+enum class Operand { A, B };
+
+// The failures, out of the run's way.
+Error VariableFailed(const Program::Data& data, const Instruction* ip, Operand operand,
+                     std::uint32_t index, Held held, Kind needed, const CheckedSource& source);
+Error DivisionFailed(const Program::Data& data, const Instruction* ip, Binary op, double divisor);
+Error Failed(const Program::Data& data, const Instruction* ip, Failure failure,
+             std::string message);
+Error KnownFailed(const Program::Data& data, const Instruction* ip);
+
+namespace machine {
+
+union Slot {
+    double x;
+    unsigned t;
+};
+
+// A stack of trivially copyable values, in the frame when it is small enough.
+template <class T, std::size_t N>
+class Stack {
+public:
+    explicit Stack(std::size_t depth) {
+        if (depth > N) {
+            m_Heap.reset(new T[depth]);
+            m_Base = m_Heap.get();
+        }
+    }
+    Stack(const Stack&) = delete;
+    Stack& operator=(const Stack&) = delete;
+    T* Base() { return m_Base; }
+
+private:
+    T m_Frame[N];
+    std::unique_ptr<T[]> m_Heap;
+    T* m_Base = m_Frame;
+};
+
+// The text stack and the texts joined during one run; nothing for a program without texts.
+template <bool Texts>
+struct TextState {
+    explicit TextState(std::size_t depth) : stack(depth), top(stack.Base()) {}
+    Stack<TextRef, 16> stack;
+    TextRef* top;
+    std::string building;
+    std::forward_list<std::string> joined;
+};
+template <>
+struct TextState<false> {
+    explicit TextState(std::size_t) {}
+};
+
+[[noreturn]] inline void Unreachable() {
+#if defined(__GNUC__)
+    __builtin_unreachable();
+#elif defined(_MSC_VER)
+    __assume(0);
+#endif
+}
+
+} // namespace machine
+
+#define CEXPR_EVAL_READ_NUMBER(INTO, INDEX, OPERAND)                                               \
+    if constexpr (Access::kChecked) {                                                              \
+        Held held = Held::Nothing;                                                                 \
+        if (!access.source.Number(INDEX, INTO, held)) {                                            \
+            return VariableFailed(data, ip, OPERAND, INDEX, held, Kind::Number, access.source);    \
+        }                                                                                          \
+    } else {                                                                                       \
+        INTO = access.Number(INDEX);                                                               \
+    }
+#define CEXPR_EVAL_READ_TEXT(INTO, INDEX, OPERAND)                                                 \
+    if constexpr (Access::kChecked) {                                                              \
+        Held held = Held::Nothing;                                                                 \
+        if (!access.source.Text(INDEX, INTO, held)) {                                              \
+            return VariableFailed(data, ip, OPERAND, INDEX, held, Kind::Text, access.source);      \
+        }                                                                                          \
+    } else {                                                                                       \
+        INTO = access.Text(INDEX);                                                                 \
+    }
+#define CEXPR_EVAL_ARITHMETIC_STEP(NAME, LEFT, RIGHT)                                              \
+    if (!Arithmetic(Binary::NAME, LEFT, RIGHT, x)) {                                               \
+        return DivisionFailed(data, ip, Binary::NAME, RIGHT);                                      \
+    }
+#define CEXPR_EVAL_COMPARISON_STEP(NAME, LEFT, RIGHT) t = Compare(Binary::NAME, LEFT, RIGHT);
+// The seven forms of one operator on numbers; STEP computes it from two operands.
+#define CEXPR_EVAL_NUMERIC_CASES(NAME, STEP)                                                       \
+    case Op::NAME##VK: {                                                                           \
+        double left;                                                                               \
+        CEXPR_EVAL_READ_NUMBER(left, in.a, Operand::A)                                             \
+        STEP(NAME, left, in.k)                                                                     \
+        break;                                                                                     \
+    }                                                                                              \
+    case Op::NAME##KV: {                                                                           \
+        double right;                                                                              \
+        CEXPR_EVAL_READ_NUMBER(right, in.a, Operand::A)                                            \
+        STEP(NAME, in.k, right)                                                                    \
+        break;                                                                                     \
+    }                                                                                              \
+    case Op::NAME##VV: {                                                                           \
+        double left;                                                                               \
+        double right;                                                                              \
+        CEXPR_EVAL_READ_NUMBER(left, in.a, Operand::A)                                             \
+        CEXPR_EVAL_READ_NUMBER(right, static_cast<std::uint32_t>(in.b), Operand::B)                \
+        STEP(NAME, left, right)                                                                    \
+        break;                                                                                     \
+    }                                                                                              \
+    case Op::NAME##XK:                                                                             \
+        STEP(NAME, x, in.k)                                                                        \
+        break;                                                                                     \
+    case Op::NAME##XV: {                                                                           \
+        double right;                                                                              \
+        CEXPR_EVAL_READ_NUMBER(right, in.a, Operand::A)                                            \
+        STEP(NAME, x, right)                                                                       \
+        break;                                                                                     \
+    }                                                                                              \
+    case Op::NAME##KX:                                                                             \
+        STEP(NAME, in.k, x)                                                                        \
+        break;                                                                                     \
+    case Op::NAME##SX:                                                                             \
+        --s;                                                                                       \
+        STEP(NAME, s->x, x)                                                                        \
+        break;
+#define CEXPR_EVAL_ARITHMETIC_CASES(NAME, TOKEN)                                                   \
+    CEXPR_EVAL_NUMERIC_CASES(NAME, CEXPR_EVAL_ARITHMETIC_STEP)
+#define CEXPR_EVAL_COMPARISON_CASES(NAME, TOKEN)                                                   \
+    CEXPR_EVAL_NUMERIC_CASES(NAME, CEXPR_EVAL_COMPARISON_STEP)
+#define CEXPR_EVAL_FUSED_CASES(LOGICAL, COMPARISON)                                                \
+    case Op::LOGICAL##COMPARISON##VK: {                                                            \
+        double left;                                                                               \
+        CEXPR_EVAL_READ_NUMBER(left, in.a, Operand::A)                                             \
+        t = Logical(Binary::LOGICAL, t, Compare(Binary::COMPARISON, left, in.k));                  \
+        break;                                                                                     \
+    }                                                                                              \
+    case Op::LOGICAL##COMPARISON##KV: {                                                            \
+        double right;                                                                              \
+        CEXPR_EVAL_READ_NUMBER(right, in.a, Operand::A)                                            \
+        t = Logical(Binary::LOGICAL, t, Compare(Binary::COMPARISON, in.k, right));                 \
+        break;                                                                                     \
+    }                                                                                              \
+    case Op::LOGICAL##COMPARISON##VV: {                                                            \
+        double left;                                                                               \
+        double right;                                                                              \
+        CEXPR_EVAL_READ_NUMBER(left, in.a, Operand::A)                                             \
+        CEXPR_EVAL_READ_NUMBER(right, static_cast<std::uint32_t>(in.b), Operand::B)                \
+        t = Logical(Binary::LOGICAL, t, Compare(Binary::COMPARISON, left, right));                 \
+        break;                                                                                     \
+    }
+#define CEXPR_EVAL_LOGICAL_CASES(NAME, TOKEN)                                                      \
+    case Op::NAME##TK:                                                                             \
+        t = Logical(Binary::NAME, t, in.a);                                                        \
+        break;                                                                                     \
+    case Op::NAME##KT:                                                                             \
+        t = Logical(Binary::NAME, in.a, t);                                                        \
+        break;                                                                                     \
+    case Op::NAME##ST:                                                                             \
+        --s;                                                                                       \
+        t = Logical(Binary::NAME, s->t, t);                                                        \
+        break;                                                                                     \
+        CEXPR_EVAL_FUSED_CASES(NAME, Equ)                                                          \
+        CEXPR_EVAL_FUSED_CASES(NAME, Diff)                                                         \
+        CEXPR_EVAL_FUSED_CASES(NAME, Gt)                                                           \
+        CEXPR_EVAL_FUSED_CASES(NAME, Lt)                                                           \
+        CEXPR_EVAL_FUSED_CASES(NAME, Le)                                                           \
+        CEXPR_EVAL_FUSED_CASES(NAME, Ge)
+// A text operand (TAG, INDEX) into INTO: a text of the program or a variable; a stack operand is
+// popped by the caller.
+#define CEXPR_EVAL_TEXT_OPERAND(INTO, TAG, INDEX, OPERAND)                                         \
+    if ((TAG) == kTextConstant) {                                                                  \
+        INTO = data.texts[INDEX];                                                                  \
+    } else if ((TAG) == kTextVariable) {                                                           \
+        CEXPR_EVAL_READ_TEXT(INTO, INDEX, OPERAND)                                                 \
+    }
+#define CEXPR_EVAL_TEXT_COMPARISON_CASES(NAME, TOKEN)                                              \
+    case Op::Text##NAME:                                                                           \
+        if constexpr (Texts) {                                                                     \
+            TextRef left{};                                                                        \
+            TextRef right{};                                                                       \
+            const TextTag leftTag = LeftTag(in.tags);                                              \
+            const TextTag rightTag = RightTag(in.tags);                                            \
+            if (rightTag == kTextStack) {                                                          \
+                right = *--text.top;                                                               \
+            }                                                                                      \
+            if (leftTag == kTextStack) {                                                           \
+                left = *--text.top;                                                                \
+            }                                                                                      \
+            CEXPR_EVAL_TEXT_OPERAND(left, leftTag, in.a, Operand::A)                               \
+            CEXPR_EVAL_TEXT_OPERAND(right, rightTag, static_cast<std::uint32_t>(in.b), Operand::B) \
+            t = CompareTexts(Binary::NAME, left.View(), right.View());                             \
+        } else {                                                                                   \
+            machine::Unreachable();                                                                \
+        }                                                                                          \
+        break;
+
+template <class Access, bool Texts>
+Result<Value> Run(const Program::Data& data, Access& access) {
+    machine::Stack<machine::Slot, 32> values(data.valueDepth);
+    machine::TextState<Texts> text(data.textDepth);
+    machine::Slot* s = values.Base(); // one past the top
+    double x = 0;
+    unsigned t = 0;
+    for (const Instruction* ip = data.code;; ++ip) {
+        const Instruction& in = *ip;
+        switch (in.op) {
+        case Op::LoadK:
+            x = in.k;
+            break;
+        case Op::LoadV:
+            CEXPR_EVAL_READ_NUMBER(x, in.a, Operand::A)
+            break;
+        case Op::LoadT:
+            t = in.a;
+            break;
+        case Op::PushX:
+            (s++)->x = x;
+            break;
+        case Op::PushT:
+            (s++)->t = t;
+            break;
+        case Op::PushV:
+            CEXPR_EVAL_READ_NUMBER(s->x, in.a, Operand::A)
+            ++s;
+            break;
+        case Op::Not:
+            t ^= 1;
+            break;
+            CEXPR_EVAL_ARITHMETIC(CEXPR_EVAL_ARITHMETIC_CASES)
+            CEXPR_EVAL_COMPARISONS(CEXPR_EVAL_COMPARISON_CASES)
+            CEXPR_EVAL_LOGICAL(CEXPR_EVAL_LOGICAL_CASES)
+            CEXPR_EVAL_COMPARISONS(CEXPR_EVAL_TEXT_COMPARISON_CASES)
+        case Op::PushText:
+            if constexpr (Texts) {
+                TextRef operand{};
+                CEXPR_EVAL_TEXT_OPERAND(operand, LeftTag(in.tags), in.a, Operand::A)
+                *text.top++ = operand;
+            } else {
+                machine::Unreachable();
+            }
+            break;
+        case Op::JoinBegin:
+            if constexpr (Texts) {
+                text.building.clear();
+            } else {
+                machine::Unreachable();
+            }
+            break;
+        case Op::JoinText:
+            if constexpr (Texts) {
+                TextRef operand{};
+                CEXPR_EVAL_TEXT_OPERAND(operand, LeftTag(in.tags), in.a, Operand::A)
+                text.building.append(operand.data, operand.size);
+            } else {
+                machine::Unreachable();
+            }
+            break;
+        case Op::JoinNumber:
+            if constexpr (Texts) {
+                if (std::isnan(x)) {
+                    return Failed(data, ip, Failure::NotANumber, kJoinedNotANumberMessage);
+                }
+                AppendNumber(text.building, x);
+            } else {
+                machine::Unreachable();
+            }
+            break;
+        case Op::JoinNumberLater:
+            if constexpr (Texts) {
+                AppendNumber(text.building, x);
+                (s++)->x = x;
+            } else {
+                machine::Unreachable();
+            }
+            break;
+        case Op::JoinCheck:
+            if constexpr (Texts) {
+                if (std::isnan((--s)->x)) {
+                    return Failed(data, ip, Failure::NotANumber, kJoinedNotANumberMessage);
+                }
+            } else {
+                machine::Unreachable();
+            }
+            break;
+        case Op::JoinEnd:
+            if constexpr (Texts) {
+                text.joined.push_front(std::move(text.building));
+                text.building = std::string();
+                *text.top++ = {text.joined.front().data(), text.joined.front().size()};
+            } else {
+                machine::Unreachable();
+            }
+            break;
+        case Op::Fail:
+            return KnownFailed(data, ip);
+        case Op::EndNumber:
+            if (std::isnan(x)) {
+                return Failed(data, ip, Failure::NotANumber, kNotANumberMessage);
+            }
+            return Result<Value>(std::in_place, x);
+        case Op::EndTruth:
+            return Result<Value>(std::in_place, t != 0);
+        case Op::EndText:
+            if constexpr (Texts) {
+                const TextTag tag = LeftTag(in.tags);
+                if (tag == kTextStack) {
+                    const TextRef top = *--text.top;
+                    // The text joined last is given away rather than copied.
+                    if (!text.joined.empty() && top.data == text.joined.front().data()) {
+                        return Result<Value>(std::in_place, std::move(text.joined.front()));
+                    }
+                    return Result<Value>(std::in_place, top.View());
+                }
+                TextRef operand{};
+                CEXPR_EVAL_TEXT_OPERAND(operand, tag, in.a, Operand::A)
+                return Result<Value>(std::in_place, operand.View());
+            } else {
+                machine::Unreachable();
+            }
+        case Op::Count:
+            machine::Unreachable();
+        }
+    }
+}
+
+#undef CEXPR_EVAL_TEXT_COMPARISON_CASES
+#undef CEXPR_EVAL_TEXT_OPERAND
+#undef CEXPR_EVAL_LOGICAL_CASES
+#undef CEXPR_EVAL_FUSED_CASES
+#undef CEXPR_EVAL_COMPARISON_CASES
+#undef CEXPR_EVAL_ARITHMETIC_CASES
+#undef CEXPR_EVAL_NUMERIC_CASES
+#undef CEXPR_EVAL_COMPARISON_STEP
+#undef CEXPR_EVAL_ARITHMETIC_STEP
+#undef CEXPR_EVAL_READ_TEXT
+#undef CEXPR_EVAL_READ_NUMBER
+
+} // namespace cexpr_eval
+
+#endif
