@@ -49,7 +49,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -274,7 +275,125 @@ private:
 // Variables by full name, prefix included ("LVF_speed"). A numeric prefix (LVF_, GVF_, LBB_,
 // GBB_) needs a number and a text prefix (LBT_, GBT_) a text; any other value fails as WrongKind
 // where the variable is used.
-using Variables = std::map<std::string, Value, std::less<>>;
+//
+// A hash table with a map's interface: construction from a braced list of {name, value} pairs
+// (a name given twice keeps its first value, as std::map does), find, at, operator[], emplace,
+// insert_or_assign, erase, count, contains, size and iteration over std::pair<const std::string,
+// Value> entries in no particular order. A program keeps the hashes of its variables' names, so
+// that an evaluation finds each variable with one probe of the table, or a few.
+class CEXPR_EVAL_API Variables {
+public:
+    using value_type = std::pair<const std::string, Value>;
+
+    template <bool Const>
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Variables::value_type;
+        using difference_type = std::ptrdiff_t;
+        using pointer = std::conditional_t<Const, const value_type*, value_type*>;
+        using reference = std::conditional_t<Const, const value_type&, value_type&>;
+
+        Iterator() = default;
+        // An iterator converts to a const_iterator.
+        template <bool C = Const, std::enable_if_t<C, int> = 0>
+        Iterator(const Iterator<false>& other) : m_At(other.m_At) {}
+        reference operator*() const { return **m_At; }
+        pointer operator->() const { return m_At->get(); }
+        Iterator& operator++() {
+            ++m_At;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++m_At;
+            return before;
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.m_At == b.m_At; }
+        friend bool operator!=(const Iterator& a, const Iterator& b) { return a.m_At != b.m_At; }
+
+    private:
+        friend class Variables;
+        friend class Iterator<!Const>;
+        using Base = std::conditional_t<Const, const std::unique_ptr<value_type>*,
+                                        std::unique_ptr<value_type>*>;
+        explicit Iterator(Base at) : m_At(at) {}
+        Base m_At = nullptr;
+    };
+    using iterator = Iterator<false>;
+    using const_iterator = Iterator<true>;
+
+    Variables() noexcept = default;
+    Variables(std::initializer_list<value_type> entries);
+    Variables(const Variables& other);
+    Variables(Variables&& other) noexcept = default;
+    Variables& operator=(const Variables& other);
+    Variables& operator=(Variables&& other) noexcept = default;
+    ~Variables() = default;
+
+    std::size_t size() const noexcept { return m_Entries.size(); }
+    bool empty() const noexcept { return m_Entries.empty(); }
+    iterator begin() noexcept { return iterator(m_Entries.data()); }
+    iterator end() noexcept { return iterator(m_Entries.data() + m_Entries.size()); }
+    const_iterator begin() const noexcept { return const_iterator(m_Entries.data()); }
+    const_iterator end() const noexcept {
+        return const_iterator(m_Entries.data() + m_Entries.size());
+    }
+
+    iterator find(std::string_view name) noexcept;
+    const_iterator find(std::string_view name) const noexcept;
+    bool contains(std::string_view name) const noexcept { return find(name) != end(); }
+    std::size_t count(std::string_view name) const noexcept { return contains(name) ? 1 : 0; }
+    // Throw std::out_of_range when there is no variable of that name.
+    Value& at(std::string_view name);
+    const Value& at(std::string_view name) const;
+    // The value of the name, a new number 0 when there was none.
+    Value& operator[](std::string_view name);
+    // Adds the variable unless the name is there already, which keeps its value; true when added.
+    std::pair<iterator, bool> emplace(std::string name, Value value);
+    // Adds the variable, or replaces the value of the name; true when added.
+    std::pair<iterator, bool> insert_or_assign(std::string name, Value value);
+    // The number of variables removed (0 or 1). Iterators to other variables may then point
+    // elsewhere, as after an insertion.
+    std::size_t erase(std::string_view name);
+    void clear() noexcept;
+
+    // The hash under which a name is kept.
+    static std::uint64_t Hash(std::string_view name) noexcept;
+
+private:
+    friend struct detail::Reader;
+    // A slot of the table: the entry's index plus one (0 for a free slot) and the high half of
+    // the name's hash, which rules most other names out without reading the entry.
+    struct Slot {
+        std::uint32_t entry;
+        std::uint32_t hash;
+    };
+    static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
+    // The index of the entry of the name with that hash, or kNotFound.
+    std::size_t Probe(std::string_view name, std::uint64_t hash) const noexcept {
+        if (m_Slots.empty()) {
+            return kNotFound;
+        }
+        const std::size_t mask = m_Slots.size() - 1;
+        const auto high = static_cast<std::uint32_t>(hash >> 32);
+        for (std::size_t i = static_cast<std::size_t>(hash) & mask;; i = (i + 1) & mask) {
+            const Slot slot = m_Slots[i];
+            if (slot.entry == 0) {
+                return kNotFound;
+            }
+            if (slot.hash == high && m_Entries[slot.entry - 1]->first == name) {
+                return slot.entry - 1;
+            }
+        }
+    }
+    std::pair<iterator, bool> Insert(std::string name, Value value, bool replace);
+    void Rehash(std::size_t slots);
+
+    std::vector<std::unique_ptr<value_type>> m_Entries;
+    std::vector<std::uint64_t> m_Hashes; // of each entry's name
+    std::vector<Slot> m_Slots;           // a power of two, at least twice the entries
+};
 // A host's own store: called with the full name each time the evaluation uses a variable;
 // nothing means unknown. What it throws passes through Evaluate. An empty resolver knows no
 // variable: an evaluation that needs one fails as UnknownVariable.

@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <forward_list>
 #include <memory>
 #include <string>
@@ -87,19 +88,85 @@ private:
     T* m_Base = m_Frame;
 };
 
-// The text stack and the texts joined during one run; nothing for a program without texts.
+// The text stack and the texts joined during one run; nothing for a program without texts. A
+// joined text is written into a buffer in the frame while the buffer has room (the joins of most
+// conditions are short), otherwise into a heap text of its own. Joins never nest: a join's pieces
+// are leaves and numbers.
 template <bool Texts>
-struct TextState {
-    explicit TextState(std::size_t depth) : stack(depth), top(stack.Base()) {}
-    Stack<TextRef, 16> stack;
+class TextState {
+public:
+    explicit TextState(std::size_t depth) : m_Stack(depth), top(m_Stack.Base()) {}
+
+    void Begin() {
+        m_Start = m_Used;
+        m_OnHeap = false;
+    }
+    void Append(const char* data, std::size_t size) {
+        if (!m_OnHeap && size <= kFrameBytes - m_Used) {
+            if (size != 0) {
+                std::memcpy(m_Frame + m_Used, data, size);
+            }
+            m_Used += size;
+            return;
+        }
+        if (!m_OnHeap) {
+            // What the text holds so far moves to the heap, and the frame gives its room back.
+            m_Building.assign(m_Frame + m_Start, m_Used - m_Start);
+            m_Used = m_Start;
+            m_OnHeap = true;
+        }
+        m_Building.append(data, size);
+    }
+    void AppendNumber(double number) {
+        char written[kNumberBytes];
+        Append(written, WriteNumber(number, written));
+    }
+    TextRef End() {
+        if (!m_OnHeap) {
+            return {m_Frame + m_Start, m_Used - m_Start};
+        }
+        m_Joined.push_front(std::move(m_Building));
+        m_Building = std::string();
+        return {m_Joined.front().data(), m_Joined.front().size()};
+    }
+    // The text a value is made of: the heap text joined last is given away rather than copied.
+    Value Take(TextRef text) {
+        if (!m_Joined.empty() && text.data == m_Joined.front().data()) {
+            return Value(std::move(m_Joined.front()));
+        }
+        return Value(text.View());
+    }
+
+private:
+    static constexpr std::size_t kFrameBytes = 256;
+    Stack<TextRef, 16> m_Stack;
+
+public:
     TextRef* top;
-    std::string building;
-    std::forward_list<std::string> joined;
+
+private:
+    std::size_t m_Used = 0;
+    std::size_t m_Start = 0;
+    bool m_OnHeap = false;
+    std::string m_Building;
+    std::forward_list<std::string> m_Joined;
+    char m_Frame[kFrameBytes];
 };
 template <>
-struct TextState<false> {
+class TextState<false> {
+public:
     explicit TextState(std::size_t) {}
 };
+
+// Texts compared as bytes; equality needs no comparison of unequal lengths.
+inline unsigned CompareTextRefs(Binary op, TextRef left, TextRef right) {
+    if (op == Binary::Equ || op == Binary::Diff) {
+        const bool equal = left.size == right.size &&
+                           (left.size == 0 || std::memcmp(left.data, right.data, left.size) == 0);
+        return op == Binary::Equ ? equal : !equal;
+    }
+    return CompareTexts(op, left.View(), right.View());
+}
 
 [[noreturn]] inline void Unreachable() {
 #if defined(__GNUC__)
@@ -237,14 +304,16 @@ struct TextState<false> {
             }                                                                                      \
             CEXPR_EVAL_TEXT_OPERAND(left, leftTag, in.a, Operand::A)                               \
             CEXPR_EVAL_TEXT_OPERAND(right, rightTag, static_cast<std::uint32_t>(in.b), Operand::B) \
-            t = CompareTexts(Binary::NAME, left.View(), right.View());                             \
+            t = machine::CompareTextRefs(Binary::NAME, left, right);                               \
         } else {                                                                                   \
             machine::Unreachable();                                                                \
         }                                                                                          \
         break;
 
 template <class Access, bool Texts>
-Result<Value> Run(const Program::Data& data, Access& access) {
+Result<Value> Run(const Program::Data& data, const Access& given) {
+    // A copy in locals, which the stores to the stacks cannot alias.
+    const Access access = given;
     machine::Stack<machine::Slot, 32> values(data.valueDepth);
     machine::TextState<Texts> text(data.textDepth);
     machine::Slot* s = values.Base(); // one past the top
@@ -252,6 +321,10 @@ Result<Value> Run(const Program::Data& data, Access& access) {
     unsigned t = 0;
     for (const Instruction* ip = data.code;; ++ip) {
         const Instruction& in = *ip;
+        // Every code is an instruction's: the switch needs no test of its range.
+        if (static_cast<unsigned>(in.op) >= static_cast<unsigned>(Op::Count)) {
+            machine::Unreachable();
+        }
         switch (in.op) {
         case Op::LoadK:
             x = in.k;
@@ -290,7 +363,7 @@ Result<Value> Run(const Program::Data& data, Access& access) {
             break;
         case Op::JoinBegin:
             if constexpr (Texts) {
-                text.building.clear();
+                text.Begin();
             } else {
                 machine::Unreachable();
             }
@@ -299,7 +372,7 @@ Result<Value> Run(const Program::Data& data, Access& access) {
             if constexpr (Texts) {
                 TextRef operand{};
                 CEXPR_EVAL_TEXT_OPERAND(operand, LeftTag(in.tags), in.a, Operand::A)
-                text.building.append(operand.data, operand.size);
+                text.Append(operand.data, operand.size);
             } else {
                 machine::Unreachable();
             }
@@ -309,14 +382,14 @@ Result<Value> Run(const Program::Data& data, Access& access) {
                 if (std::isnan(x)) {
                     return Failed(data, ip, Failure::NotANumber, kJoinedNotANumberMessage);
                 }
-                AppendNumber(text.building, x);
+                text.AppendNumber(x);
             } else {
                 machine::Unreachable();
             }
             break;
         case Op::JoinNumberLater:
             if constexpr (Texts) {
-                AppendNumber(text.building, x);
+                text.AppendNumber(x);
                 (s++)->x = x;
             } else {
                 machine::Unreachable();
@@ -333,9 +406,7 @@ Result<Value> Run(const Program::Data& data, Access& access) {
             break;
         case Op::JoinEnd:
             if constexpr (Texts) {
-                text.joined.push_front(std::move(text.building));
-                text.building = std::string();
-                *text.top++ = {text.joined.front().data(), text.joined.front().size()};
+                *text.top++ = text.End();
             } else {
                 machine::Unreachable();
             }
@@ -353,12 +424,7 @@ Result<Value> Run(const Program::Data& data, Access& access) {
             if constexpr (Texts) {
                 const TextTag tag = LeftTag(in.tags);
                 if (tag == kTextStack) {
-                    const TextRef top = *--text.top;
-                    // The text joined last is given away rather than copied.
-                    if (!text.joined.empty() && top.data == text.joined.front().data()) {
-                        return Result<Value>(std::in_place, std::move(text.joined.front()));
-                    }
-                    return Result<Value>(std::in_place, top.View());
+                    return Result<Value>(text.Take(*--text.top));
                 }
                 TextRef operand{};
                 CEXPR_EVAL_TEXT_OPERAND(operand, tag, in.a, Operand::A)

@@ -284,8 +284,7 @@ Result<Value> Program::Evaluate(const cexpr_eval::Variables& variables) const {
     }
     bool fit = true;
     for (std::size_t i = 0; i < count; ++i) {
-        const auto found = variables.find(data.variables[i].name);
-        values[i] = found == variables.end() ? nullptr : &found->second;
+        values[i] = Reader::Find(variables, data.variables[i].name, data.hashes[i]);
         fit = fit && values[i] != nullptr && Reader::KindOf(*values[i]) == data.variables[i].kind;
     }
     if (fit) {

@@ -24,7 +24,9 @@ const Program::Data* PackProgram(const Tree& tree, const Code& code,
     for (const TreeText& t : code.texts) {
         bytes += t.size;
     }
-    const std::size_t codeAt = Aligned(sizeof(Program::Data), alignof(Instruction));
+    const std::size_t hashesAt = Aligned(sizeof(Program::Data), alignof(std::uint64_t));
+    const std::size_t codeAt =
+        Aligned(hashesAt + report.variables.size() * sizeof(std::uint64_t), alignof(Instruction));
     const std::size_t textsAt =
         Aligned(codeAt + code.code.size() * sizeof(Instruction), alignof(TextRef));
     const std::size_t failuresAt =
@@ -52,6 +54,10 @@ const Program::Data* PackProgram(const Tree& tree, const Code& code,
         throw;
     }
 
+    auto* const hashes = reinterpret_cast<std::uint64_t*>(block + hashesAt);
+    for (std::size_t i = 0; i < data->variables.size(); ++i) {
+        hashes[i] = Variables::Hash(data->variables[i].name);
+    }
     auto* const instructions = reinterpret_cast<Instruction*>(block + codeAt);
     std::memcpy(instructions, code.code.data(), code.code.size() * sizeof(Instruction));
     auto* const sites = reinterpret_cast<Site*>(block + sitesAt);
@@ -82,6 +88,7 @@ const Program::Data* PackProgram(const Tree& tree, const Code& code,
     data->texts = texts;
     data->failures = failure;
     data->spans = spans;
+    data->hashes = hashes;
     data->codeSize = code.code.size();
     data->tokenCount = report.tokens.size();
     data->valueDepth = code.valueDepth;

@@ -50,6 +50,8 @@ struct Program::Data {
     const TextRef* texts = nullptr;
     const KnownFailure* failures = nullptr;
     const Span* spans = nullptr; // one per token of the text
+    // The hash of each variable's name, under which a Variables table keeps it.
+    const std::uint64_t* hashes = nullptr;
     std::size_t codeSize = 0;
     std::size_t tokenCount = 0;
     // The most values and texts the stacks hold at once.

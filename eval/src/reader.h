@@ -20,6 +20,11 @@ struct Reader {
     static const TextView* Texts(const Bindings& b) { return b.m_Texts; }
     static const std::uint8_t* Held(const Bindings& b) { return b.m_Held; }
     static const Program::Data& DataOf(const Program& p) { return *p.m_Data; }
+    // The value of the name with that hash in the table, or null.
+    static const Value* Find(const Variables& v, std::string_view name, std::uint64_t hash) {
+        const std::size_t at = v.Probe(name, hash);
+        return at == Variables::kNotFound ? nullptr : &v.m_Entries[at]->second;
+    }
 };
 
 } // namespace cexpr_eval::detail

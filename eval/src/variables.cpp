@@ -1,0 +1,163 @@
+// The variables' table: entries in a vector (each on the heap, so that the table can move them
+// without moving the names and values), found through open addressing with linear probing in a
+// table of slots at least twice as large as the entries. Removing an entry moves the last entry
+// into its place and shifts the slots after it back, so that no slot is ever left marked.
+//
+// SPDX-License-Identifier: MIT
+#include <cexpr_eval.h>
+
+#include <stdexcept>
+
+namespace cexpr_eval {
+
+std::uint64_t Variables::Hash(std::string_view name) noexcept {
+    // FNV-1a, then a final mix so that the low bits, which pick the slot, depend on every byte.
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const char c : name) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    }
+    hash ^= hash >> 29;
+    hash *= 0xbf58476d1ce4e5b9ull;
+    hash ^= hash >> 32;
+    return hash;
+}
+
+Variables::Variables(std::initializer_list<value_type> entries) {
+    for (const value_type& entry : entries) {
+        emplace(entry.first, entry.second);
+    }
+}
+
+Variables::Variables(const Variables& other) : m_Hashes(other.m_Hashes), m_Slots(other.m_Slots) {
+    m_Entries.reserve(other.m_Entries.size());
+    for (const auto& entry : other.m_Entries) {
+        m_Entries.push_back(std::make_unique<value_type>(*entry));
+    }
+}
+
+Variables& Variables::operator=(const Variables& other) {
+    if (this != &other) {
+        Variables copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+Variables::iterator Variables::find(std::string_view name) noexcept {
+    const std::size_t at = Probe(name, Hash(name));
+    return at == kNotFound ? end() : iterator(m_Entries.data() + at);
+}
+
+Variables::const_iterator Variables::find(std::string_view name) const noexcept {
+    const std::size_t at = Probe(name, Hash(name));
+    return at == kNotFound ? end() : const_iterator(m_Entries.data() + at);
+}
+
+Value& Variables::at(std::string_view name) {
+    const std::size_t at = Probe(name, Hash(name));
+    if (at == kNotFound) {
+        throw std::out_of_range("cexpr_eval::Variables: no variable " + std::string(name));
+    }
+    return m_Entries[at]->second;
+}
+
+const Value& Variables::at(std::string_view name) const {
+    return const_cast<Variables&>(*this).at(name);
+}
+
+Value& Variables::operator[](std::string_view name) {
+    return Insert(std::string(name), Value(), false).first->second;
+}
+
+std::pair<Variables::iterator, bool> Variables::emplace(std::string name, Value value) {
+    return Insert(std::move(name), std::move(value), false);
+}
+
+std::pair<Variables::iterator, bool> Variables::insert_or_assign(std::string name, Value value) {
+    return Insert(std::move(name), std::move(value), true);
+}
+
+std::pair<Variables::iterator, bool> Variables::Insert(std::string name, Value value,
+                                                       bool replace) {
+    const std::uint64_t hash = Hash(name);
+    const std::size_t at = Probe(name, hash);
+    if (at != kNotFound) {
+        if (replace) {
+            m_Entries[at]->second = std::move(value);
+        }
+        return {iterator(m_Entries.data() + at), false};
+    }
+    if (2 * (m_Entries.size() + 1) > m_Slots.size()) {
+        Rehash(m_Slots.empty() ? 16 : 2 * m_Slots.size());
+    }
+    m_Entries.push_back(std::make_unique<value_type>(std::move(name), std::move(value)));
+    m_Hashes.push_back(hash);
+    const std::size_t mask = m_Slots.size() - 1;
+    std::size_t i = static_cast<std::size_t>(hash) & mask;
+    while (m_Slots[i].entry != 0) {
+        i = (i + 1) & mask;
+    }
+    m_Slots[i] = {static_cast<std::uint32_t>(m_Entries.size()),
+                  static_cast<std::uint32_t>(hash >> 32)};
+    return {iterator(m_Entries.data() + m_Entries.size() - 1), true};
+}
+
+void Variables::Rehash(std::size_t slots) {
+    std::vector<Slot> table(slots, Slot{0, 0});
+    const std::size_t mask = slots - 1;
+    for (std::size_t e = 0; e < m_Entries.size(); ++e) {
+        std::size_t i = static_cast<std::size_t>(m_Hashes[e]) & mask;
+        while (table[i].entry != 0) {
+            i = (i + 1) & mask;
+        }
+        table[i] = {static_cast<std::uint32_t>(e + 1),
+                    static_cast<std::uint32_t>(m_Hashes[e] >> 32)};
+    }
+    m_Slots.swap(table);
+}
+
+std::size_t Variables::erase(std::string_view name) {
+    const std::uint64_t hash = Hash(name);
+    const std::size_t at = Probe(name, hash);
+    if (at == kNotFound) {
+        return 0;
+    }
+    const std::size_t mask = m_Slots.size() - 1;
+    // The slot of the entry, then the slots after it moved back where their probe allows.
+    std::size_t hole = static_cast<std::size_t>(hash) & mask;
+    while (m_Slots[hole].entry != at + 1) {
+        hole = (hole + 1) & mask;
+    }
+    for (std::size_t i = (hole + 1) & mask; m_Slots[i].entry != 0; i = (i + 1) & mask) {
+        const std::size_t home = static_cast<std::size_t>(m_Hashes[m_Slots[i].entry - 1]) & mask;
+        // The entry at i may fill the hole when its home is not in (hole, i], cyclically.
+        const bool stays = hole <= i ? (home > hole && home <= i) : (home > hole || home <= i);
+        if (!stays) {
+            m_Slots[hole] = m_Slots[i];
+            hole = i;
+        }
+    }
+    m_Slots[hole] = {0, 0};
+    // The last entry takes the removed one's place in the vector.
+    const std::size_t last = m_Entries.size() - 1;
+    if (at != last) {
+        std::size_t i = static_cast<std::size_t>(m_Hashes[last]) & mask;
+        while (m_Slots[i].entry != last + 1) {
+            i = (i + 1) & mask;
+        }
+        m_Slots[i].entry = static_cast<std::uint32_t>(at + 1);
+        m_Entries[at] = std::move(m_Entries[last]);
+        m_Hashes[at] = m_Hashes[last];
+    }
+    m_Entries.pop_back();
+    m_Hashes.pop_back();
+    return 1;
+}
+
+void Variables::clear() noexcept {
+    m_Entries.clear();
+    m_Hashes.clear();
+    m_Slots.clear();
+}
+
+} // namespace cexpr_eval
