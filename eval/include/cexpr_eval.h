@@ -422,8 +422,8 @@ public:
     ~Program();
 
     // The variables the text uses, each once, in order of first use (the token read past a
-    // complete expression does not count).
-    const std::vector<Variable>& Variables() const noexcept;
+    // complete expression does not count). Made on the first call (std::bad_alloc may leave it).
+    const std::vector<Variable>& Variables() const;
 
     // With no variables at all.
     Result<Value> Evaluate() const;

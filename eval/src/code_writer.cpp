@@ -15,6 +15,7 @@ void Code::Clear() {
     code.clear();
     sites.clear();
     texts.clear();
+    tasks.clear();
     valueDepth = 0;
     textDepth = 0;
     usesTexts = false;
@@ -38,7 +39,7 @@ Site At(std::int32_t token, std::int32_t left = -1, std::int32_t right = -1,
 
 class Writer {
 public:
-    Writer(Tree& tree, Code& out) : m_Tree(tree), m_Out(out) {}
+    Writer(Tree& tree, Code& out) : m_Tree(tree), m_Out(out), m_Tasks(out.tasks) {}
 
     void Program() {
         if (!m_Tree.failed) {
@@ -62,11 +63,7 @@ public:
     }
 
 private:
-    struct Task {
-        std::uint32_t node;
-        std::uint32_t cursor;
-        std::uint8_t step;
-    };
+    using Task = CodeTask;
 
     void Result(std::uint32_t root) {
         const Node n = m_Tree.nodes[root];
@@ -420,7 +417,7 @@ private:
 
     Tree& m_Tree;
     Code& m_Out;
-    std::vector<Task> m_Tasks;
+    std::vector<Task>& m_Tasks;
     std::size_t m_Values = 0;
     std::size_t m_Texts = 0;
 };

@@ -19,6 +19,13 @@
 
 namespace cexpr_eval {
 
+// A node of the tree and how far its code has come, on the writer's stack.
+struct CodeTask {
+    std::uint32_t node;
+    std::uint32_t cursor;
+    std::uint8_t step;
+};
+
 struct Code {
     std::vector<Instruction> code;
     std::vector<Site> sites;
@@ -27,6 +34,8 @@ struct Code {
     std::size_t valueDepth = 0;
     std::size_t textDepth = 0;
     bool usesTexts = false;
+    // The writer's stack, kept so that the room is reused with the code's.
+    std::vector<CodeTask> tasks;
     void Clear();
 };
 

@@ -1,4 +1,7 @@
-// Compile: one run of the core's parse report, then the tree, the code and the block.
+// Compile: one run of the core's parse report, then the tree, the code and the block. The report,
+// the tree and the code are working storage, kept by each thread for its next compile, so that a
+// compile allocates little beyond the program's own block once the thread has compiled a text of
+// that size before.
 //
 // SPDX-License-Identifier: MIT
 #include "compiler.h"
@@ -9,6 +12,9 @@
 
 #include "report/names.h"
 #include "report/parse_report.h"
+
+#include <memory>
+#include <utility>
 
 namespace cexpr_eval {
 
@@ -29,19 +35,69 @@ Error SyntaxError(const C_Expr_ParseReport& report) {
     return error;
 }
 
+struct Workspace {
+    C_Expr_ParseReport report;
+    Tree tree;
+    Code code;
+    // Past this many tokens the workspace is given up after its compile rather than kept, so
+    // that what a thread holds between compiles stays small.
+    static constexpr std::size_t kKeptTokens = 4096;
+    bool Large() const { return report.tokens.capacity() > kKeptTokens; }
+};
+
+// The thread's kept workspace. Both are trivially destructible, so that they can still be read
+// while the thread's storage is torn down; the owner below frees the workspace then.
+thread_local Workspace* t_Kept = nullptr;
+thread_local bool t_Ended = false;
+
+struct KeptOwner {
+    KeptOwner() = default;
+    KeptOwner(const KeptOwner&) = delete;
+    KeptOwner& operator=(const KeptOwner&) = delete;
+    ~KeptOwner() {
+        delete t_Kept;
+        t_Kept = nullptr;
+        t_Ended = true;
+    }
+};
+
+// The workspace of one compile: the thread's kept one, or a new one; kept again afterwards.
+class Lease {
+public:
+    Lease() : m_Workspace(std::exchange(t_Kept, nullptr)) {
+        if (m_Workspace == nullptr) {
+            m_Workspace = std::make_unique<Workspace>();
+        }
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    ~Lease() {
+        if (t_Ended || t_Kept != nullptr || m_Workspace->Large()) {
+            return;
+        }
+        // Made on the thread's first kept workspace: frees it when the thread ends.
+        static thread_local KeptOwner owner;
+        (void)owner;
+        t_Kept = m_Workspace.release();
+    }
+    Workspace& operator*() { return *m_Workspace; }
+
+private:
+    std::unique_ptr<Workspace> m_Workspace;
+};
+
 } // namespace
 
 Result<Program> Compile(std::string_view text) {
-    C_Expr_ParseReport report;
-    C_Expr_ReportCheck(text, report, C_Expr_ReportTokens::Keep);
-    if (!report.Ok()) {
-        return SyntaxError(report);
+    Lease lease;
+    Workspace& w = *lease;
+    C_Expr_ReportCheck(text, w.report, C_Expr_ReportTokens::Keep);
+    if (!w.report.Ok()) {
+        return SyntaxError(w.report);
     }
-    Tree tree;
-    BuildTree(report, text, tree);
-    Code code;
-    WriteCode(tree, code);
-    return Program(PackProgram(tree, code, report, text));
+    BuildTree(w.report, text, w.tree);
+    WriteCode(w.tree, w.code);
+    return Program(PackProgram(w.tree, w.code, w.report, text));
 }
 
 } // namespace cexpr_eval

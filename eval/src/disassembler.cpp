@@ -135,7 +135,9 @@ public:
     }
 
 private:
-    std::string Name(std::uint32_t index) const { return m_Data.variables[index].name; }
+    std::string Name(std::uint32_t index) const {
+        return std::string(m_Data.variables[index].name.View());
+    }
 
     std::string Text(TextTag tag, std::uint32_t index) const {
         switch (tag) {

@@ -24,6 +24,11 @@ void Tree::Clear() {
     texts.clear();
     pool.clear();
     roots.clear();
+    pending.clear();
+    operands.clear();
+    if (!names.empty()) {
+        names.clear();
+    }
     failed = false;
     failure = Failure::LeftoverTokens;
     message.clear();
@@ -70,7 +75,8 @@ constexpr std::size_t kScannedVariables = 16;
 class Builder {
 public:
     Builder(const C_Expr_ParseReport& report, std::string_view text, Tree& tree)
-        : m_Report(report), m_Text(text), m_Tree(tree) {}
+        : m_Report(report), m_Text(text), m_Tree(tree), m_Operators(tree.pending),
+          m_Operands(tree.operands), m_Names(tree.names) {}
 
     void Run() {
         const std::size_t count = m_Report.tokenCount;
@@ -83,10 +89,7 @@ public:
     }
 
 private:
-    struct Pending {
-        C_Expr_Tokens token;
-        std::int32_t index;
-    };
+    using Pending = PendingOperator;
 
     const C_Expr_ReportedToken& TokenAt(std::int32_t index) const {
         return m_Report.tokens[static_cast<std::size_t>(index)];
@@ -210,8 +213,12 @@ private:
     std::uint32_t VariableIndex(std::string_view name) {
         const std::vector<C_Expr_ReportedVariable>& variables = m_Report.variables;
         if (variables.size() <= kScannedVariables) {
+            const auto size = static_cast<int>(name.size());
             for (std::size_t i = 0; i < variables.size(); ++i) {
-                if (C_Expr_ParseReport::Slice(m_Text, variables[i].name) == name) {
+                const C_Expr_Span span = variables[i].name;
+                // Most names differ in length; those are not compared.
+                if (span.end - span.start == size &&
+                    C_Expr_ParseReport::Slice(m_Text, span) == name) {
                     return static_cast<std::uint32_t>(i);
                 }
             }
@@ -409,9 +416,9 @@ private:
     const C_Expr_ParseReport& m_Report;
     std::string_view m_Text;
     Tree& m_Tree;
-    std::vector<Pending> m_Operators;
-    std::vector<std::uint32_t> m_Operands;
-    std::unordered_map<std::string_view, std::uint32_t> m_Names;
+    std::vector<Pending>& m_Operators;
+    std::vector<std::uint32_t>& m_Operands;
+    std::unordered_map<std::string_view, std::uint32_t>& m_Names;
     std::size_t m_OpenBrackets = 0;
     bool m_ExpectOperand = true;
 };

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace cexpr_eval {
@@ -69,6 +70,12 @@ struct Check {
     std::int32_t addToken;
 };
 
+// An operator waiting on the builder's stack.
+struct PendingOperator {
+    C_Expr_Tokens token;
+    std::int32_t index;
+};
+
 struct Tree {
     std::string_view source;
     std::vector<Node> nodes;
@@ -83,6 +90,12 @@ struct Tree {
     Failure failure = Failure::LeftoverTokens;
     std::string message;
     std::int32_t failToken = -1;
+
+    // The builder's stacks and its table of names, kept with the tree so that a tree reused for
+    // the next text reuses their room too.
+    std::vector<PendingOperator> pending;
+    std::vector<std::uint32_t> operands;
+    std::unordered_map<std::string_view, std::uint32_t> names;
 
     std::string_view Bytes(const TreeText& text) const {
         return text.pooled ? std::string_view(pool).substr(text.offset, text.size)

@@ -10,6 +10,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -29,6 +30,30 @@ bool HasWholePart(std::string_view digits) {
 }
 
 double ReadNumber(std::string_view digits) {
+    // Most numbers of a text are short: their digits make an integer below 2^53, which a double
+    // holds exactly, and dividing it by a power of ten that a double also holds exactly (up to
+    // 10^22) is one correctly rounded operation, the nearest double to the number.
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (digits.size() <= 16) {
+        std::uint64_t whole = 0;
+        std::size_t fraction = 0;
+        bool dot = false;
+        for (const char c : digits) {
+            if (c == '.') {
+                dot = true;
+            } else {
+                whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+                fraction += dot ? 1 : 0;
+            }
+        }
+        // Sixteen characters hold at most sixteen digits: below 10^16, over 2^53 only past
+        // 9007199254740992.
+        if (whole <= (std::uint64_t{1} << 53)) {
+            return static_cast<double>(whole) / kPowers[fraction];
+        }
+    }
     double number = 0;
     const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
     (void)ptr;

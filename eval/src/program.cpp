@@ -154,7 +154,7 @@ private:
         if (!m_Resolver) {
             return nullptr;
         }
-        std::optional<Value> value = m_Resolver(m_Data.variables[i].name);
+        std::optional<Value> value = m_Resolver(m_Data.variables[i].name.View());
         if (!value) {
             return nullptr;
         }
@@ -218,7 +218,7 @@ Error Failed(const Program::Data& data, const Instruction* ip, Failure failure,
 
 Error VariableFailed(const Program::Data& data, const Instruction* ip, Operand operand,
                      std::uint32_t index, Held held, Kind needed, const CheckedSource& source) {
-    const std::string& name = data.variables[index].name;
+    const std::string_view name = data.variables[index].name.View();
     Error error = held == Held::Nothing
                       ? Failed(data, ip, Failure::UnknownVariable,
                                UnknownVariableMessage(name) + source.UnknownNote())
@@ -263,8 +263,16 @@ Program::~Program() {
     }
 }
 
-const std::vector<Variable>& Program::Variables() const noexcept {
-    return m_Data->variables;
+const std::vector<Variable>& Program::Variables() const {
+    const Data& data = *m_Data;
+    std::call_once(data.listed, [&] {
+        data.list.reserve(data.variableCount);
+        for (std::size_t i = 0; i < data.variableCount; ++i) {
+            data.list.push_back(
+                {std::string(data.variables[i].name.View()), data.variables[i].kind});
+        }
+    });
+    return data.list;
 }
 
 Result<Value> Program::Evaluate() const {
@@ -274,7 +282,7 @@ Result<Value> Program::Evaluate() const {
 
 Result<Value> Program::Evaluate(const cexpr_eval::Variables& variables) const {
     const Data& data = *m_Data;
-    const std::size_t count = data.variables.size();
+    const std::size_t count = data.variableCount;
     const Value* frame[kFrameVariables];
     std::unique_ptr<const Value*[]> heap;
     const Value** values = frame;
@@ -284,7 +292,7 @@ Result<Value> Program::Evaluate(const cexpr_eval::Variables& variables) const {
     }
     bool fit = true;
     for (std::size_t i = 0; i < count; ++i) {
-        values[i] = Reader::Find(variables, data.variables[i].name, data.hashes[i]);
+        values[i] = Reader::Find(variables, data.variables[i].name.View(), data.variables[i].hash);
         fit = fit && values[i] != nullptr && Reader::KindOf(*values[i]) == data.variables[i].kind;
     }
     if (fit) {
@@ -296,7 +304,7 @@ Result<Value> Program::Evaluate(const cexpr_eval::Variables& variables) const {
 
 Result<Value> Program::Evaluate(const Value* values, std::size_t count) const {
     const Data& data = *m_Data;
-    const std::size_t needed = data.variables.size();
+    const std::size_t needed = data.variableCount;
     bool fit = count >= needed;
     for (std::size_t i = 0; fit && i < needed; ++i) {
         fit = Reader::KindOf(values[i]) == data.variables[i].kind;
@@ -325,7 +333,7 @@ Result<Value> Program::EvaluateWith(const Resolver& resolver) const {
 }
 
 Bindings::Bindings(const Program& program)
-    : m_Program(program), m_Count(program.Variables().size()), m_Unfit(m_Count) {
+    : m_Program(program), m_Count(program.m_Data->variableCount), m_Unfit(m_Count) {
     Allocate();
     std::fill(m_Held, m_Held + m_Count, std::uint8_t{0});
 }
@@ -439,9 +447,9 @@ void Bindings::Unset(std::size_t index) {
 }
 
 std::size_t Bindings::IndexOf(std::string_view name) const {
-    const std::vector<Variable>& variables = m_Program.Variables();
-    for (std::size_t i = 0; i < variables.size(); ++i) {
-        if (variables[i].name == name) {
+    const Program::Data& data = *m_Program.m_Data;
+    for (std::size_t i = 0; i < data.variableCount; ++i) {
+        if (data.variables[i].name.View() == name) {
             return i;
         }
     }

@@ -21,12 +21,15 @@ const Program::Data* PackProgram(const Tree& tree, const Code& code,
                                  const C_Expr_ParseReport& report, std::string_view text) {
     const std::size_t failures = tree.failed ? 1 : 0;
     std::size_t bytes = tree.failed ? tree.message.size() : 0;
+    for (const C_Expr_ReportedVariable& v : report.variables) {
+        bytes += static_cast<std::size_t>(v.name.end - v.name.start);
+    }
     for (const TreeText& t : code.texts) {
         bytes += t.size;
     }
-    const std::size_t hashesAt = Aligned(sizeof(Program::Data), alignof(std::uint64_t));
+    const std::size_t variablesAt = Aligned(sizeof(Program::Data), alignof(VariableInfo));
     const std::size_t codeAt =
-        Aligned(hashesAt + report.variables.size() * sizeof(std::uint64_t), alignof(Instruction));
+        Aligned(variablesAt + report.variables.size() * sizeof(VariableInfo), alignof(Instruction));
     const std::size_t textsAt =
         Aligned(codeAt + code.code.size() * sizeof(Instruction), alignof(TextRef));
     const std::size_t failuresAt =
@@ -38,35 +41,27 @@ const Program::Data* PackProgram(const Tree& tree, const Code& code,
     const std::size_t size = bytesAt + bytes;
 
     char* const block = static_cast<char*>(::operator new(size));
-    Program::Data* data = nullptr;
-    try {
-        data = new (block) Program::Data();
-        data->variables.reserve(report.variables.size());
-        for (const C_Expr_ReportedVariable& v : report.variables) {
-            data->variables.push_back({std::string(C_Expr_ParseReport::Slice(text, v.name)),
-                                       v.token == TOKEN_NUMVAR ? Kind::Number : Kind::Text});
-        }
-    } catch (...) {
-        if (data != nullptr) {
-            data->~Data();
-        }
-        ::operator delete(block);
-        throw;
-    }
-
-    auto* const hashes = reinterpret_cast<std::uint64_t*>(block + hashesAt);
-    for (std::size_t i = 0; i < data->variables.size(); ++i) {
-        hashes[i] = Variables::Hash(data->variables[i].name);
+    auto* const data = new (block) Program::Data();
+    char* chars = block + bytesAt;
+    auto* const variables = reinterpret_cast<VariableInfo*>(block + variablesAt);
+    for (std::size_t i = 0; i < report.variables.size(); ++i) {
+        const C_Expr_ReportedVariable& v = report.variables[i];
+        const std::string_view name = C_Expr_ParseReport::Slice(text, v.name);
+        std::memcpy(chars, name.data(), name.size());
+        variables[i] = {{chars, name.size()},
+                        Variables::Hash(name),
+                        v.token == TOKEN_NUMVAR ? Kind::Number : Kind::Text};
+        chars += name.size();
     }
     auto* const instructions = reinterpret_cast<Instruction*>(block + codeAt);
     std::memcpy(instructions, code.code.data(), code.code.size() * sizeof(Instruction));
     auto* const sites = reinterpret_cast<Site*>(block + sitesAt);
     std::memcpy(sites, code.sites.data(), code.sites.size() * sizeof(Site));
     auto* const spans = reinterpret_cast<Span*>(block + spansAt);
-    for (std::size_t i = 0; i < report.tokens.size(); ++i) {
+    const std::size_t tokens = report.tokens.size();
+    for (std::size_t i = 0; i < tokens; ++i) {
         spans[i] = {report.tokens[i].span.start, report.tokens[i].span.end};
     }
-    char* chars = block + bytesAt;
     auto* const texts = reinterpret_cast<TextRef*>(block + textsAt);
     for (std::size_t i = 0; i < code.texts.size(); ++i) {
         const std::string_view bytesOf = tree.Bytes(code.texts[i]);
@@ -88,7 +83,8 @@ const Program::Data* PackProgram(const Tree& tree, const Code& code,
     data->texts = texts;
     data->failures = failure;
     data->spans = spans;
-    data->hashes = hashes;
+    data->variables = variables;
+    data->variableCount = report.variables.size();
     data->codeSize = code.code.size();
     data->tokenCount = report.tokens.size();
     data->valueDepth = code.valueDepth;

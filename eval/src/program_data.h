@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -42,16 +43,27 @@ struct KnownFailure {
     TextRef message;
 };
 
+// A variable of the program: its full name, the hash under which a Variables table keeps it, and
+// the kind its prefix needs.
+struct VariableInfo {
+    TextRef name;
+    std::uint64_t hash;
+    Kind kind;
+};
+
 struct Program::Data {
     mutable std::atomic<std::size_t> references{1};
-    std::vector<Variable> variables;
+    const VariableInfo* variables = nullptr;
+    std::size_t variableCount = 0;
+    // Variables() as the public interface gives it, made on its first call: a compile that no one
+    // asks for its variables allocates only its block.
+    mutable std::once_flag listed;
+    mutable std::vector<Variable> list;
     const Instruction* code = nullptr; // ends with an End or a Fail instruction
     const Site* sites = nullptr;       // one per instruction
     const TextRef* texts = nullptr;
     const KnownFailure* failures = nullptr;
     const Span* spans = nullptr; // one per token of the text
-    // The hash of each variable's name, under which a Variables table keeps it.
-    const std::uint64_t* hashes = nullptr;
     std::size_t codeSize = 0;
     std::size_t tokenCount = 0;
     // The most values and texts the stacks hold at once.
