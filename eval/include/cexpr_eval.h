@@ -481,6 +481,8 @@ public:
     std::size_t size() const noexcept { return m_Count; }
     void SetNumber(std::size_t index, double number);
     void SetText(std::size_t index, std::string_view text);
+    // A truth value fits no variable: the evaluation fails as WrongKind where it uses it.
+    void SetTruth(std::size_t index, bool truth);
     // Makes the variable unknown again.
     void Unset(std::size_t index);
     // By full name, prefix included: false when the program uses no variable of that name.

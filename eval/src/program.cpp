@@ -434,6 +434,12 @@ void Bindings::SetText(std::size_t index, std::string_view text) {
     m_Texts[index] = {text.data(), text.size()};
 }
 
+void Bindings::SetTruth(std::size_t index, bool truth) {
+    Hold(index, Kind::Truth);
+    // Only that the variable holds a truth value matters; the number slot keeps it for a reader.
+    m_Numbers[index] = truth ? 1 : 0;
+}
+
 void Bindings::Unset(std::size_t index) {
     if (index >= m_Count) {
         throw std::out_of_range("cexpr_eval: the program has no variable at that index");
