@@ -48,6 +48,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -382,10 +383,41 @@ private:
             if (slot.entry == 0) {
                 return kNotFound;
             }
-            if (slot.hash == high && m_Entries[slot.entry - 1]->first == name) {
+            if (slot.hash == high && Same(m_Entries[slot.entry - 1]->first, name)) {
                 return slot.entry - 1;
             }
         }
+    }
+    // Names compared eight bytes at a time, without a call: a name found by its hash is nearly
+    // always the one looked for.
+    static bool Same(const std::string& kept, std::string_view name) noexcept {
+        const std::size_t n = name.size();
+        if (kept.size() != n) {
+            return false;
+        }
+        const char* a = kept.data();
+        const char* b = name.data();
+        if (n < 8) {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (a[i] != b[i]) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        std::uint64_t x = 0;
+        std::uint64_t y = 0;
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y) {
+                return false;
+            }
+        }
+        // The last eight bytes, which may overlap those compared already.
+        std::memcpy(&x, a + n - 8, 8);
+        std::memcpy(&y, b + n - 8, 8);
+        return x == y;
     }
     std::pair<iterator, bool> Insert(std::string name, Value value, bool replace);
     void Rehash(std::size_t slots);

@@ -18,7 +18,6 @@ void Code::Clear() {
     tasks.clear();
     valueDepth = 0;
     textDepth = 0;
-    usesTexts = false;
 }
 
 namespace {
@@ -85,7 +84,6 @@ private:
     // An instruction whose text operand is a leaf, a constant join or a variable.
     void TextOperand(Op op, std::uint32_t node, std::int32_t token) {
         const Node& n = m_Tree.nodes[node];
-        m_Out.usesTexts = true;
         if (n.type == NodeType::TextVar) {
             Emit(op, At(token < 0 ? n.token : token, n.token), Tags(kTextVariable, kTextConstant),
                  n.left);
@@ -305,7 +303,6 @@ private:
         const Node& r = m_Tree.nodes[n.right];
         const bool leftJoin = l.type == NodeType::Join && !l.constant;
         const bool rightJoin = r.type == NodeType::Join && !r.constant;
-        m_Out.usesTexts = true;
         if (task.step == 0) {
             if (l.type == NodeType::TextVar && rightJoin) {
                 // Read before the join that follows it, as the text's order has it.
@@ -346,7 +343,6 @@ private:
     void Join(std::size_t at, const Task& task, const Node& n) {
         std::uint32_t cursor = task.cursor;
         if (task.step == 0) {
-            m_Out.usesTexts = true;
             Emit(Op::JoinBegin, At(n.token), 0, 0);
             cursor = n.left;
         } else if (task.step == 2) {

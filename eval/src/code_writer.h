@@ -33,7 +33,6 @@ struct Code {
     std::vector<TreeText> texts;
     std::size_t valueDepth = 0;
     std::size_t textDepth = 0;
-    bool usesTexts = false;
     // The writer's stack, kept so that the room is reused with the code's.
     std::vector<CodeTask> tasks;
     void Clear();

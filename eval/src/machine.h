@@ -88,11 +88,10 @@ private:
     T* m_Base = m_Frame;
 };
 
-// The text stack and the texts joined during one run; nothing for a program without texts. A
-// joined text is written into a buffer in the frame while the buffer has room (the joins of most
-// conditions are short), otherwise into a heap text of its own. Joins never nest: a join's pieces
-// are leaves and numbers.
-template <bool Texts>
+// The text stack and the texts joined during one run. A joined text is written into a buffer in
+// the frame while the buffer has room (the joins of most conditions are short), otherwise into a
+// heap text of its own, kept with the others until the run ends; the heap's part is made only
+// then. Joins never nest: a join's pieces are leaves and numbers.
 class TextState {
 public:
     explicit TextState(std::size_t depth) : m_Stack(depth), top(m_Stack.Base()) {}
@@ -111,11 +110,14 @@ public:
         }
         if (!m_OnHeap) {
             // What the text holds so far moves to the heap, and the frame gives its room back.
-            m_Building.assign(m_Frame + m_Start, m_Used - m_Start);
+            if (m_Heap == nullptr) {
+                m_Heap = std::make_unique<Heap>();
+            }
+            m_Heap->building.assign(m_Frame + m_Start, m_Used - m_Start);
             m_Used = m_Start;
             m_OnHeap = true;
         }
-        m_Building.append(data, size);
+        m_Heap->building.append(data, size);
     }
     void AppendNumber(double number) {
         char written[kNumberBytes];
@@ -125,14 +127,16 @@ public:
         if (!m_OnHeap) {
             return {m_Frame + m_Start, m_Used - m_Start};
         }
-        m_Joined.push_front(std::move(m_Building));
-        m_Building = std::string();
-        return {m_Joined.front().data(), m_Joined.front().size()};
+        m_Heap->joined.push_front(std::move(m_Heap->building));
+        m_Heap->building = std::string();
+        const std::string& joined = m_Heap->joined.front();
+        return {joined.data(), joined.size()};
     }
     // The text a value is made of: the heap text joined last is given away rather than copied.
     Value Take(TextRef text) {
-        if (!m_Joined.empty() && text.data == m_Joined.front().data()) {
-            return Value(std::move(m_Joined.front()));
+        if (m_Heap != nullptr && !m_Heap->joined.empty() &&
+            text.data == m_Heap->joined.front().data()) {
+            return Value(std::move(m_Heap->joined.front()));
         }
         return Value(text.View());
     }
@@ -148,14 +152,34 @@ private:
     std::size_t m_Used = 0;
     std::size_t m_Start = 0;
     bool m_OnHeap = false;
-    std::string m_Building;
-    std::forward_list<std::string> m_Joined;
+    struct Heap {
+        std::string building;
+        std::forward_list<std::string> joined;
+    };
+    std::unique_ptr<Heap> m_Heap;
     char m_Frame[kFrameBytes];
 };
+// The stacks a run needs: none for a program that never pushes (most short conditions), the value
+// stack alone for one without text operands on a stack or joins (most longer conditions), or both.
+enum class Stacks { None, Values, All };
+
+template <Stacks S>
+struct Frame {
+    explicit Frame(const Program::Data& data) : values(data.valueDepth), text(data.textDepth) {}
+    Slot* ValueBase() { return values.Base(); }
+    Stack<Slot, 32> values;
+    TextState text;
+};
 template <>
-class TextState<false> {
-public:
-    explicit TextState(std::size_t) {}
+struct Frame<Stacks::Values> {
+    explicit Frame(const Program::Data& data) : values(data.valueDepth) {}
+    Slot* ValueBase() { return values.Base(); }
+    Stack<Slot, 32> values;
+};
+template <>
+struct Frame<Stacks::None> {
+    explicit Frame(const Program::Data&) {}
+    Slot* ValueBase() { return nullptr; }
 };
 
 // Texts compared as bytes; equality needs no comparison of unequal lengths.
@@ -236,8 +260,12 @@ inline unsigned CompareTextRefs(Binary op, TextRef left, TextRef right) {
         STEP(NAME, in.k, x)                                                                        \
         break;                                                                                     \
     case Op::NAME##SX:                                                                             \
-        --s;                                                                                       \
-        STEP(NAME, s->x, x)                                                                        \
+        if constexpr (S != machine::Stacks::None) {                                                \
+            --s;                                                                                   \
+            STEP(NAME, s->x, x)                                                                    \
+        } else {                                                                                   \
+            machine::Unreachable();                                                                \
+        }                                                                                          \
         break;
 #define CEXPR_EVAL_ARITHMETIC_CASES(NAME, TOKEN)                                                   \
     CEXPR_EVAL_NUMERIC_CASES(NAME, CEXPR_EVAL_ARITHMETIC_STEP)
@@ -272,8 +300,12 @@ inline unsigned CompareTextRefs(Binary op, TextRef left, TextRef right) {
         t = Logical(Binary::NAME, in.a, t);                                                        \
         break;                                                                                     \
     case Op::NAME##ST:                                                                             \
-        --s;                                                                                       \
-        t = Logical(Binary::NAME, s->t, t);                                                        \
+        if constexpr (S != machine::Stacks::None) {                                                \
+            --s;                                                                                   \
+            t = Logical(Binary::NAME, s->t, t);                                                    \
+        } else {                                                                                   \
+            machine::Unreachable();                                                                \
+        }                                                                                          \
         break;                                                                                     \
         CEXPR_EVAL_FUSED_CASES(NAME, Equ)                                                          \
         CEXPR_EVAL_FUSED_CASES(NAME, Diff)                                                         \
@@ -290,33 +322,31 @@ inline unsigned CompareTextRefs(Binary op, TextRef left, TextRef right) {
         CEXPR_EVAL_READ_TEXT(INTO, INDEX, OPERAND)                                                 \
     }
 #define CEXPR_EVAL_TEXT_COMPARISON_CASES(NAME, TOKEN)                                              \
-    case Op::Text##NAME:                                                                           \
-        if constexpr (Texts) {                                                                     \
-            TextRef left{};                                                                        \
-            TextRef right{};                                                                       \
-            const TextTag leftTag = LeftTag(in.tags);                                              \
-            const TextTag rightTag = RightTag(in.tags);                                            \
+    case Op::Text##NAME: {                                                                         \
+        TextRef left{};                                                                            \
+        TextRef right{};                                                                           \
+        const TextTag leftTag = LeftTag(in.tags);                                                  \
+        const TextTag rightTag = RightTag(in.tags);                                                \
+        if constexpr (S == machine::Stacks::All) {                                                 \
             if (rightTag == kTextStack) {                                                          \
-                right = *--text.top;                                                               \
+                right = *--frame.text.top;                                                         \
             }                                                                                      \
             if (leftTag == kTextStack) {                                                           \
-                left = *--text.top;                                                                \
+                left = *--frame.text.top;                                                          \
             }                                                                                      \
-            CEXPR_EVAL_TEXT_OPERAND(left, leftTag, in.a, Operand::A)                               \
-            CEXPR_EVAL_TEXT_OPERAND(right, rightTag, static_cast<std::uint32_t>(in.b), Operand::B) \
-            t = machine::CompareTextRefs(Binary::NAME, left, right);                               \
-        } else {                                                                                   \
-            machine::Unreachable();                                                                \
         }                                                                                          \
-        break;
+        CEXPR_EVAL_TEXT_OPERAND(left, leftTag, in.a, Operand::A)                                   \
+        CEXPR_EVAL_TEXT_OPERAND(right, rightTag, static_cast<std::uint32_t>(in.b), Operand::B)     \
+        t = machine::CompareTextRefs(Binary::NAME, left, right);                                   \
+        break;                                                                                     \
+    }
 
-template <class Access, bool Texts>
+template <class Access, machine::Stacks S>
 Result<Value> Run(const Program::Data& data, const Access& given) {
     // A copy in locals, which the stores to the stacks cannot alias.
     const Access access = given;
-    machine::Stack<machine::Slot, 32> values(data.valueDepth);
-    machine::TextState<Texts> text(data.textDepth);
-    machine::Slot* s = values.Base(); // one past the top
+    machine::Frame<S> frame(data);
+    [[maybe_unused]] machine::Slot* s = frame.ValueBase(); // one past the top
     double x = 0;
     unsigned t = 0;
     for (const Instruction* ip = data.code;; ++ip) {
@@ -336,14 +366,26 @@ Result<Value> Run(const Program::Data& data, const Access& given) {
             t = in.a;
             break;
         case Op::PushX:
-            (s++)->x = x;
+            if constexpr (S != machine::Stacks::None) {
+                (s++)->x = x;
+            } else {
+                machine::Unreachable();
+            }
             break;
         case Op::PushT:
-            (s++)->t = t;
+            if constexpr (S != machine::Stacks::None) {
+                (s++)->t = t;
+            } else {
+                machine::Unreachable();
+            }
             break;
         case Op::PushV:
-            CEXPR_EVAL_READ_NUMBER(s->x, in.a, Operand::A)
-            ++s;
+            if constexpr (S != machine::Stacks::None) {
+                CEXPR_EVAL_READ_NUMBER(s->x, in.a, Operand::A)
+                ++s;
+            } else {
+                machine::Unreachable();
+            }
             break;
         case Op::Not:
             t ^= 1;
@@ -353,50 +395,50 @@ Result<Value> Run(const Program::Data& data, const Access& given) {
             CEXPR_EVAL_LOGICAL(CEXPR_EVAL_LOGICAL_CASES)
             CEXPR_EVAL_COMPARISONS(CEXPR_EVAL_TEXT_COMPARISON_CASES)
         case Op::PushText:
-            if constexpr (Texts) {
+            if constexpr (S == machine::Stacks::All) {
                 TextRef operand{};
                 CEXPR_EVAL_TEXT_OPERAND(operand, LeftTag(in.tags), in.a, Operand::A)
-                *text.top++ = operand;
+                *frame.text.top++ = operand;
             } else {
                 machine::Unreachable();
             }
             break;
         case Op::JoinBegin:
-            if constexpr (Texts) {
-                text.Begin();
+            if constexpr (S == machine::Stacks::All) {
+                frame.text.Begin();
             } else {
                 machine::Unreachable();
             }
             break;
         case Op::JoinText:
-            if constexpr (Texts) {
+            if constexpr (S == machine::Stacks::All) {
                 TextRef operand{};
                 CEXPR_EVAL_TEXT_OPERAND(operand, LeftTag(in.tags), in.a, Operand::A)
-                text.Append(operand.data, operand.size);
+                frame.text.Append(operand.data, operand.size);
             } else {
                 machine::Unreachable();
             }
             break;
         case Op::JoinNumber:
-            if constexpr (Texts) {
+            if constexpr (S == machine::Stacks::All) {
                 if (std::isnan(x)) {
                     return Failed(data, ip, Failure::NotANumber, kJoinedNotANumberMessage);
                 }
-                text.AppendNumber(x);
+                frame.text.AppendNumber(x);
             } else {
                 machine::Unreachable();
             }
             break;
         case Op::JoinNumberLater:
-            if constexpr (Texts) {
-                text.AppendNumber(x);
+            if constexpr (S == machine::Stacks::All) {
+                frame.text.AppendNumber(x);
                 (s++)->x = x;
             } else {
                 machine::Unreachable();
             }
             break;
         case Op::JoinCheck:
-            if constexpr (Texts) {
+            if constexpr (S == machine::Stacks::All) {
                 if (std::isnan((--s)->x)) {
                     return Failed(data, ip, Failure::NotANumber, kJoinedNotANumberMessage);
                 }
@@ -405,8 +447,8 @@ Result<Value> Run(const Program::Data& data, const Access& given) {
             }
             break;
         case Op::JoinEnd:
-            if constexpr (Texts) {
-                *text.top++ = text.End();
+            if constexpr (S == machine::Stacks::All) {
+                *frame.text.top++ = frame.text.End();
             } else {
                 machine::Unreachable();
             }
@@ -420,18 +462,17 @@ Result<Value> Run(const Program::Data& data, const Access& given) {
             return Result<Value>(std::in_place, x);
         case Op::EndTruth:
             return Result<Value>(std::in_place, t != 0);
-        case Op::EndText:
-            if constexpr (Texts) {
-                const TextTag tag = LeftTag(in.tags);
+        case Op::EndText: {
+            const TextTag tag = LeftTag(in.tags);
+            if constexpr (S == machine::Stacks::All) {
                 if (tag == kTextStack) {
-                    return Result<Value>(text.Take(*--text.top));
+                    return Result<Value>(frame.text.Take(*--frame.text.top));
                 }
-                TextRef operand{};
-                CEXPR_EVAL_TEXT_OPERAND(operand, tag, in.a, Operand::A)
-                return Result<Value>(std::in_place, operand.View());
-            } else {
-                machine::Unreachable();
             }
+            TextRef operand{};
+            CEXPR_EVAL_TEXT_OPERAND(operand, tag, in.a, Operand::A)
+            return Result<Value>(std::in_place, operand.View());
+        }
         case Op::Count:
             machine::Unreachable();
         }

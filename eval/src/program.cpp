@@ -174,12 +174,16 @@ private:
 
 template <class Access>
 Result<Value> RunFast(const Program::Data& data, Access access) {
-    return data.usesTexts ? Run<Access, true>(data, access) : Run<Access, false>(data, access);
+    if (data.usesTexts) {
+        return Run<Access, machine::Stacks::All>(data, access);
+    }
+    return data.usesValues ? Run<Access, machine::Stacks::Values>(data, access)
+                           : Run<Access, machine::Stacks::None>(data, access);
 }
 
 Result<Value> RunChecked(const Program::Data& data, CheckedSource& source) {
     CheckedAccess access{source};
-    return Run<CheckedAccess, true>(data, access);
+    return Run<CheckedAccess, machine::Stacks::All>(data, access);
 }
 
 Kind KindOf(Held held) {

@@ -89,7 +89,8 @@ const Program::Data* PackProgram(const Tree& tree, const Code& code,
     data->tokenCount = report.tokens.size();
     data->valueDepth = code.valueDepth;
     data->textDepth = code.textDepth;
-    data->usesTexts = code.usesTexts;
+    data->usesValues = code.valueDepth > 0;
+    data->usesTexts = code.textDepth > 0;
     return data;
 }
 

@@ -69,8 +69,9 @@ struct Program::Data {
     // The most values and texts the stacks hold at once.
     std::size_t valueDepth = 0;
     std::size_t textDepth = 0;
-    // Whether the code holds texts at all: the run of a program without any needs no text stack
-    // and no joined texts.
+    // Whether the code pushes values, and texts (or joins): the run sets up only the stacks the
+    // program uses.
+    bool usesValues = false;
     bool usesTexts = false;
 };
 
