@@ -398,12 +398,24 @@ private:
         const char* a = kept.data();
         const char* b = name.data();
         if (n < 8) {
-            for (std::size_t i = 0; i < n; ++i) {
-                if (a[i] != b[i]) {
-                    return false;
+            if (n < 4) {
+                for (std::size_t i = 0; i < n; ++i) {
+                    if (a[i] != b[i]) {
+                        return false;
+                    }
                 }
+                return true;
             }
-            return true;
+            // The first and the last four bytes, which overlap when the name is shorter than 8.
+            std::uint32_t x = 0;
+            std::uint32_t y = 0;
+            std::uint32_t z = 0;
+            std::uint32_t w = 0;
+            std::memcpy(&x, a, 4);
+            std::memcpy(&y, b, 4);
+            std::memcpy(&z, a + n - 4, 4);
+            std::memcpy(&w, b + n - 4, 4);
+            return x == y && z == w;
         }
         std::uint64_t x = 0;
         std::uint64_t y = 0;
@@ -424,7 +436,7 @@ private:
 
     std::vector<std::unique_ptr<value_type>> m_Entries;
     std::vector<std::uint64_t> m_Hashes; // of each entry's name
-    std::vector<Slot> m_Slots;           // a power of two, at least twice the entries
+    std::vector<Slot> m_Slots;           // a power of two, at least four times the entries
 };
 // A host's own store: called with the full name each time the evaluation uses a variable;
 // nothing means unknown. What it throws passes through Evaluate. An empty resolver knows no

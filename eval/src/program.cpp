@@ -50,13 +50,6 @@ struct ListAccess {
     TextRef Text(std::uint32_t i) const { return Reader::TextOf(values[i]); }
 };
 
-struct FrameAccess {
-    static constexpr bool kChecked = false;
-    const Value* const* values;
-    double Number(std::uint32_t i) const { return Reader::NumberOf(*values[i]); }
-    TextRef Text(std::uint32_t i) const { return Reader::TextOf(*values[i]); }
-};
-
 // Checked sources.
 bool ReadNumber(const Value* v, double& out, Held& held) {
     if (v == nullptr || Reader::KindOf(*v) != Kind::Number) {
@@ -287,6 +280,38 @@ Result<Value> Program::Evaluate() const {
 Result<Value> Program::Evaluate(const cexpr_eval::Variables& variables) const {
     const Data& data = *m_Data;
     const std::size_t count = data.variableCount;
+    // The values found are copied into arrays that the run reads as it reads bindings.
+    double frameNumbers[kFrameVariables];
+    Reader::TextView frameTexts[kFrameVariables];
+    std::unique_ptr<double[]> heapNumbers;
+    std::unique_ptr<Reader::TextView[]> heapTexts;
+    double* numbers = frameNumbers;
+    Reader::TextView* texts = frameTexts;
+    if (count > kFrameVariables) {
+        heapNumbers.reset(new double[count]);
+        heapTexts.reset(new Reader::TextView[count]);
+        numbers = heapNumbers.get();
+        texts = heapTexts.get();
+    }
+    const Reader::Table table = Reader::TableOf(variables);
+    std::size_t i = 0;
+    for (; i < count; ++i) {
+        const VariableInfo& v = data.variables[i];
+        const Value* value = Reader::Find(table, v.name.View(), v.hash);
+        if (value == nullptr || Reader::KindOf(*value) != v.kind) {
+            break;
+        }
+        if (v.kind == Kind::Number) {
+            numbers[i] = Reader::NumberOf(*value);
+        } else {
+            const TextRef text = Reader::TextOf(*value);
+            texts[i] = {text.data, text.size};
+        }
+    }
+    if (i == count) {
+        return RunFast(data, BindingsAccess{numbers, texts});
+    }
+    // A variable is missing or of another kind: the checked run reads every one as it comes.
     const Value* frame[kFrameVariables];
     std::unique_ptr<const Value*[]> heap;
     const Value** values = frame;
@@ -294,13 +319,8 @@ Result<Value> Program::Evaluate(const cexpr_eval::Variables& variables) const {
         heap.reset(new const Value*[count]);
         values = heap.get();
     }
-    bool fit = true;
-    for (std::size_t i = 0; i < count; ++i) {
-        values[i] = Reader::Find(variables, data.variables[i].name.View(), data.variables[i].hash);
-        fit = fit && values[i] != nullptr && Reader::KindOf(*values[i]) == data.variables[i].kind;
-    }
-    if (fit) {
-        return RunFast(data, FrameAccess{values});
+    for (std::size_t j = 0; j < count; ++j) {
+        values[j] = Reader::Find(table, data.variables[j].name.View(), data.variables[j].hash);
     }
     FrameSource source(values);
     return RunChecked(data, source);

@@ -1,6 +1,7 @@
 // The variables' table: entries in a vector (each on the heap, so that the table can move them
 // without moving the names and values), found through open addressing with linear probing in a
-// table of slots at least twice as large as the entries. Removing an entry moves the last entry
+// table of slots at least four times as large as the entries, so that a probe rarely meets
+// another name's slot. Removing an entry moves the last entry
 // into its place and shifts the slots after it back, so that no slot is ever left marked.
 //
 // SPDX-License-Identifier: MIT
@@ -11,14 +12,17 @@
 namespace cexpr_eval {
 
 std::uint64_t Variables::Hash(std::string_view name) noexcept {
-    // FNV-1a, then a final mix so that the low bits, which pick the slot, depend on every byte.
+    // FNV-1a, then splitmix64's finalizer, so that the low bits, which pick the slot, depend on
+    // every byte: names that differ in one letter of their prefix land far apart.
     std::uint64_t hash = 0xcbf29ce484222325ull;
     for (const char c : name) {
         hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
     }
-    hash ^= hash >> 29;
+    hash ^= hash >> 30;
     hash *= 0xbf58476d1ce4e5b9ull;
-    hash ^= hash >> 32;
+    hash ^= hash >> 27;
+    hash *= 0x94d049bb133111ebull;
+    hash ^= hash >> 31;
     return hash;
 }
 
@@ -87,7 +91,7 @@ std::pair<Variables::iterator, bool> Variables::Insert(std::string name, Value v
         }
         return {iterator(m_Entries.data() + at), false};
     }
-    if (2 * (m_Entries.size() + 1) > m_Slots.size()) {
+    if (4 * (m_Entries.size() + 1) > m_Slots.size()) {
         Rehash(m_Slots.empty() ? 16 : 2 * m_Slots.size());
     }
     m_Entries.push_back(std::make_unique<value_type>(std::move(name), std::move(value)));
