@@ -8,6 +8,7 @@
 
 #include <cexpr_eval.h>
 
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -33,6 +34,9 @@ double ReadNumber(std::string_view digits) {
     // Most numbers of a text are short: their digits make an integer below 2^53, which a double
     // holds exactly, and dividing it by a power of ten that a double also holds exactly (up to
     // 10^22) is one correctly rounded operation, the nearest double to the number.
+    // Where doubles are computed with more precision than they hold (x87), the division would be
+    // rounded twice: from_chars reads every number there.
+#if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD == 0
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -54,6 +58,7 @@ double ReadNumber(std::string_view digits) {
             return static_cast<double>(whole) / kPowers[fraction];
         }
     }
+#endif
     double number = 0;
     const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
     (void)ptr;

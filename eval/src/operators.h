@@ -9,43 +9,56 @@
 
 #include "instructions.h"
 
+#include <cfloat>
 #include <cmath>
 #include <string_view>
 
 namespace cexpr_eval {
 
+// Where doubles are computed with more precision than they hold (the x87 unit of 32-bit x86),
+// each result is rounded to a double as a store to memory rounds it, so that a value kept in a
+// register is the one every other platform computes.
+inline double Rounded(double value) {
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD != 0
+    volatile double stored = value;
+    return stored;
+#else
+    return value;
+#endif
+}
+
 // An arithmetic operator; false for a division by zero, which leaves `result` as it was.
 inline bool Arithmetic(Binary op, double left, double right, double& result) {
     switch (op) {
     case Binary::Mult:
-        result = left * right;
+        result = Rounded(left * right);
         return true;
     case Binary::Div:
         if (right == 0) {
             return false;
         }
-        result = left / right;
+        result = Rounded(left / right);
         return true;
     case Binary::IMult:
-        result = std::trunc(left) * std::trunc(right);
+        result = Rounded(std::trunc(left) * std::trunc(right));
         return true;
     case Binary::IDiv:
         if (std::trunc(right) == 0) {
             return false;
         }
-        result = std::trunc(std::trunc(left) / std::trunc(right));
+        result = std::trunc(Rounded(std::trunc(left) / std::trunc(right)));
         return true;
     case Binary::Mod:
         if (right == 0) {
             return false;
         }
-        result = std::fmod(left, right);
+        result = Rounded(std::fmod(left, right));
         return true;
     case Binary::Add:
-        result = left + right;
+        result = Rounded(left + right);
         return true;
     case Binary::Sub:
-        result = left - right;
+        result = Rounded(left - right);
         return true;
     case Binary::Equ:
     case Binary::Diff:
