@@ -7,23 +7,42 @@
 // SPDX-License-Identifier: MIT
 #include <cexpr_eval.h>
 
+#include <cstring>
 #include <stdexcept>
 
 namespace cexpr_eval {
 
-std::uint64_t Variables::Hash(std::string_view name) noexcept {
-    // FNV-1a, then splitmix64's finalizer, so that the low bits, which pick the slot, depend on
-    // every byte: names that differ in one letter of their prefix land far apart.
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (const char c : name) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-    }
+namespace {
+
+// splitmix64's finalizer: every bit of the result depends on every bit of the word.
+std::uint64_t Mix(std::uint64_t hash) noexcept {
     hash ^= hash >> 30;
     hash *= 0xbf58476d1ce4e5b9ull;
     hash ^= hash >> 27;
     hash *= 0x94d049bb133111ebull;
     hash ^= hash >> 31;
     return hash;
+}
+
+} // namespace
+
+std::uint64_t Variables::Hash(std::string_view name) noexcept {
+    // Eight bytes at a time (in the machine's byte order: the hash is never stored), each word
+    // mixed into the hash, the length last; so that the low bits, which pick the slot, depend on
+    // every byte, and names that differ in one letter of their prefix land far apart.
+    std::uint64_t hash = 0x9e3779b97f4a7c15ull;
+    const char* p = name.data();
+    std::size_t n = name.size();
+    for (; n >= 8; n -= 8, p += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, 8);
+        hash = Mix(hash ^ word);
+    }
+    std::uint64_t last = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        last |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    }
+    return Mix(hash ^ last ^ (std::uint64_t{name.size()} << 56));
 }
 
 Variables::Variables(std::initializer_list<value_type> entries) {
