@@ -99,14 +99,27 @@ private:
     }
 
     void Emit(Op op, Site site, std::uint8_t tags, std::uint32_t a, double k = 0) {
-        Instruction in{op, tags, a, {k}};
-        m_Out.code.push_back(in);
-        m_Out.sites.push_back(site);
+        Put(Instruction{op, tags, a, {k}}, site);
     }
 
     void EmitPair(Op op, Site site, std::uint8_t tags, std::uint32_t a, std::uint32_t b) {
         Instruction in{op, tags, a, {0}};
         in.b = b;
+        Put(in, site);
+    }
+
+    // A push of a register followed by the first step of the right operand, an operator on two
+    // leaves, is one instruction, which takes the operator's site (the push cannot fail).
+    void Put(Instruction in, Site site) {
+        if (!m_Out.code.empty()) {
+            const Op pushed = PushedOp(m_Out.code.back().op, in.op);
+            if (pushed != Op::Count) {
+                in.op = pushed;
+                m_Out.code.back() = in;
+                m_Out.sites.back() = site;
+                return;
+            }
+        }
         m_Out.code.push_back(in);
         m_Out.sites.push_back(site);
     }

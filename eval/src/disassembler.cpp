@@ -48,6 +48,15 @@ Shape ShapeOf(Op op) {
             }
         }
     }
+    for (const auto& row : kPushedOps) {
+        const Shape shapes[kPushedForms] = {Shape::VariableNumber, Shape::NumberVariable,
+                                            Shape::TwoVariables};
+        for (int form = 0; form < kPushedForms; ++form) {
+            if (row[form] == op) {
+                return shapes[form];
+            }
+        }
+    }
     for (const auto& row : kLogicalOps) {
         if (row[kTK] == op || row[kKT] == op) {
             return Shape::Truth;

@@ -87,6 +87,11 @@ enum FusedForm { kFusedVK, kFusedKV, kFusedVV, kFusedForms };
 #define CEXPR_EVAL_LOGICAL_FORMS(X, NAME) X(NAME##TK) X(NAME##KT) X(NAME##ST)
 #define CEXPR_EVAL_FUSED_FORMS(X, LOGICAL, COMPARISON)                                             \
     X(LOGICAL##COMPARISON##VK) X(LOGICAL##COMPARISON##KV) X(LOGICAL##COMPARISON##VV)
+// A push of the register followed by an operator on two leaves, the first step of a right
+// operand that needed the register: PushX before arithmetic, PushT before a comparison.
+enum PushedForm { kPushedVK, kPushedKV, kPushedVV, kPushedForms };
+#define CEXPR_EVAL_PUSHED_X_FORMS(X, NAME) X(PushX##NAME##VK) X(PushX##NAME##KV) X(PushX##NAME##VV)
+#define CEXPR_EVAL_PUSHED_T_FORMS(X, NAME) X(PushT##NAME##VK) X(PushT##NAME##KV) X(PushT##NAME##VV)
 #define CEXPR_EVAL_FUSED_ROW(X, LOGICAL)                                                           \
     CEXPR_EVAL_FUSED_FORMS(X, LOGICAL, Equ)                                                        \
     CEXPR_EVAL_FUSED_FORMS(X, LOGICAL, Diff)                                                       \
@@ -100,6 +105,7 @@ enum FusedForm { kFusedVK, kFusedKV, kFusedVV, kFusedForms };
 // text's index; tags the places of text operands (TextTag, the left operand's in the low bits).
 //   LoadK: x = k. LoadV: x = V[a]. LoadT: t = a.
 //   PushX, PushT: push x or t. PushV: push V[a]. PushText: push the text operand (tags, a).
+//   PushX<arithmetic><leaf form>, PushT<comparison><leaf form>: the push, then the operator.
 //   Not: t = 1 - t.
 //   <arithmetic><form>, <comparison><form>, <logical><form>, <logical><comparison><form>.
 //   Text<comparison>: t = left CMP right, the texts (tags, a) and (tags, b), right popped first.
@@ -136,6 +142,19 @@ enum FusedForm { kFusedVK, kFusedKV, kFusedVV, kFusedForms };
     CEXPR_EVAL_FUSED_ROW(X, And)                                                                   \
     CEXPR_EVAL_FUSED_ROW(X, Or)                                                                    \
     CEXPR_EVAL_FUSED_ROW(X, Xor)                                                                   \
+    CEXPR_EVAL_PUSHED_X_FORMS(X, Mult)                                                             \
+    CEXPR_EVAL_PUSHED_X_FORMS(X, Div)                                                              \
+    CEXPR_EVAL_PUSHED_X_FORMS(X, IMult)                                                            \
+    CEXPR_EVAL_PUSHED_X_FORMS(X, IDiv)                                                             \
+    CEXPR_EVAL_PUSHED_X_FORMS(X, Mod)                                                              \
+    CEXPR_EVAL_PUSHED_X_FORMS(X, Add)                                                              \
+    CEXPR_EVAL_PUSHED_X_FORMS(X, Sub)                                                              \
+    CEXPR_EVAL_PUSHED_T_FORMS(X, Equ)                                                              \
+    CEXPR_EVAL_PUSHED_T_FORMS(X, Diff)                                                             \
+    CEXPR_EVAL_PUSHED_T_FORMS(X, Gt)                                                               \
+    CEXPR_EVAL_PUSHED_T_FORMS(X, Lt)                                                               \
+    CEXPR_EVAL_PUSHED_T_FORMS(X, Le)                                                               \
+    CEXPR_EVAL_PUSHED_T_FORMS(X, Ge)                                                               \
     X(TextEqu)                                                                                     \
     X(TextDiff)                                                                                    \
     X(TextGt)                                                                                      \
@@ -207,6 +226,16 @@ constexpr Op kFusedOps[kLogicalOperators][kComparisons][kFusedForms] = {
     CEXPR_EVAL_LOGICAL(CEXPR_EVAL_FUSED_TABLE_ROW)};
 #undef CEXPR_EVAL_FUSED_TABLE_ROW
 #undef CEXPR_EVAL_FUSED_TABLE_ENTRY
+#define CEXPR_EVAL_PUSHED_ENTRY(NAME) Op::NAME,
+#define CEXPR_EVAL_PUSHED_X_ROW(NAME, TOKEN)                                                       \
+    {CEXPR_EVAL_PUSHED_X_FORMS(CEXPR_EVAL_PUSHED_ENTRY, NAME)},
+#define CEXPR_EVAL_PUSHED_T_ROW(NAME, TOKEN)                                                       \
+    {CEXPR_EVAL_PUSHED_T_FORMS(CEXPR_EVAL_PUSHED_ENTRY, NAME)},
+constexpr Op kPushedOps[kNumericOperators][kPushedForms] = {
+    CEXPR_EVAL_ARITHMETIC(CEXPR_EVAL_PUSHED_X_ROW) CEXPR_EVAL_COMPARISONS(CEXPR_EVAL_PUSHED_T_ROW)};
+#undef CEXPR_EVAL_PUSHED_T_ROW
+#undef CEXPR_EVAL_PUSHED_X_ROW
+#undef CEXPR_EVAL_PUSHED_ENTRY
 #define CEXPR_EVAL_TEXT_COMPARISON(NAME, TOKEN) Op::Text##NAME,
 constexpr Op kTextComparisonOps[kComparisons] = {
     CEXPR_EVAL_COMPARISONS(CEXPR_EVAL_TEXT_COMPARISON)};
@@ -242,6 +271,24 @@ constexpr Op LogicalOp(Binary op, LogicalForm form) {
 constexpr Op FusedOp(Binary logical, Binary comparison, FusedForm form) {
     return kFusedOps[LogicalIndex(logical)][ComparisonIndex(comparison)][form];
 }
+// The push of x (before arithmetic) or of t (before a comparison) joined to the operator's leaf
+// form that follows it, or Op::Count when the instruction is not one of those leaf forms.
+constexpr Op PushedOp(Op pushed, Op next) {
+    for (int op = 0; op < kNumericOperators; ++op) {
+        const bool arithmetic = op <= TOKEN_SUB;
+        if (pushed != (arithmetic ? Op::PushX : Op::PushT)) {
+            continue;
+        }
+        const NumericForm forms[kPushedForms] = {kVK, kKV, kVV};
+        for (int form = 0; form < kPushedForms; ++form) {
+            if (kNumericOps[op][forms[form]] == next) {
+                return kPushedOps[op][form];
+            }
+        }
+    }
+    return Op::Count;
+}
+
 constexpr Op TextComparisonOp(Binary comparison) {
     return kTextComparisonOps[ComparisonIndex(comparison)];
 }

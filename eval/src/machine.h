@@ -267,10 +267,46 @@ inline unsigned CompareTextRefs(Binary op, TextRef left, TextRef right) {
             machine::Unreachable();                                                                \
         }                                                                                          \
         break;
+// A push of x or t, then an operator on two leaves.
+#define CEXPR_EVAL_PUSHED_CASES(PUSHED, FIELD, VALUE, NAME, STEP)                                  \
+    case Op::PUSHED##NAME##VK:                                                                     \
+        if constexpr (S != machine::Stacks::None) {                                                \
+            (s++)->FIELD = VALUE;                                                                  \
+            double left;                                                                           \
+            CEXPR_EVAL_READ_NUMBER(left, in.a, Operand::A)                                         \
+            STEP(NAME, left, in.k)                                                                 \
+        } else {                                                                                   \
+            machine::Unreachable();                                                                \
+        }                                                                                          \
+        break;                                                                                     \
+    case Op::PUSHED##NAME##KV:                                                                     \
+        if constexpr (S != machine::Stacks::None) {                                                \
+            (s++)->FIELD = VALUE;                                                                  \
+            double right;                                                                          \
+            CEXPR_EVAL_READ_NUMBER(right, in.a, Operand::A)                                        \
+            STEP(NAME, in.k, right)                                                                \
+        } else {                                                                                   \
+            machine::Unreachable();                                                                \
+        }                                                                                          \
+        break;                                                                                     \
+    case Op::PUSHED##NAME##VV:                                                                     \
+        if constexpr (S != machine::Stacks::None) {                                                \
+            (s++)->FIELD = VALUE;                                                                  \
+            double left;                                                                           \
+            double right;                                                                          \
+            CEXPR_EVAL_READ_NUMBER(left, in.a, Operand::A)                                         \
+            CEXPR_EVAL_READ_NUMBER(right, static_cast<std::uint32_t>(in.b), Operand::B)            \
+            STEP(NAME, left, right)                                                                \
+        } else {                                                                                   \
+            machine::Unreachable();                                                                \
+        }                                                                                          \
+        break;
 #define CEXPR_EVAL_ARITHMETIC_CASES(NAME, TOKEN)                                                   \
-    CEXPR_EVAL_NUMERIC_CASES(NAME, CEXPR_EVAL_ARITHMETIC_STEP)
+    CEXPR_EVAL_NUMERIC_CASES(NAME, CEXPR_EVAL_ARITHMETIC_STEP)                                     \
+    CEXPR_EVAL_PUSHED_CASES(PushX, x, x, NAME, CEXPR_EVAL_ARITHMETIC_STEP)
 #define CEXPR_EVAL_COMPARISON_CASES(NAME, TOKEN)                                                   \
-    CEXPR_EVAL_NUMERIC_CASES(NAME, CEXPR_EVAL_COMPARISON_STEP)
+    CEXPR_EVAL_NUMERIC_CASES(NAME, CEXPR_EVAL_COMPARISON_STEP)                                     \
+    CEXPR_EVAL_PUSHED_CASES(PushT, t, t, NAME, CEXPR_EVAL_COMPARISON_STEP)
 #define CEXPR_EVAL_FUSED_CASES(LOGICAL, COMPARISON)                                                \
     case Op::LOGICAL##COMPARISON##VK: {                                                            \
         double left;                                                                               \
@@ -485,6 +521,7 @@ Result<Value> Run(const Program::Data& data, const Access& given) {
 #undef CEXPR_EVAL_FUSED_CASES
 #undef CEXPR_EVAL_COMPARISON_CASES
 #undef CEXPR_EVAL_ARITHMETIC_CASES
+#undef CEXPR_EVAL_PUSHED_CASES
 #undef CEXPR_EVAL_NUMERIC_CASES
 #undef CEXPR_EVAL_COMPARISON_STEP
 #undef CEXPR_EVAL_ARITHMETIC_STEP

@@ -1,5 +1,6 @@
 // What Compile makes of a text, pinned as disassembled code for a table of texts: the operand
-// forms, the fused instructions, constants computed when compiling, joins over their pieces in
+// forms, the fused instructions (a logical operator with a comparison, a push with the operator
+// after it), constants computed when compiling, joins over their pieces in
 // text order, and the failures known from the text. Linked with the static library, whose
 // internal disassembler the shared library does not export.
 //
@@ -30,7 +31,7 @@ const CodeCase kCases[] = {
     {"%%LVF_a%% %%GT%% 3 %%XOR%% %%OBRA%% %%LVF_b%% %%LT%% %%LVF_c%% %%CBRA%%",
      "GtVK LVF_a 3\nXorLtVV LVF_b LVF_c\nEndTruth\n"},
     {"%%LVF_a%% %%GT%% 1 %%OR%% %%LVF_b%% %%LT%% 2 %%AND%% 3 %%EQU%% %%LVF_c%%",
-     "GtVK LVF_a 1\nPushT\nLtVK LVF_b 2\nAndEquKV 3 LVF_c\nOrST\nEndTruth\n"},
+     "GtVK LVF_a 1\nPushTLtVK LVF_b 2\nAndEquKV 3 LVF_c\nOrST\nEndTruth\n"},
     // A constant operand of a logical operator.
     {"%%OBRA%% 1 %%GT%% 2 %%CBRA%% %%OR%% %%LVF_a%% %%GT%% 3",
      "GtVK LVF_a 3\nOrKT false\nEndTruth\n"},
@@ -40,7 +41,12 @@ const CodeCase kCases[] = {
     {"2 %%SUB%% %%LVF_a%% %%MULT%% 3", "MultVK LVF_a 3\nSubKX 2\nEndNumber\n"},
     {"%%LVF_a%% %%ADD%% %%LVF_b%% %%MULT%% 2", "PushV LVF_a\nMultVK LVF_b 2\nAddSX\nEndNumber\n"},
     {"%%OBRA%% %%LVF_a%% %%ADD%% 1 %%CBRA%% %%MULT%% %%OBRA%% %%LVF_b%% %%SUB%% 1 %%CBRA%%",
-     "AddVK LVF_a 1\nPushX\nSubVK LVF_b 1\nMultSX\nEndNumber\n"},
+     "AddVK LVF_a 1\nPushXSubVK LVF_b 1\nMultSX\nEndNumber\n"},
+    // A push is joined only to an operator on two leaves.
+    {"%%OBRA%% %%LVF_a%% %%ADD%% 1 %%CBRA%% %%MULT%% %%OBRA%% %%LVF_b%% %%ADD%% 2 %%MULT%% "
+     "%%LVF_c%% "
+     "%%CBRA%%",
+     "AddVK LVF_a 1\nPushX\nPushV LVF_b\nMultKV 2 LVF_c\nAddSX\nMultSX\nEndNumber\n"},
     {"%%OBRA%% %%LVF_a%% %%ADD%% 1 %%CBRA%% %%MULT%% %%LVF_b%%",
      "AddVK LVF_a 1\nMultXV LVF_b\nEndNumber\n"},
     {"%%LVF_a%% %%IDIV%% 2 %%MOD%% 3", "IDivVK LVF_a 2\nModXK 3\nEndNumber\n"},
