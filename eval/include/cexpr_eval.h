@@ -364,79 +364,55 @@ public:
 
 private:
     friend struct detail::Reader;
-    // A slot of the table: the entry's index plus one (0 for a free slot) and the high half of
-    // the name's hash, which rules most other names out without reading the entry.
+    // A name's key in the table: its hash, its length and its first sixteen bytes (zero after
+    // its end), which decide a name of up to sixteen bytes without reading the entry.
+    struct Key {
+        std::uint64_t hash;
+        std::uint64_t size;
+        std::uint64_t head[2];
+    };
+    static Key KeyOf(std::string_view name) noexcept {
+        Key key{Hash(name), name.size(), {0, 0}};
+        std::memcpy(key.head, name.data(), name.size() < 16 ? name.size() : 16);
+        return key;
+    }
+    // A slot of the table: the entry (null for a free slot), its index in m_Entries, and its
+    // name's key.
     struct Slot {
-        std::uint32_t entry;
-        std::uint32_t hash;
+        value_type* entry;
+        std::size_t index;
+        Key key;
     };
     static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
-    // The index of the entry of the name with that hash, or kNotFound.
-    std::size_t Probe(std::string_view name, std::uint64_t hash) const noexcept {
+    // The slot of the name with that key, or kNotFound.
+    std::size_t Probe(std::string_view name, const Key& key) const noexcept {
         if (m_Slots.empty()) {
             return kNotFound;
         }
         const std::size_t mask = m_Slots.size() - 1;
-        const auto high = static_cast<std::uint32_t>(hash >> 32);
-        for (std::size_t i = static_cast<std::size_t>(hash) & mask;; i = (i + 1) & mask) {
-            const Slot slot = m_Slots[i];
-            if (slot.entry == 0) {
+        for (std::size_t i = static_cast<std::size_t>(key.hash) & mask;; i = (i + 1) & mask) {
+            const Slot& slot = m_Slots[i];
+            if (slot.entry == nullptr) {
                 return kNotFound;
             }
-            if (slot.hash == high && Same(m_Entries[slot.entry - 1]->first, name)) {
-                return slot.entry - 1;
+            if (Same(slot, name, key)) {
+                return i;
             }
         }
     }
-    // Names compared eight bytes at a time, without a call: a name found by its hash is nearly
-    // always the one looked for.
-    static bool Same(const std::string& kept, std::string_view name) noexcept {
-        const std::size_t n = name.size();
-        if (kept.size() != n) {
+    static bool Same(const Slot& slot, std::string_view name, const Key& key) noexcept {
+        if (slot.key.hash != key.hash || slot.key.size != key.size ||
+            slot.key.head[0] != key.head[0] || slot.key.head[1] != key.head[1]) {
             return false;
         }
-        const char* a = kept.data();
-        const char* b = name.data();
-        if (n < 8) {
-            if (n < 4) {
-                for (std::size_t i = 0; i < n; ++i) {
-                    if (a[i] != b[i]) {
-                        return false;
-                    }
-                }
-                return true;
-            }
-            // The first and the last four bytes, which overlap when the name is shorter than 8.
-            std::uint32_t x = 0;
-            std::uint32_t y = 0;
-            std::uint32_t z = 0;
-            std::uint32_t w = 0;
-            std::memcpy(&x, a, 4);
-            std::memcpy(&y, b, 4);
-            std::memcpy(&z, a + n - 4, 4);
-            std::memcpy(&w, b + n - 4, 4);
-            return x == y && z == w;
-        }
-        std::uint64_t x = 0;
-        std::uint64_t y = 0;
-        for (std::size_t i = 0; i + 8 < n; i += 8) {
-            std::memcpy(&x, a + i, 8);
-            std::memcpy(&y, b + i, 8);
-            if (x != y) {
-                return false;
-            }
-        }
-        // The last eight bytes, which may overlap those compared already.
-        std::memcpy(&x, a + n - 8, 8);
-        std::memcpy(&y, b + n - 8, 8);
-        return x == y;
+        return key.size <= 16 ||
+               std::memcmp(slot.entry->first.data() + 16, name.data() + 16, key.size - 16) == 0;
     }
     std::pair<iterator, bool> Insert(std::string name, Value value, bool replace);
     void Rehash(std::size_t slots);
 
     std::vector<std::unique_ptr<value_type>> m_Entries;
-    std::vector<std::uint64_t> m_Hashes; // of each entry's name
-    std::vector<Slot> m_Slots;           // a power of two, at least four times the entries
+    std::vector<Slot> m_Slots; // a power of two, at least four times the entries
 };
 // A host's own store: called with the full name each time the evaluation uses a variable;
 // nothing means unknown. What it throws passes through Evaluate. An empty resolver knows no

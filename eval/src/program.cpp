@@ -297,7 +297,7 @@ Result<Value> Program::Evaluate(const cexpr_eval::Variables& variables) const {
     std::size_t i = 0;
     for (; i < count; ++i) {
         const VariableInfo& v = data.variables[i];
-        const Value* value = Reader::Find(table, v.name.View(), v.hash);
+        const Value* value = Reader::Find(table, v.name.View(), v.key);
         if (value == nullptr || Reader::KindOf(*value) != v.kind) {
             break;
         }
@@ -320,7 +320,7 @@ Result<Value> Program::Evaluate(const cexpr_eval::Variables& variables) const {
         values = heap.get();
     }
     for (std::size_t j = 0; j < count; ++j) {
-        values[j] = Reader::Find(table, data.variables[j].name.View(), data.variables[j].hash);
+        values[j] = Reader::Find(table, data.variables[j].name.View(), data.variables[j].key);
     }
     FrameSource source(values);
     return RunChecked(data, source);

@@ -49,7 +49,7 @@ const Program::Data* PackProgram(const Tree& tree, const Code& code,
         const std::string_view name = C_Expr_ParseReport::Slice(text, v.name);
         std::memcpy(chars, name.data(), name.size());
         variables[i] = {{chars, name.size()},
-                        Variables::Hash(name),
+                        detail::Reader::KeyOf(name),
                         v.token == TOKEN_NUMVAR ? Kind::Number : Kind::Text};
         chars += name.size();
     }

@@ -9,6 +9,8 @@
 #define CEXPR_EVAL_PROGRAM_DATA_H
 
 #include "instructions.h"
+#include "reader.h"
+#include "text_ref.h"
 
 #include <cexpr_eval.h>
 
@@ -20,12 +22,6 @@
 #include <vector>
 
 namespace cexpr_eval {
-
-struct TextRef {
-    const char* data;
-    std::size_t size;
-    std::string_view View() const { return {data, size}; }
-};
 
 // The tokens an instruction comes from, as indexes into the text's tokens (-1 for none): its own
 // (an operator's, a leaf's, or for a folded constant the operator that made it); the tokens of its
@@ -43,11 +39,11 @@ struct KnownFailure {
     TextRef message;
 };
 
-// A variable of the program: its full name, the hash under which a Variables table keeps it, and
+// A variable of the program: its full name, the key under which a Variables table keeps it, and
 // the kind its prefix needs.
 struct VariableInfo {
     TextRef name;
-    std::uint64_t hash;
+    detail::Reader::Key key;
     Kind kind;
 };
 

@@ -51,10 +51,16 @@ Variables::Variables(std::initializer_list<value_type> entries) {
     }
 }
 
-Variables::Variables(const Variables& other) : m_Hashes(other.m_Hashes), m_Slots(other.m_Slots) {
+Variables::Variables(const Variables& other) {
     m_Entries.reserve(other.m_Entries.size());
     for (const auto& entry : other.m_Entries) {
         m_Entries.push_back(std::make_unique<value_type>(*entry));
+    }
+    m_Slots = other.m_Slots;
+    for (Slot& slot : m_Slots) {
+        if (slot.entry != nullptr) {
+            slot.entry = m_Entries[slot.index].get();
+        }
     }
 }
 
@@ -67,21 +73,21 @@ Variables& Variables::operator=(const Variables& other) {
 }
 
 Variables::iterator Variables::find(std::string_view name) noexcept {
-    const std::size_t at = Probe(name, Hash(name));
-    return at == kNotFound ? end() : iterator(m_Entries.data() + at);
+    const std::size_t at = Probe(name, KeyOf(name));
+    return at == kNotFound ? end() : iterator(m_Entries.data() + m_Slots[at].index);
 }
 
 Variables::const_iterator Variables::find(std::string_view name) const noexcept {
-    const std::size_t at = Probe(name, Hash(name));
-    return at == kNotFound ? end() : const_iterator(m_Entries.data() + at);
+    const std::size_t at = Probe(name, KeyOf(name));
+    return at == kNotFound ? end() : const_iterator(m_Entries.data() + m_Slots[at].index);
 }
 
 Value& Variables::at(std::string_view name) {
-    const std::size_t at = Probe(name, Hash(name));
+    const std::size_t at = Probe(name, KeyOf(name));
     if (at == kNotFound) {
         throw std::out_of_range("cexpr_eval::Variables: no variable " + std::string(name));
     }
-    return m_Entries[at]->second;
+    return m_Slots[at].entry->second;
 }
 
 const Value& Variables::at(std::string_view name) const {
@@ -102,57 +108,53 @@ std::pair<Variables::iterator, bool> Variables::insert_or_assign(std::string nam
 
 std::pair<Variables::iterator, bool> Variables::Insert(std::string name, Value value,
                                                        bool replace) {
-    const std::uint64_t hash = Hash(name);
-    const std::size_t at = Probe(name, hash);
+    const Key key = KeyOf(name);
+    const std::size_t at = Probe(name, key);
     if (at != kNotFound) {
         if (replace) {
-            m_Entries[at]->second = std::move(value);
+            m_Slots[at].entry->second = std::move(value);
         }
-        return {iterator(m_Entries.data() + at), false};
+        return {iterator(m_Entries.data() + m_Slots[at].index), false};
     }
     if (4 * (m_Entries.size() + 1) > m_Slots.size()) {
         Rehash(m_Slots.empty() ? 16 : 2 * m_Slots.size());
     }
     m_Entries.push_back(std::make_unique<value_type>(std::move(name), std::move(value)));
-    m_Hashes.push_back(hash);
     const std::size_t mask = m_Slots.size() - 1;
-    std::size_t i = static_cast<std::size_t>(hash) & mask;
-    while (m_Slots[i].entry != 0) {
+    std::size_t i = static_cast<std::size_t>(key.hash) & mask;
+    while (m_Slots[i].entry != nullptr) {
         i = (i + 1) & mask;
     }
-    m_Slots[i] = {static_cast<std::uint32_t>(m_Entries.size()),
-                  static_cast<std::uint32_t>(hash >> 32)};
+    m_Slots[i] = {m_Entries.back().get(), m_Entries.size() - 1, key};
     return {iterator(m_Entries.data() + m_Entries.size() - 1), true};
 }
 
 void Variables::Rehash(std::size_t slots) {
-    std::vector<Slot> table(slots, Slot{0, 0});
+    std::vector<Slot> table(slots, Slot{nullptr, 0, {0, 0, {0, 0}}});
     const std::size_t mask = slots - 1;
-    for (std::size_t e = 0; e < m_Entries.size(); ++e) {
-        std::size_t i = static_cast<std::size_t>(m_Hashes[e]) & mask;
-        while (table[i].entry != 0) {
+    for (const Slot& slot : m_Slots) {
+        if (slot.entry == nullptr) {
+            continue;
+        }
+        std::size_t i = static_cast<std::size_t>(slot.key.hash) & mask;
+        while (table[i].entry != nullptr) {
             i = (i + 1) & mask;
         }
-        table[i] = {static_cast<std::uint32_t>(e + 1),
-                    static_cast<std::uint32_t>(m_Hashes[e] >> 32)};
+        table[i] = slot;
     }
     m_Slots.swap(table);
 }
 
 std::size_t Variables::erase(std::string_view name) {
-    const std::uint64_t hash = Hash(name);
-    const std::size_t at = Probe(name, hash);
-    if (at == kNotFound) {
+    std::size_t hole = Probe(name, KeyOf(name));
+    if (hole == kNotFound) {
         return 0;
     }
+    const std::size_t at = m_Slots[hole].index;
     const std::size_t mask = m_Slots.size() - 1;
-    // The slot of the entry, then the slots after it moved back where their probe allows.
-    std::size_t hole = static_cast<std::size_t>(hash) & mask;
-    while (m_Slots[hole].entry != at + 1) {
-        hole = (hole + 1) & mask;
-    }
-    for (std::size_t i = (hole + 1) & mask; m_Slots[i].entry != 0; i = (i + 1) & mask) {
-        const std::size_t home = static_cast<std::size_t>(m_Hashes[m_Slots[i].entry - 1]) & mask;
+    // The slots after the hole move back where their probe allows.
+    for (std::size_t i = (hole + 1) & mask; m_Slots[i].entry != nullptr; i = (i + 1) & mask) {
+        const std::size_t home = static_cast<std::size_t>(m_Slots[i].key.hash) & mask;
         // The entry at i may fill the hole when its home is not in (hole, i], cyclically.
         const bool stays = hole <= i ? (home > hole && home <= i) : (home > hole || home <= i);
         if (!stays) {
@@ -160,26 +162,24 @@ std::size_t Variables::erase(std::string_view name) {
             hole = i;
         }
     }
-    m_Slots[hole] = {0, 0};
+    m_Slots[hole] = Slot{nullptr, 0, {0, 0, {0, 0}}};
     // The last entry takes the removed one's place in the vector.
     const std::size_t last = m_Entries.size() - 1;
     if (at != last) {
-        std::size_t i = static_cast<std::size_t>(m_Hashes[last]) & mask;
-        while (m_Slots[i].entry != last + 1) {
+        const Key moved = KeyOf(m_Entries[last]->first);
+        std::size_t i = static_cast<std::size_t>(moved.hash) & mask;
+        while (m_Slots[i].entry != m_Entries[last].get()) {
             i = (i + 1) & mask;
         }
-        m_Slots[i].entry = static_cast<std::uint32_t>(at + 1);
+        m_Slots[i].index = at;
         m_Entries[at] = std::move(m_Entries[last]);
-        m_Hashes[at] = m_Hashes[last];
     }
     m_Entries.pop_back();
-    m_Hashes.pop_back();
     return 1;
 }
 
 void Variables::clear() noexcept {
     m_Entries.clear();
-    m_Hashes.clear();
     m_Slots.clear();
 }
 
