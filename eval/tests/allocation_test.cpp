@@ -12,33 +12,40 @@
 #include <cstddef>
 #include <cstdlib>
 #include <functional>
+#include <malloc.h>
 #include <new>
 #include <optional>
 #include <string>
 
 namespace {
 std::size_t g_Allocations = 0;
-std::size_t g_LiveBytes = 0;
-std::size_t g_PeakBytes = 0;
-// Every block starts with its size, so that delete keeps the live bytes exact.
-constexpr std::size_t kHeader = alignof(std::max_align_t);
+// Bytes as the allocator counts a block (its usable size), read again when it is freed. Signed: on
+// Windows the C++ runtime's own DLL may free here a block it allocated with its own operator new.
+long long g_LiveBytes = 0;
+long long g_PeakBytes = 0;
+
+long long BlockSize(void* p) {
+#if defined(_WIN32)
+    return static_cast<long long>(_msize(p));
+#else
+    return static_cast<long long>(malloc_usable_size(p));
+#endif
+}
 } // namespace
 
 void* operator new(std::size_t size) {
     ++g_Allocations;
-    if (void* p = std::malloc(size + kHeader)) {
-        *static_cast<std::size_t*>(p) = size;
-        g_LiveBytes += size;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        g_LiveBytes += BlockSize(p);
         g_PeakBytes = g_LiveBytes > g_PeakBytes ? g_LiveBytes : g_PeakBytes;
-        return static_cast<char*>(p) + kHeader;
+        return p;
     }
     throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept {
     if (p != nullptr) {
-        char* block = static_cast<char*>(p) - kHeader;
-        g_LiveBytes -= *reinterpret_cast<std::size_t*>(block);
-        std::free(block);
+        g_LiveBytes -= BlockSize(p);
+        std::free(p);
     }
 }
 void operator delete(void* p, std::size_t) noexcept {
@@ -91,13 +98,14 @@ TEST(Allocations, NoneForNumbersAndTruthValues) {
     }
 }
 
-TEST(Allocations, AJoinAllocatesItsText) {
-    // The counter does see the allocations of an evaluation: a join of a bound text longer than a
-    // string's inline buffer makes a new text each time. The counts are read into locals before
-    // the comparison, whose message would allocate too.
-    const auto program = cexpr_eval::Compile("%%LBT_t%% %%ADD%% 1");
+TEST(Allocations, ALongJoinAllocatesItsText) {
+    // The counter does see the allocations of an evaluation: a join of a bound text longer than
+    // the run's frame holds (256 bytes) makes a heap text each time, and a joined result, in the
+    // value, one more. The counts are read into locals before the comparison, whose message would
+    // allocate too.
+    const auto program = cexpr_eval::Compile("%%LBT_t%% %%ADD%% 1 %%EQU%% %%x%%");
     ASSERT_TRUE(program.has_value());
-    const cexpr_eval::Variables variables{{"LBT_t", std::string(40, 'x')}};
+    const cexpr_eval::Variables variables{{"LBT_t", std::string(300, 'x')}};
     const std::size_t before = g_Allocations;
     const bool evaluated = program->Evaluate(variables).has_value();
     const std::size_t after = g_Allocations;
@@ -107,10 +115,10 @@ TEST(Allocations, AJoinAllocatesItsText) {
 
 // The most bytes live at once while the function runs, beyond those live before it.
 std::size_t PeakOf(const std::function<void()>& run) {
-    const std::size_t before = g_LiveBytes;
+    const long long before = g_LiveBytes;
     g_PeakBytes = before;
     run();
-    return g_PeakBytes - before;
+    return static_cast<std::size_t>(g_PeakBytes - before);
 }
 
 std::string Repeat(const std::string& piece, std::size_t times) {
