@@ -192,7 +192,8 @@ Kind KindOf(Held held) {
     return Kind::Truth;
 }
 
-// A frame of pointers for a map's values, in the call's frame when the program has few variables.
+// The variables whose values the map form copies into the call's frame; more are copied to the
+// heap.
 constexpr std::size_t kFrameVariables = 32;
 
 } // namespace
@@ -277,22 +278,13 @@ Result<Value> Program::Evaluate() const {
     return Evaluate(none);
 }
 
-Result<Value> Program::Evaluate(const cexpr_eval::Variables& variables) const {
-    const Data& data = *m_Data;
+namespace {
+
+// The map form: the values found are copied into the arrays, which the run reads as it reads
+// bindings; the first variable missing or of another kind sends the run to the checked reads.
+Result<Value> EvaluateFrom(const Program::Data& data, const Variables& variables, double* numbers,
+                           Reader::TextView* texts) {
     const std::size_t count = data.variableCount;
-    // The values found are copied into arrays that the run reads as it reads bindings.
-    double frameNumbers[kFrameVariables];
-    Reader::TextView frameTexts[kFrameVariables];
-    std::unique_ptr<double[]> heapNumbers;
-    std::unique_ptr<Reader::TextView[]> heapTexts;
-    double* numbers = frameNumbers;
-    Reader::TextView* texts = frameTexts;
-    if (count > kFrameVariables) {
-        heapNumbers.reset(new double[count]);
-        heapTexts.reset(new Reader::TextView[count]);
-        numbers = heapNumbers.get();
-        texts = heapTexts.get();
-    }
     const Reader::Table table = Reader::TableOf(variables);
     std::size_t i = 0;
     for (; i < count; ++i) {
@@ -311,30 +303,44 @@ Result<Value> Program::Evaluate(const cexpr_eval::Variables& variables) const {
     if (i == count) {
         return RunFast(data, BindingsAccess{numbers, texts});
     }
-    // A variable is missing or of another kind: the checked run reads every one as it comes.
-    const Value* frame[kFrameVariables];
-    std::unique_ptr<const Value*[]> heap;
-    const Value** values = frame;
-    if (count > kFrameVariables) {
-        heap.reset(new const Value*[count]);
-        values = heap.get();
-    }
+    std::vector<const Value*> values(count);
     for (std::size_t j = 0; j < count; ++j) {
         values[j] = Reader::Find(table, data.variables[j].name.View(), data.variables[j].key);
     }
-    FrameSource source(values);
+    FrameSource source(values.data());
     return RunChecked(data, source);
+}
+
+// A program with more variables than the frame holds gets its arrays on the heap.
+Result<Value> EvaluateFromHeap(const Program::Data& data, const Variables& variables) {
+    std::vector<double> numbers(data.variableCount);
+    std::vector<Reader::TextView> texts(data.variableCount);
+    return EvaluateFrom(data, variables, numbers.data(), texts.data());
+}
+
+} // namespace
+
+Result<Value> Program::Evaluate(const cexpr_eval::Variables& variables) const {
+    const Data& data = *m_Data;
+    if (data.variableCount > kFrameVariables) {
+        return EvaluateFromHeap(data, variables);
+    }
+    double numbers[kFrameVariables];
+    Reader::TextView texts[kFrameVariables];
+    return EvaluateFrom(data, variables, numbers, texts);
 }
 
 Result<Value> Program::Evaluate(const Value* values, std::size_t count) const {
     const Data& data = *m_Data;
     const std::size_t needed = data.variableCount;
-    bool fit = count >= needed;
-    for (std::size_t i = 0; fit && i < needed; ++i) {
-        fit = Reader::KindOf(values[i]) == data.variables[i].kind;
-    }
-    if (fit) {
-        return RunFast(data, ListAccess{values});
+    if (count >= needed) {
+        std::size_t i = 0;
+        while (i < needed && Reader::KindOf(values[i]) == data.kinds[i]) {
+            ++i;
+        }
+        if (i == needed) {
+            return RunFast(data, ListAccess{values});
+        }
     }
     ListSource source(values, count);
     return RunChecked(data, source);

@@ -28,8 +28,10 @@ const Program::Data* PackProgram(const Tree& tree, const Code& code,
         bytes += t.size;
     }
     const std::size_t variablesAt = Aligned(sizeof(Program::Data), alignof(VariableInfo));
+    const std::size_t kindsAt =
+        Aligned(variablesAt + report.variables.size() * sizeof(VariableInfo), alignof(Kind));
     const std::size_t codeAt =
-        Aligned(variablesAt + report.variables.size() * sizeof(VariableInfo), alignof(Instruction));
+        Aligned(kindsAt + report.variables.size() * sizeof(Kind), alignof(Instruction));
     const std::size_t textsAt =
         Aligned(codeAt + code.code.size() * sizeof(Instruction), alignof(TextRef));
     const std::size_t failuresAt =
@@ -44,6 +46,7 @@ const Program::Data* PackProgram(const Tree& tree, const Code& code,
     auto* const data = new (block) Program::Data();
     char* chars = block + bytesAt;
     auto* const variables = reinterpret_cast<VariableInfo*>(block + variablesAt);
+    auto* const kinds = reinterpret_cast<Kind*>(block + kindsAt);
     for (std::size_t i = 0; i < report.variables.size(); ++i) {
         const C_Expr_ReportedVariable& v = report.variables[i];
         const std::string_view name = C_Expr_ParseReport::Slice(text, v.name);
@@ -51,6 +54,7 @@ const Program::Data* PackProgram(const Tree& tree, const Code& code,
         variables[i] = {{chars, name.size()},
                         detail::Reader::KeyOf(name),
                         v.token == TOKEN_NUMVAR ? Kind::Number : Kind::Text};
+        kinds[i] = variables[i].kind;
         chars += name.size();
     }
     auto* const instructions = reinterpret_cast<Instruction*>(block + codeAt);
@@ -84,6 +88,7 @@ const Program::Data* PackProgram(const Tree& tree, const Code& code,
     data->failures = failure;
     data->spans = spans;
     data->variables = variables;
+    data->kinds = kinds;
     data->variableCount = report.variables.size();
     data->codeSize = code.code.size();
     data->tokenCount = report.tokens.size();

@@ -50,6 +50,8 @@ struct VariableInfo {
 struct Program::Data {
     mutable std::atomic<std::size_t> references{1};
     const VariableInfo* variables = nullptr;
+    // The kind each variable's prefix needs, beside one another for the list form's check.
+    const Kind* kinds = nullptr;
     std::size_t variableCount = 0;
     // Variables() as the public interface gives it, made on its first call: a compile that no one
     // asks for its variables allocates only its block.
