@@ -140,6 +140,13 @@ void ReportTexts(benchmark::State& state, const Compiled* c) {
     });
 }
 
+void CheckTexts(benchmark::State& state, const Compiled* c) {
+    C_Expr_Interpreter interpreter(nullptr);
+    TextLoop(state, c->texts, [&](std::size_t i) {
+        benchmark::DoNotOptimize(interpreter.CheckSyntax(c->texts.texts[i]).GetErrorType());
+    });
+}
+
 void Register(const Compiled* c, const cexpr_eval::Variables* variables) {
     const std::string& name = c->texts.name;
     benchmark::RegisterBenchmark((std::string(g_EvalBindings) + "/" + name).c_str(),
@@ -150,6 +157,7 @@ void Register(const Compiled* c, const cexpr_eval::Variables* variables) {
     benchmark::RegisterBenchmark((std::string(g_EvalCompile) + "/" + name).c_str(), CompileTexts,
                                  c);
     benchmark::RegisterBenchmark((std::string(g_ReportCheck) + "/" + name).c_str(), ReportTexts, c);
+    benchmark::RegisterBenchmark((std::string(g_CoreCheck) + "/" + name).c_str(), CheckTexts, c);
 #if defined(CEXPR_BENCH_WITH_MUPARSER)
     RegisterMuparser(c->texts);
 #endif

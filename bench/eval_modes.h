@@ -18,6 +18,8 @@ inline const char* const g_EvalCompile = "eval.Compile";
 // The core's parse report with every token kept, on a report reused from text to text: the part
 // of Compile that is the core's check.
 inline const char* const g_ReportCheck = "report.Check";
+// The core's own check on a reused interpreter, which the report's run is measured against.
+inline const char* const g_CoreCheck = "core.CheckSyntax";
 inline const char* const g_MuEval = "muparser.Eval";
 inline const char* const g_MuCompile = "muparser.SetExpr+Eval";
 inline const char* const g_FpEval = "fparser.Eval";
