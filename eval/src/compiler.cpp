@@ -4,11 +4,11 @@
 // that size before.
 //
 // SPDX-License-Identifier: MIT
-#include "compiler.h"
-
 #include "code_writer.h"
 #include "expression_tree.h"
 #include "program_block.h"
+
+#include <cexpr_eval.h>
 
 #include "report/names.h"
 #include "report/parse_report.h"

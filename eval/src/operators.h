@@ -74,8 +74,7 @@ inline bool Arithmetic(Binary op, double left, double right, double& result) {
     return false;
 }
 
-// A comparison of the result of compare(left, right) with 0, as for texts (bytes unsigned) or
-// for numbers through Compare below.
+// A comparison's answer from how two operands are ordered (for texts, by their bytes unsigned).
 inline bool Compared(Binary op, bool less, bool equal, bool greater) {
     switch (op) {
     case Binary::Equ:

@@ -5,7 +5,6 @@
 // Also the program's and the bindings' own members, and the failures the run reports.
 //
 // SPDX-License-Identifier: MIT
-#include "compiler.h"
 #include "machine.h"
 #include "messages.h"
 #include "program_data.h"
