@@ -1,24 +1,26 @@
-// The evaluator component against muparser on the corpus's short and medium classes, in one run:
-// evaluation of a program compiled once (ours with its variables as a list in the order of
-// Variables(), and with a map; muparser's Eval after SetExpr, with its variables bound), and
-// compilation (ours: Compile; muparser: SetExpr and the first Eval, which builds its bytecode).
-// Each text is evaluated once before timing and the failures counted (a division by zero or a
-// kind failure among the generated texts, where muparser computes a number): a failure takes
-// another path, so every class is also measured as "<class>-ok", the texts that evaluate.
+// The evaluator component against muparser and fparser, in one run: evaluation of a program
+// compiled once (ours with the values as a list in the order of Variables() and as a map by
+// name; the peers with their variables bound), and compilation. The classes are the conditions of
+// condition_corpus.h and the corpus's short and medium classes. Each text is evaluated once
+// before timing and its failures counted: where muparser computes a number, a few of the corpus's
+// texts fail under our semantics (a division by zero, a kind failure) and take another path, so
+// those classes are also measured as "<class>-ok", the texts that evaluate.
 //
 // SPDX-License-Identifier: MIT
+#include "condition_corpus.h"
 #include "corpus.h"
+#include "eval_modes.h"
+#include "eval_report.h"
 #include "text_loop.h"
 
 #include <cexpr_eval.h>
 
+#include "report/parse_report.h"
+
 #include <benchmark/benchmark.h>
-#if defined(CEXPR_BENCH_WITH_MUPARSER)
-#include <muParser.h>
-#endif
 
 #include <cstdio>
-#include <map>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,34 +28,34 @@
 namespace cexpr_bench {
 namespace {
 
-// The generator's names, each with a value: numeric prefixes take the number, text prefixes the
-// text, muparser the number.
-const std::map<std::string, double> kNumbers = {
-    {"speed", 3.5}, {"count", 12},         {"limit", 250}, {"a", 1.5},
-    {"b", 2},       {"temperature", 21.5}, {"x1", 7},      {"mode", 3}};
 const char* const kNumericPrefixes[] = {"LVF_", "GVF_", "LBB_", "GBB_"};
 const char* const kTextPrefixes[] = {"LBT_", "GBT_"};
 
+// Every name under every prefix: a numeric prefix takes the name's number, a text prefix a text.
 cexpr_eval::Variables MakeVariables() {
     cexpr_eval::Variables variables;
-    for (const auto& [name, number] : kNumbers) {
+    for (const NamedNumber& v : g_BenchVariables) {
         for (const char* prefix : kNumericPrefixes) {
-            variables[prefix + name] = number;
+            variables[prefix + std::string(v.name)] = v.value;
         }
         for (const char* prefix : kTextPrefixes) {
-            variables[prefix + name] = "auto";
+            variables[prefix + std::string(v.name)] = "auto";
         }
     }
     return variables;
 }
 
 struct Compiled {
+    TextClass texts;
     std::vector<cexpr_eval::Program> programs;
     std::vector<std::vector<cexpr_eval::Value>> values; // per program, in Variables() order
+    std::vector<cexpr_eval::Bindings> bindings;         // per program, viewing `values`
+    std::vector<bool> evaluates;
 };
 
-Compiled CompileClass(const TextClass& c, const cexpr_eval::Variables& variables) {
-    Compiled compiled;
+std::unique_ptr<Compiled> CompileClass(const TextClass& c, const cexpr_eval::Variables& variables) {
+    auto compiled = std::make_unique<Compiled>();
+    compiled->texts = c;
     std::size_t failing = 0;
     for (const std::string& text : c.texts) {
         auto program = cexpr_eval::Compile(text);
@@ -65,76 +67,37 @@ Compiled CompileClass(const TextClass& c, const cexpr_eval::Variables& variables
         for (const cexpr_eval::Variable& v : program->Variables()) {
             values.push_back(variables.at(v.name));
         }
-        const auto result = program->Evaluate(values);
-        if (!result) {
-            ++failing;
+        const bool evaluates = program->Evaluate(values).has_value();
+        failing += evaluates ? 0 : 1;
+        compiled->programs.push_back(std::move(*program));
+        compiled->values.push_back(std::move(values));
+        compiled->evaluates.push_back(evaluates);
+    }
+    // The bindings view the texts of the values, which stay where they are from here on.
+    for (std::size_t i = 0; i < compiled->programs.size(); ++i) {
+        cexpr_eval::Bindings b(compiled->programs[i]);
+        const std::vector<cexpr_eval::Value>& values = compiled->values[i];
+        for (std::size_t v = 0; v < values.size(); ++v) {
+            if (values[v].is_number()) {
+                b.SetNumber(v, values[v].number());
+            } else {
+                b.SetText(v, values[v].text());
+            }
         }
-        compiled.programs.push_back(std::move(*program));
-        compiled.values.push_back(std::move(values));
+        compiled->bindings.push_back(std::move(b));
     }
     std::fprintf(stderr, "%s: %zu of %zu texts fail to evaluate\n", c.name.c_str(), failing,
                  c.texts.size());
     return compiled;
 }
 
-void EvaluateList(benchmark::State& state, const TextClass& c, const Compiled& compiled) {
-    TextLoop(state, c, [&](std::size_t i) {
-        benchmark::DoNotOptimize(compiled.programs[i].Evaluate(compiled.values[i]));
-    });
-}
-
-void EvaluateMap(benchmark::State& state, const TextClass& c, const Compiled& compiled,
-                 const cexpr_eval::Variables& variables) {
-    TextLoop(state, c, [&](std::size_t i) {
-        benchmark::DoNotOptimize(compiled.programs[i].Evaluate(variables));
-    });
-}
-
-void CompileTexts(benchmark::State& state, const TextClass& c) {
-    TextLoop(state, c,
-             [&](std::size_t i) { benchmark::DoNotOptimize(cexpr_eval::Compile(c.texts[i])); });
-}
-
-#if defined(CEXPR_BENCH_WITH_MUPARSER)
-double g_MuValues[16];
-
-std::unique_ptr<mu::Parser> MakeParser() {
-    auto parser = std::make_unique<mu::Parser>();
-    int i = 0;
-    for (const auto& [name, number] : kNumbers) {
-        g_MuValues[i] = number;
-        parser->DefineVar(name, &g_MuValues[i]);
-        ++i;
-    }
-    return parser;
-}
-
-void MuEval(benchmark::State& state, const TextClass& c,
-            const std::vector<std::unique_ptr<mu::Parser>>& parsers) {
-    TextLoop(state, c, [&](std::size_t i) { benchmark::DoNotOptimize(parsers[i]->Eval()); });
-}
-
-void MuCompile(benchmark::State& state, const TextClass& c) {
-    const std::unique_ptr<mu::Parser> parser = MakeParser();
-    TextLoop(state, c, [&](std::size_t i) {
-        parser->SetExpr(c.infix[i]);
-        benchmark::DoNotOptimize(parser->Eval());
-    });
-}
-#endif
-
-} // namespace
-} // namespace cexpr_bench
-
-namespace cexpr_bench {
-namespace {
-
 // The texts of the class whose evaluation succeeds, under the name "<class>-ok".
-TextClass Succeeding(const TextClass& c, const Compiled& compiled) {
+TextClass Succeeding(const Compiled& compiled) {
+    const TextClass& c = compiled.texts;
     TextClass ok;
     ok.name = c.name + "-ok";
     for (std::size_t i = 0; i < c.texts.size(); ++i) {
-        if (compiled.programs[i].Evaluate(compiled.values[i])) {
+        if (compiled.evaluates[i]) {
             ok.texts.push_back(c.texts[i]);
             ok.infix.push_back(c.infix[i]);
             ok.textTokens.push_back(c.textTokens[i]);
@@ -145,43 +108,62 @@ TextClass Succeeding(const TextClass& c, const Compiled& compiled) {
     return ok;
 }
 
-// Everything registered keeps its data here, so that the references stay valid.
-struct Registered {
-    TextClass texts;
-    Compiled compiled;
-#if defined(CEXPR_BENCH_WITH_MUPARSER)
-    std::vector<std::unique_ptr<mu::Parser>> parsers;
-#endif
-};
-
-void Register(const Registered& r, const cexpr_eval::Variables& variables) {
-    const TextClass& c = r.texts;
-    benchmark::RegisterBenchmark(("eval.Evaluate(list)/" + c.name).c_str(), EvaluateList, c,
-                                 std::cref(r.compiled));
-    benchmark::RegisterBenchmark(("eval.Evaluate(map)/" + c.name).c_str(), EvaluateMap, c,
-                                 std::cref(r.compiled), std::cref(variables));
-#if defined(CEXPR_BENCH_WITH_MUPARSER)
-    benchmark::RegisterBenchmark(("muparser.Eval/" + c.name).c_str(), MuEval, c,
-                                 std::cref(r.parsers));
-#endif
-    benchmark::RegisterBenchmark(("eval.Compile/" + c.name).c_str(), CompileTexts, c);
-#if defined(CEXPR_BENCH_WITH_MUPARSER)
-    benchmark::RegisterBenchmark(("muparser.SetExpr+Eval/" + c.name).c_str(), MuCompile, c);
-#endif
+void EvaluateBindings(benchmark::State& state, const Compiled* c) {
+    TextLoop(state, c->texts, [&](std::size_t i) {
+        benchmark::DoNotOptimize(c->programs[i].Evaluate(c->bindings[i]));
+    });
 }
 
-std::unique_ptr<Registered> Prepare(TextClass c, const cexpr_eval::Variables& variables) {
-    auto r = std::make_unique<Registered>();
-    r->compiled = CompileClass(c, variables);
-    r->texts = std::move(c);
+void EvaluateList(benchmark::State& state, const Compiled* c) {
+    TextLoop(state, c->texts, [&](std::size_t i) {
+        benchmark::DoNotOptimize(c->programs[i].Evaluate(c->values[i]));
+    });
+}
+
+void EvaluateMap(benchmark::State& state, const Compiled* c,
+                 const cexpr_eval::Variables* variables) {
+    TextLoop(state, c->texts,
+             [&](std::size_t i) { benchmark::DoNotOptimize(c->programs[i].Evaluate(*variables)); });
+}
+
+void CompileTexts(benchmark::State& state, const Compiled* c) {
+    TextLoop(state, c->texts, [&](std::size_t i) {
+        benchmark::DoNotOptimize(cexpr_eval::Compile(c->texts.texts[i]));
+    });
+}
+
+void ReportTexts(benchmark::State& state, const Compiled* c) {
+    C_Expr_ParseReport report;
+    TextLoop(state, c->texts, [&](std::size_t i) {
+        C_Expr_ReportCheck(c->texts.texts[i], report, C_Expr_ReportTokens::Keep);
+        benchmark::DoNotOptimize(report.tokenCount);
+    });
+}
+
+void CheckTexts(benchmark::State& state, const Compiled* c) {
+    C_Expr_Interpreter interpreter(nullptr);
+    TextLoop(state, c->texts, [&](std::size_t i) {
+        benchmark::DoNotOptimize(interpreter.CheckSyntax(c->texts.texts[i]).GetErrorType());
+    });
+}
+
+void Register(const Compiled* c, const cexpr_eval::Variables* variables) {
+    const std::string& name = c->texts.name;
+    benchmark::RegisterBenchmark((std::string(g_EvalBindings) + "/" + name).c_str(),
+                                 EvaluateBindings, c);
+    benchmark::RegisterBenchmark((std::string(g_EvalList) + "/" + name).c_str(), EvaluateList, c);
+    benchmark::RegisterBenchmark((std::string(g_EvalMap) + "/" + name).c_str(), EvaluateMap, c,
+                                 variables);
+    benchmark::RegisterBenchmark((std::string(g_EvalCompile) + "/" + name).c_str(), CompileTexts,
+                                 c);
+    benchmark::RegisterBenchmark((std::string(g_ReportCheck) + "/" + name).c_str(), ReportTexts, c);
+    benchmark::RegisterBenchmark((std::string(g_CoreCheck) + "/" + name).c_str(), CheckTexts, c);
 #if defined(CEXPR_BENCH_WITH_MUPARSER)
-    for (const std::string& infix : r->texts.infix) {
-        r->parsers.push_back(MakeParser());
-        r->parsers.back()->SetExpr(infix);
-        r->parsers.back()->Eval();
-    }
+    RegisterMuparser(c->texts);
 #endif
-    return r;
+#if defined(CEXPR_BENCH_WITH_FPARSER)
+    RegisterFparser(c->texts);
+#endif
 }
 
 } // namespace
@@ -193,21 +175,35 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    const std::vector<TextClass> corpus = MakeCorpus();
-    const cexpr_eval::Variables variables = MakeVariables();
-    std::vector<std::unique_ptr<Registered>> registered;
-    for (const TextClass& c : corpus) {
-        if (c.name != "short" && c.name != "medium") {
-            continue;
+#if !defined(CEXPR_BENCH_WITH_MUPARSER)
+    std::fprintf(stderr, "muparser not found at build time: measured without it\n");
+#endif
+#if !defined(CEXPR_BENCH_WITH_FPARSER)
+    std::fprintf(stderr, "fparser not found at build time: measured without it\n");
+#endif
+    static const cexpr_eval::Variables variables = MakeVariables();
+    std::vector<TextClass> classes = MakeConditionCorpus();
+    for (TextClass& c : MakeCorpus()) {
+        if (c.name == "short" || c.name == "medium") {
+            classes.push_back(std::move(c));
         }
-        registered.push_back(Prepare(c, variables));
-        TextClass ok = Succeeding(registered.back()->texts, registered.back()->compiled);
-        registered.push_back(Prepare(std::move(ok), variables));
     }
-    for (const auto& r : registered) {
-        Register(*r, variables);
+    std::vector<std::unique_ptr<Compiled>> compiled;
+    std::vector<std::string> names;
+    for (const TextClass& c : classes) {
+        compiled.push_back(CompileClass(c, variables));
+        names.push_back(c.name);
+        const TextClass ok = Succeeding(*compiled.back());
+        if (ok.texts.size() != c.texts.size()) {
+            compiled.push_back(CompileClass(ok, variables));
+            names.push_back(ok.name);
+        }
     }
-    benchmark::RunSpecifiedBenchmarks();
+    for (const auto& c : compiled) {
+        Register(c.get(), &variables);
+    }
+    EvalReporter reporter(names);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -79,23 +79,34 @@ trap '/usr/lib/wine/wineserver -k || true; rm -rf "$WINEPREFIX"' EXIT
 export WINEPATH="/usr/lib/gcc/x86_64-w64-mingw32/12-posix;/usr/x86_64-w64-mingw32/lib"
 build_and_test build-mingw cmake/toolchains/x86_64-w64-mingw32.cmake \
     -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$root/build-mingw/bin"
-# The DLL's export name table, demangled, against the Linux library's exact list. The one
-# difference allowed: MinGW exports a class's type information but not the string of its name,
-# which the type information points to and which hosts never name themselves.
-x86_64-w64-mingw32-objdump -p build-mingw/bin/libcexpr.dll |
-    sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[ *[0-9]*\] \(+base\[ *[0-9]*\] *\)\{0,1\}//p' |
-    x86_64-w64-mingw32-c++filt | LC_ALL=C sort -u >build-mingw/exports.txt
+# A DLL's export name table, demangled, one name a line.
+dll_exports() {
+    x86_64-w64-mingw32-objdump -p "$1" |
+        sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[ *[0-9]*\] \(+base\[ *[0-9]*\] *\)\{0,1\}//p' |
+        x86_64-w64-mingw32-c++filt | LC_ALL=C sort -u
+}
+# The core DLL's exports against the Linux library's exact list. The one difference allowed:
+# MinGW exports a class's type information but not the string of its name, which the type
+# information points to and which hosts never name themselves.
+dll_exports build-mingw/bin/libcexpr.dll >build-mingw/exports.txt
 grep -v '^typeinfo name for ' tests/exported_symbols.txt | LC_ALL=C sort -u >build-mingw/expected.txt
 if ! diff -u build-mingw/expected.txt build-mingw/exports.txt; then
     echo "libcexpr.dll exports differ from tests/exported_symbols.txt" >&2
     exit 1
 fi
 # The C interface's DLL exports its C functions and nothing of the core or the evaluator it carries.
-x86_64-w64-mingw32-objdump -p build-mingw/bin/libcexpr_c.dll |
-    sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[ *[0-9]*\] \(+base\[ *[0-9]*\] *\)\{0,1\}//p' |
-    LC_ALL=C sort -u >build-mingw/c_exports.txt
+dll_exports build-mingw/bin/libcexpr_c.dll >build-mingw/c_exports.txt
 if ! diff -u bindings/c/tests/exported_symbols.txt build-mingw/c_exports.txt; then
     echo "libcexpr_c.dll exports differ from bindings/c/tests/exported_symbols.txt" >&2
+    exit 1
+fi
+# The evaluator's DLL holds the core's objects, compiled without the export attribute: it exports
+# its own namespace and nothing else.
+dll_exports build-mingw/bin/libcexpr_eval.dll >build-mingw/eval-exports.txt
+foreign=$(grep -v -E '^((typeinfo|typeinfo name|vtable) for )?cexpr_eval::' build-mingw/eval-exports.txt || true)
+if [ -n "$foreign" ] || ! grep -q '^cexpr_eval::Compile' build-mingw/eval-exports.txt; then
+    echo "libcexpr_eval.dll exports symbols outside cexpr_eval, or not Compile:" >&2
+    echo "$foreign" >&2
     exit 1
 fi
 echo "-- mingw took $((SECONDS - started)) s"

@@ -14,5 +14,5 @@ CC=clang CXX=clang++ cmake -S . -B build-eval-tsan -G Ninja -DCMAKE_BUILD_TYPE=R
 cmake --build build-eval-tsan -j "$(nproc)" --target cexpr_eval_tests
 # setarch -R: ThreadSanitizer needs a layout without address randomisation on some kernels.
 TSAN_OPTIONS=halt_on_error=1 setarch "$(uname -m)" -R build-eval-tsan/eval/tests/cexpr_eval_tests \
-    --gtest_filter='Threads.*:Program.*' --gtest_brief=1
+    --gtest_filter='Threads.*:Program.*:Bindings.*' --gtest_brief=1
 echo "== evaluator under ThreadSanitizer passed"

@@ -14,17 +14,30 @@
 // side is a text (a number joins in the form to_string gives it). Comparisons take two numbers or
 // two texts; texts compare byte by byte, each byte unsigned. Every operand is computed (there is
 // no short-circuit), and an operand of a kind its operator does not take is a failure, never a
-// conversion.
+// conversion. Failures come in the order of the computation: the first step that fails is the
+// one reported.
 //
 // A complete expression followed by more text ("1 2") is well formed for the core, which reads
 // the one token past the end and nothing after it. It compiles, and every evaluation of it fails
-// with Failure::LeftoverTokens at that token, unless an earlier step fails first.
+// with Failure::LeftoverTokens at that token, unless a step already taken before that token came
+// fails first. The operators still pending when it comes are not applied, whatever the token:
+// "1 %%DIV%% 0 2" and "1 %%DIV%% 0 %%CBRA%%" both fail as left-over tokens, while in
+// "1 %%DIV%% 0 %%ADD%% 1 2" the division is taken when %%ADD%% comes, and fails first.
+//
+// Variables are supplied in one of four ways:
+//  - a Bindings object: the values set by index, read with no lookup and no kind test beyond one
+//    per evaluation; the fastest form, for hosts that evaluate one program many times;
+//  - a list of values in the order of Variables();
+//  - a map by full name (Variables), each variable looked up once per evaluation;
+//  - a resolver, a function called with the full name at each use, in the order of the
+//    computation.
 //
 // Programs are immutable values that hold no reference to the text: copies share their data, and
-// any number of threads may evaluate one program at once. Failures are values. The only
-// exceptions are std::bad_alloc, the core's std::length_error for a text longer than INT_MAX
-// bytes, and whatever a host's resolver throws, which passes through and leaves the program as it
-// was. No call recurses on the depth of a text.
+// any number of threads may evaluate one program at once (each with variables or bindings of its
+// own). Failures are values. The only exceptions are std::bad_alloc, the core's std::length_error
+// for a text longer than INT_MAX bytes, whatever a host's resolver throws (which passes through
+// and leaves the program as it was), and the ones listed at Bindings for its misuse. No call
+// recurses on the depth of a text, and a program's memory is linear in its text's length.
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_EVAL_H
@@ -32,9 +45,13 @@
 
 #include <cexpr.h>
 
+#include <cassert>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
-#include <map>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,16 +77,42 @@ namespace cexpr_eval {
 
 enum class Kind { Number, Text, Truth };
 
+namespace detail {
+// The character types, which are not numbers to a Value.
+template <class T>
+struct IsCharacter : std::false_type {};
+template <>
+struct IsCharacter<char> : std::true_type {};
+template <>
+struct IsCharacter<wchar_t> : std::true_type {};
+template <>
+struct IsCharacter<char16_t> : std::true_type {};
+template <>
+struct IsCharacter<char32_t> : std::true_type {};
+#if defined(__cpp_char8_t)
+template <>
+struct IsCharacter<char8_t> : std::true_type {};
+#endif
+template <class T>
+constexpr bool kIsNumber =
+    std::is_arithmetic_v<T> && !std::is_same_v<T, bool> && !IsCharacter<std::remove_cv_t<T>>::value;
+struct Reader;
+} // namespace detail
+
 // A number (double), a text (bytes) or a truth value. Reading it as another kind than it holds
 // throws std::bad_variant_access, as std::get does.
 class CEXPR_EVAL_API Value {
 public:
     Value() noexcept = default; // the number 0
     Value(double number) noexcept : m_Number(number) {}
-    // Any arithmetic type but bool is a number, so that Value(3) needs no cast.
-    template <class T,
-              std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>, int> = 0>
+    // Any arithmetic type but bool and the character types is a number, so that Value(3) needs no
+    // cast. signed char and unsigned char (std::int8_t, std::uint8_t) are numbers.
+    template <class T, std::enable_if_t<detail::kIsNumber<T>, int> = 0>
     Value(T number) noexcept : m_Number(static_cast<double>(number)) {}
+    // A character is neither a number nor a text: Value('a') does not compile. Write
+    // Value("a") for the text, Value(97) for the number.
+    template <class T, std::enable_if_t<detail::IsCharacter<std::remove_cv_t<T>>::value, int> = 0>
+    Value(T) = delete;
     Value(bool truth) noexcept : m_Kind(Kind::Truth), m_Truth(truth) {}
     Value(std::string text) noexcept : m_Kind(Kind::Text), m_Text(std::move(text)) {}
     Value(std::string_view text) : m_Kind(Kind::Text), m_Text(text) {}
@@ -114,6 +157,7 @@ private:
             throw std::bad_variant_access();
         }
     }
+    friend struct detail::Reader;
 
     // Plain members rather than a std::variant: moving and destroying a value then need no
     // dispatch on its kind, which an evaluation's result would pay each time.
@@ -166,41 +210,220 @@ struct Error {
     Span span;
 };
 
-// A value or an error, after std::expected. value() and error() throw std::bad_optional_access
-// when the result holds the other; operator* and operator-> need a value.
+// A value or an error, after std::expected: one variant that holds exactly one of them.
+// value() and error() throw std::bad_optional_access when the result holds the other.
+// operator* and operator-> are unchecked, as std::expected's are: the result must hold a value
+// (an assertion checks it in builds without NDEBUG).
 template <class T>
 class Result {
 public:
-    Result(T value) : m_Value(std::move(value)) {}
-    Result(Error error) : m_Error(std::move(error)) {}
+    Result(T value) : m_State(std::in_place_index<0>, std::move(value)) {}
+    Result(Error error) : m_State(std::in_place_index<1>, std::move(error)) {}
     // The value made in place from the arguments.
     template <class... Args>
     explicit Result(std::in_place_t, Args&&... args)
-        : m_Value(std::in_place, std::forward<Args>(args)...) {}
+        : m_State(std::in_place_index<0>, std::forward<Args>(args)...) {}
 
-    bool has_value() const noexcept { return m_Value.has_value(); }
+    bool has_value() const noexcept { return m_State.index() == 0; }
     explicit operator bool() const noexcept { return has_value(); }
-    const T& value() const& { return m_Value.value(); }
-    T& value() & { return m_Value.value(); }
-    T&& value() && { return std::move(m_Value).value(); }
-    const T& operator*() const& { return *m_Value; }
-    T& operator*() & { return *m_Value; }
-    const T* operator->() const { return &*m_Value; }
-    T* operator->() { return &*m_Value; }
-    const Error& error() const { return m_Error.value(); }
+    const T& value() const& {
+        Expect(true);
+        return *std::get_if<0>(&m_State);
+    }
+    T& value() & {
+        Expect(true);
+        return *std::get_if<0>(&m_State);
+    }
+    T&& value() && {
+        Expect(true);
+        return std::move(*std::get_if<0>(&m_State));
+    }
+    const T& operator*() const& noexcept {
+        assert(has_value());
+        return *std::get_if<0>(&m_State);
+    }
+    T& operator*() & noexcept {
+        assert(has_value());
+        return *std::get_if<0>(&m_State);
+    }
+    T&& operator*() && noexcept {
+        assert(has_value());
+        return std::move(*std::get_if<0>(&m_State));
+    }
+    const T* operator->() const noexcept {
+        assert(has_value());
+        return std::get_if<0>(&m_State);
+    }
+    T* operator->() noexcept {
+        assert(has_value());
+        return std::get_if<0>(&m_State);
+    }
+    const Error& error() const {
+        Expect(false);
+        return *std::get_if<1>(&m_State);
+    }
 
 private:
-    std::optional<T> m_Value;
-    std::optional<Error> m_Error;
+    void Expect(bool value) const {
+        if (has_value() != value) {
+            throw std::bad_optional_access();
+        }
+    }
+
+    std::variant<T, Error> m_State;
 };
 
 // Variables by full name, prefix included ("LVF_speed"). A numeric prefix (LVF_, GVF_, LBB_,
 // GBB_) needs a number and a text prefix (LBT_, GBT_) a text; any other value fails as WrongKind
 // where the variable is used.
-using Variables = std::map<std::string, Value, std::less<>>;
+//
+// A hash table with a map's interface: construction from a braced list of {name, value} pairs
+// (a name given twice keeps its first value, as std::map does), find, at, operator[], emplace,
+// insert_or_assign, erase, count, contains, size and iteration over std::pair<const std::string,
+// Value> entries in no particular order. A program keeps the hashes of its variables' names, so
+// that an evaluation finds each variable with one probe of the table, or a few.
+class CEXPR_EVAL_API Variables {
+public:
+    using value_type = std::pair<const std::string, Value>;
+
+    template <bool Const>
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Variables::value_type;
+        using difference_type = std::ptrdiff_t;
+        using pointer = std::conditional_t<Const, const value_type*, value_type*>;
+        using reference = std::conditional_t<Const, const value_type&, value_type&>;
+
+        Iterator() = default;
+        // An iterator converts to a const_iterator.
+        template <bool C = Const, std::enable_if_t<C, int> = 0>
+        Iterator(const Iterator<false>& other) : m_At(other.m_At) {}
+        reference operator*() const { return **m_At; }
+        pointer operator->() const { return m_At->get(); }
+        Iterator& operator++() {
+            ++m_At;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++m_At;
+            return before;
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.m_At == b.m_At; }
+        friend bool operator!=(const Iterator& a, const Iterator& b) { return a.m_At != b.m_At; }
+
+    private:
+        friend class Variables;
+        friend class Iterator<!Const>;
+        using Base = std::conditional_t<Const, const std::unique_ptr<value_type>*,
+                                        std::unique_ptr<value_type>*>;
+        explicit Iterator(Base at) : m_At(at) {}
+        Base m_At = nullptr;
+    };
+    using iterator = Iterator<false>;
+    using const_iterator = Iterator<true>;
+
+    Variables() noexcept = default;
+    Variables(std::initializer_list<value_type> entries);
+    Variables(const Variables& other);
+    Variables(Variables&& other) noexcept = default;
+    Variables& operator=(const Variables& other);
+    Variables& operator=(Variables&& other) noexcept = default;
+    ~Variables() = default;
+
+    std::size_t size() const noexcept { return m_Entries.size(); }
+    bool empty() const noexcept { return m_Entries.empty(); }
+    iterator begin() noexcept { return iterator(m_Entries.data()); }
+    iterator end() noexcept { return iterator(m_Entries.data() + m_Entries.size()); }
+    const_iterator begin() const noexcept { return const_iterator(m_Entries.data()); }
+    const_iterator end() const noexcept {
+        return const_iterator(m_Entries.data() + m_Entries.size());
+    }
+
+    iterator find(std::string_view name) noexcept;
+    const_iterator find(std::string_view name) const noexcept;
+    bool contains(std::string_view name) const noexcept { return find(name) != end(); }
+    std::size_t count(std::string_view name) const noexcept { return contains(name) ? 1 : 0; }
+    // Throw std::out_of_range when there is no variable of that name.
+    Value& at(std::string_view name);
+    const Value& at(std::string_view name) const;
+    // The value of the name, a new number 0 when there was none.
+    Value& operator[](std::string_view name);
+    // Adds the variable unless the name is there already, which keeps its value; true when added.
+    std::pair<iterator, bool> emplace(std::string name, Value value);
+    // Adds the variable, or replaces the value of the name; true when added.
+    std::pair<iterator, bool> insert_or_assign(std::string name, Value value);
+    // The number of variables removed (0 or 1). Iterators to other variables may then point
+    // elsewhere, as after an insertion.
+    std::size_t erase(std::string_view name);
+    void clear() noexcept;
+
+    // The hash under which a name is kept.
+    static std::uint64_t Hash(std::string_view name) noexcept;
+
+private:
+    friend struct detail::Reader;
+    // A name's key in the table: its hash, its length and its first sixteen bytes (zero after
+    // its end), which decide a name of up to sixteen bytes without reading the entry.
+    struct Key {
+        std::uint64_t hash;
+        std::uint64_t size;
+        std::uint64_t head[2];
+    };
+    static Key KeyOf(std::string_view name) noexcept {
+        Key key{Hash(name), name.size(), {0, 0}};
+        std::memcpy(key.head, name.data(), name.size() < 16 ? name.size() : 16);
+        return key;
+    }
+    // A slot of the table: the entry (null for a free slot), its index in m_Entries, and its
+    // name's key.
+    struct Slot {
+        value_type* entry;
+        std::size_t index;
+        Key key;
+    };
+    static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
+    // The slot of the name with that key, or kNotFound.
+    std::size_t Probe(std::string_view name, const Key& key) const noexcept {
+        if (m_Slots.empty()) {
+            return kNotFound;
+        }
+        const std::size_t mask = m_Slots.size() - 1;
+        for (std::size_t i = static_cast<std::size_t>(key.hash) & mask;; i = (i + 1) & mask) {
+            const Slot& slot = m_Slots[i];
+            if (slot.entry == nullptr) {
+                return kNotFound;
+            }
+            if (Same(slot, name, key)) {
+                return i;
+            }
+        }
+    }
+    static bool Same(const Slot& slot, std::string_view name, const Key& key) noexcept {
+        if (slot.key.hash != key.hash || slot.key.size != key.size ||
+            slot.key.head[0] != key.head[0] || slot.key.head[1] != key.head[1]) {
+            return false;
+        }
+        return key.size <= 16 ||
+               std::memcmp(slot.entry->first.data() + 16, name.data() + 16, key.size - 16) == 0;
+    }
+    std::pair<iterator, bool> Insert(std::string name, Value value, bool replace);
+    void Rehash(std::size_t slots);
+
+    std::vector<std::unique_ptr<value_type>> m_Entries;
+    std::vector<Slot> m_Slots; // a power of two, at least four times the entries
+};
 // A host's own store: called with the full name each time the evaluation uses a variable;
-// nothing means unknown. What it throws passes through Evaluate.
+// nothing means unknown. What it throws passes through Evaluate. An empty resolver knows no
+// variable: an evaluation that needs one fails as UnknownVariable.
 using Resolver = std::function<std::optional<Value>(std::string_view name)>;
+
+namespace detail {
+template <class F>
+constexpr bool kIsResolver =
+    std::is_invocable_r_v<std::optional<Value>, const F&, std::string_view>;
+} // namespace detail
 
 // A variable of a program, in order of first use.
 struct Variable {
@@ -208,27 +431,109 @@ struct Variable {
     Kind kind;        // what its prefix needs: Kind::Number or Kind::Text
 };
 
+class Bindings;
+
 class CEXPR_EVAL_API Program {
 public:
+    Program(const Program& other) noexcept;
+    Program(Program&& other) noexcept;
+    Program& operator=(const Program& other) noexcept;
+    Program& operator=(Program&& other) noexcept;
+    ~Program();
+
     // The variables the text uses, each once, in order of first use (the token read past a
-    // complete expression does not count).
-    const std::vector<Variable>& Variables() const noexcept;
+    // complete expression does not count). Made on the first call (std::bad_alloc may leave it).
+    const std::vector<Variable>& Variables() const;
 
     // With no variables at all.
     Result<Value> Evaluate() const;
+    // By full name; program.Evaluate({{"LVF_speed", 3.5}}) and program.Evaluate({}) mean this.
     Result<Value> Evaluate(const cexpr_eval::Variables& variables) const;
-    Result<Value> Evaluate(const Resolver& resolver) const;
+    // The values set in bindings made for this program (std::invalid_argument for bindings made
+    // for another one).
+    Result<Value> Evaluate(const Bindings& bindings) const;
     // Values in the order of Variables(), for hosts that evaluate one program against many rows:
     // no name is looked up. A variable whose index is past the end is unknown.
-    Result<Value> Evaluate(const std::vector<Value>& values) const;
+    Result<Value> Evaluate(const Value* values, std::size_t count) const;
+    // The same from a vector: program.Evaluate(values). A braced list is a map (above).
+    template <class List, std::enable_if_t<std::is_same_v<List, std::vector<Value>>, int> = 0>
+    Result<Value> Evaluate(const List& values) const {
+        return Evaluate(values.data(), values.size());
+    }
+    // A resolver, or any function of the name that gives a std::optional<Value>.
+    template <class F, std::enable_if_t<detail::kIsResolver<F>, int> = 0>
+    Result<Value> Evaluate(const F& resolver) const {
+        if constexpr (std::is_same_v<F, Resolver>) {
+            return EvaluateWith(resolver);
+        } else {
+            return EvaluateWith(Resolver(resolver));
+        }
+    }
 
     struct Data;
 
 private:
-    explicit Program(std::shared_ptr<const Data> data) noexcept : m_Data(std::move(data)) {}
+    explicit Program(const Data* data) noexcept : m_Data(data) {}
+    Result<Value> EvaluateWith(const Resolver& resolver) const;
     friend CEXPR_EVAL_API Result<Program> Compile(std::string_view text);
+    friend class Bindings;
+    friend struct detail::Reader;
 
-    std::shared_ptr<const Data> m_Data;
+    const Data* m_Data;
+};
+
+// The values of one program's variables, set by their place in Variables() (or by name) and read
+// by Evaluate without any lookup: the fastest form. A program stays shareable between threads;
+// each caller keeps bindings of its own. A text is held as a view: its bytes must stay valid and
+// unchanged while evaluations use it. A value of the wrong kind for its variable is kept and fails
+// as WrongKind where the evaluation uses it, as in the other forms; a variable not set is unknown.
+// SetNumber and SetText throw std::out_of_range for an index past the end.
+class CEXPR_EVAL_API Bindings {
+public:
+    explicit Bindings(const Program& program);
+    Bindings(const Bindings& other);
+    Bindings(Bindings&& other) noexcept;
+    Bindings& operator=(const Bindings& other);
+    Bindings& operator=(Bindings&& other) noexcept;
+    ~Bindings();
+
+    // The number of variables, Variables().size() of the program.
+    std::size_t size() const noexcept { return m_Count; }
+    void SetNumber(std::size_t index, double number);
+    void SetText(std::size_t index, std::string_view text);
+    // A truth value fits no variable: the evaluation fails as WrongKind where it uses it.
+    void SetTruth(std::size_t index, bool truth);
+    // Makes the variable unknown again.
+    void Unset(std::size_t index);
+    // By full name, prefix included: false when the program uses no variable of that name.
+    bool SetNumber(std::string_view name, double number);
+    bool SetText(std::string_view name, std::string_view text);
+
+private:
+    friend class Program;
+    friend struct detail::Reader;
+    struct TextView {
+        const char* data;
+        std::size_t size;
+    };
+    static constexpr std::size_t kInline = 8;
+    void Allocate();
+    void TakeFrom(Bindings& other) noexcept;
+    void Hold(std::size_t index, Kind kind);
+    std::size_t IndexOf(std::string_view name) const;
+
+    Program m_Program;
+    std::size_t m_Count;
+    // How many variables do not hold the kind their prefix needs (not set counts).
+    std::size_t m_Unfit;
+    double* m_Numbers;
+    TextView* m_Texts;
+    // What each variable holds: 0 nothing, else its Kind plus 1.
+    std::uint8_t* m_Held;
+    std::unique_ptr<unsigned char[]> m_Heap;
+    double m_InlineNumbers[kInline];
+    TextView m_InlineTexts[kInline];
+    std::uint8_t m_InlineHeld[kInline];
 };
 
 // Checks the text with the core and compiles it. Fails with Failure::Syntax and the core's record
@@ -236,9 +541,20 @@ private:
 // evaluation failures, so the program still compiles.
 CEXPR_EVAL_API Result<Program> Compile(std::string_view text);
 
-// Compile, then Evaluate.
+// Compile, then Evaluate: cexpr_eval::Evaluate("1") and cexpr_eval::Evaluate(text, {...}) take a
+// map, or a resolver.
 CEXPR_EVAL_API Result<Value> Evaluate(std::string_view text, const Variables& variables = {});
-CEXPR_EVAL_API Result<Value> Evaluate(std::string_view text, const Resolver& resolver);
+namespace detail {
+CEXPR_EVAL_API Result<Value> EvaluateWith(std::string_view text, const Resolver& resolver);
+} // namespace detail
+template <class F, std::enable_if_t<detail::kIsResolver<F>, int> = 0>
+Result<Value> Evaluate(std::string_view text, const F& resolver) {
+    if constexpr (std::is_same_v<F, Resolver>) {
+        return detail::EvaluateWith(text, resolver);
+    } else {
+        return detail::EvaluateWith(text, Resolver(resolver));
+    }
+}
 
 } // namespace cexpr_eval
 

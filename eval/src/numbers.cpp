@@ -8,17 +8,16 @@
 
 #include <cexpr_eval.h>
 
+#include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
 namespace cexpr_eval {
 
-namespace {
-
-// Whether the digits hold a non-zero digit before the dot, that is, whether the number is at
-// least 1 and so out of range only by being too large.
 bool HasWholePart(std::string_view digits) {
     for (const char c : digits) {
         if (c == '.') {
@@ -31,9 +30,35 @@ bool HasWholePart(std::string_view digits) {
     return false;
 }
 
-} // namespace
-
 double ReadNumber(std::string_view digits) {
+    // Most numbers of a text are short: their digits make an integer below 2^53, which a double
+    // holds exactly, and dividing it by a power of ten that a double also holds exactly (up to
+    // 10^22) is one correctly rounded operation, the nearest double to the number.
+    // Where doubles are computed with more precision than they hold (x87), the division would be
+    // rounded twice: from_chars reads every number there.
+#if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD == 0
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (digits.size() <= 16) {
+        std::uint64_t whole = 0;
+        std::size_t fraction = 0;
+        bool dot = false;
+        for (const char c : digits) {
+            if (c == '.') {
+                dot = true;
+            } else {
+                whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+                fraction += dot ? 1 : 0;
+            }
+        }
+        // Sixteen characters hold at most sixteen digits: below 10^16, over 2^53 only past
+        // 9007199254740992.
+        if (whole <= (std::uint64_t{1} << 53)) {
+            return static_cast<double>(whole) / kPowers[fraction];
+        }
+    }
+#endif
     double number = 0;
     const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
     (void)ptr;
@@ -43,18 +68,22 @@ double ReadNumber(std::string_view digits) {
     return number;
 }
 
-void AppendNumber(std::string& out, double number) {
+std::size_t WriteNumber(double number, char (&out)[kNumberBytes]) {
     if (std::isnan(number)) {
-        out += "nan";
-        return;
+        std::memcpy(out, "nan", 3);
+        return 3;
+    }
+    if (std::isinf(number) && number > 0) {
+        std::memcpy(out, "inf", 3);
+        return 3;
     }
     if (std::isinf(number)) {
-        out += number > 0 ? "inf" : "-inf";
-        return;
+        std::memcpy(out, "-inf", 4);
+        return 4;
     }
     if (number == 0) {
-        out += '0';
-        return;
+        out[0] = '0';
+        return 1;
     }
     // The shortest round-trip digits in scientific form: "d[.ddd]e[+-]xx".
     char buffer[32];
@@ -78,29 +107,46 @@ void AppendNumber(std::string& out, double number) {
     }
     // The decimal point stands after `point` digits.
     const int point = exponent + 1;
+    std::size_t n = 0;
+    const auto put = [&](const char* bytes, int size) {
+        std::memcpy(out + n, bytes, static_cast<std::size_t>(size));
+        n += static_cast<std::size_t>(size);
+    };
+    const auto zeros = [&](int size) {
+        std::memset(out + n, '0', static_cast<std::size_t>(size));
+        n += static_cast<std::size_t>(size);
+    };
     if (number < 0) {
-        out += '-';
+        out[n++] = '-';
     }
     if (point >= count && point <= 21) {
-        out.append(digits, static_cast<std::size_t>(count));
-        out.append(static_cast<std::size_t>(point - count), '0');
+        put(digits, count);
+        zeros(point - count);
     } else if (point > 0 && point <= 21) {
-        out.append(digits, static_cast<std::size_t>(point));
-        out += '.';
-        out.append(digits + point, static_cast<std::size_t>(count - point));
+        put(digits, point);
+        out[n++] = '.';
+        put(digits + point, count - point);
     } else if (point > -6 && point <= 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-point), '0');
-        out.append(digits, static_cast<std::size_t>(count));
+        put("0.", 2);
+        zeros(-point);
+        put(digits, count);
     } else {
-        out += digits[0];
+        out[n++] = digits[0];
         if (count > 1) {
-            out += '.';
-            out.append(digits + 1, static_cast<std::size_t>(count - 1));
+            out[n++] = '.';
+            put(digits + 1, count - 1);
         }
-        out += exponent < 0 ? "e-" : "e+";
-        out += std::to_string(exponent < 0 ? -exponent : exponent);
+        put(exponent < 0 ? "e-" : "e+", 2);
+        const auto end =
+            std::to_chars(out + n, out + kNumberBytes, exponent < 0 ? -exponent : exponent);
+        n = static_cast<std::size_t>(end.ptr - out);
     }
+    return n;
+}
+
+void AppendNumber(std::string& out, double number) {
+    char written[kNumberBytes];
+    out.append(written, WriteNumber(number, written));
 }
 
 std::string to_string(double number) {

@@ -4,6 +4,7 @@
 #ifndef CEXPR_EVAL_NUMBERS_H
 #define CEXPR_EVAL_NUMBERS_H
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,14 @@ namespace cexpr_eval {
 // A run too large for a double reads as infinity and one too small as 0, as IEEE rounding does.
 double ReadNumber(std::string_view digits);
 
+// Whether a run of digits and dots holds a non-zero digit before its dot, that is, whether the
+// number it writes is at least 1 (and so out of range only by being too large). The tool reads
+// its numeric --var values with it too.
+bool HasWholePart(std::string_view digits);
+
+// Writes the number as to_string(double) writes it; gives the number of bytes written.
+constexpr std::size_t kNumberBytes = 32;
+std::size_t WriteNumber(double number, char (&out)[kNumberBytes]);
 // Appends the number as to_string(double) writes it.
 void AppendNumber(std::string& out, double number);
 

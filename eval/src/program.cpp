@@ -1,428 +1,512 @@
-// Running a program: one pass over its postfix code with a stack of numbers and a stack of texts,
-// each sized when the program was compiled. Small stacks live in the call's frame, so that an
-// evaluation with numeric operands and result allocates nothing; texts on the stack are views
-// into the program, the host's variables, or texts joined during this evaluation.
+// The entries of an evaluation, one for each way of supplying variables. Each checks, once, that
+// every variable of the program holds the kind its prefix needs, and then runs the program with a
+// fast access that reads them with no test; when one does not, it runs with a checked access,
+// which fails at the first read of such a variable (or at an earlier step that fails first).
+// Also the program's and the bindings' own members, and the failures the run reports.
 //
 // SPDX-License-Identifier: MIT
-#include "compiler.h"
-#include "numbers.h"
-#include "numeric_ops.h"
+#include "machine.h"
+#include "messages.h"
 #include "program_data.h"
+#include "reader.h"
 
-#include <cmath>
+#include <algorithm>
 #include <forward_list>
-#include <memory>
-#include <string_view>
-#include <type_traits>
+#include <stdexcept>
 #include <utility>
 
 namespace cexpr_eval {
 
+using detail::Reader;
+
 namespace {
 
-constexpr std::size_t kFrameNumbers = 64;
-constexpr std::size_t kFrameTexts = 16;
-
-struct TextRef {
-    const char* data;
-    std::size_t size;
-    std::string_view View() const { return {data, size}; }
-};
-
-TextRef RefTo(const std::string& text) {
-    return {text.data(), text.size()};
+Held HeldOf(const Value& v) {
+    switch (Reader::KindOf(v)) {
+    case Kind::Number:
+        return Held::Number;
+    case Kind::Text:
+        return Held::Text;
+    case Kind::Truth:
+        break;
+    }
+    return Held::Truth;
 }
 
-// A stack of trivially copyable values, in the frame when it is small enough.
-template <class T, std::size_t N>
-class Stack {
-public:
-    explicit Stack(std::size_t depth) {
-        if (depth > N) {
-            m_Heap.reset(new T[depth]);
-            m_Base = m_Heap.get();
-        }
-    }
-    Stack(const Stack&) = delete;
-    Stack& operator=(const Stack&) = delete;
-    T* Base() { return m_Base; }
-
-private:
-    T m_Frame[N];
-    std::unique_ptr<T[]> m_Heap;
-    T* m_Base = m_Frame;
+// Fast accesses: every variable holds its kind.
+struct BindingsAccess {
+    static constexpr bool kChecked = false;
+    const double* numbers;
+    const Reader::TextView* texts;
+    double Number(std::uint32_t i) const { return numbers[i]; }
+    TextRef Text(std::uint32_t i) const { return {texts[i].data, texts[i].size}; }
 };
 
-class MapSource {
-public:
-    explicit MapSource(const Variables& variables) : m_Variables(variables) {}
-    const Value* Get(const Variable& variable, std::uint32_t) {
-        const auto found = m_Variables.find(variable.name);
-        return found == m_Variables.end() ? nullptr : &found->second;
-    }
-
-private:
-    const Variables& m_Variables;
+struct ListAccess {
+    static constexpr bool kChecked = false;
+    const Value* values;
+    double Number(std::uint32_t i) const { return Reader::NumberOf(values[i]); }
+    TextRef Text(std::uint32_t i) const { return Reader::TextOf(values[i]); }
 };
 
-class ListSource {
+// Checked sources.
+bool ReadNumber(const Value* v, double& out, Held& held) {
+    if (v == nullptr || Reader::KindOf(*v) != Kind::Number) {
+        held = v == nullptr ? Held::Nothing : HeldOf(*v);
+        return false;
+    }
+    out = Reader::NumberOf(*v);
+    return true;
+}
+
+bool ReadText(const Value* v, TextRef& out, Held& held) {
+    if (v == nullptr || Reader::KindOf(*v) != Kind::Text) {
+        held = v == nullptr ? Held::Nothing : HeldOf(*v);
+        return false;
+    }
+    out = Reader::TextOf(*v);
+    return true;
+}
+
+class ListSource final : public CheckedSource {
 public:
-    // The count is taken once: from the vector at each use it costs a division by sizeof(Value).
-    explicit ListSource(const std::vector<Value>& values)
-        : m_Values(values.data()), m_Size(values.size()) {}
-    const Value* Get(const Variable&, std::uint32_t index) {
-        return index < m_Size ? &m_Values[index] : nullptr;
+    ListSource(const Value* values, std::size_t count) : m_Values(values), m_Count(count) {}
+    bool Number(std::uint32_t i, double& out, Held& held) override {
+        return ReadNumber(i < m_Count ? &m_Values[i] : nullptr, out, held);
+    }
+    bool Text(std::uint32_t i, TextRef& out, Held& held) override {
+        return ReadText(i < m_Count ? &m_Values[i] : nullptr, out, held);
     }
 
 private:
     const Value* m_Values;
-    std::size_t m_Size;
+    std::size_t m_Count;
 };
 
-class ResolverSource {
+class FrameSource final : public CheckedSource {
 public:
-    explicit ResolverSource(const Resolver& resolver) : m_Resolver(resolver) {}
-    const Value* Get(const Variable& variable, std::uint32_t) {
-        std::optional<Value> value = m_Resolver(variable.name);
+    explicit FrameSource(const Value* const* values) : m_Values(values) {}
+    bool Number(std::uint32_t i, double& out, Held& held) override {
+        return ReadNumber(m_Values[i], out, held);
+    }
+    bool Text(std::uint32_t i, TextRef& out, Held& held) override {
+        return ReadText(m_Values[i], out, held);
+    }
+
+private:
+    const Value* const* m_Values;
+};
+
+class BindingsSource final : public CheckedSource {
+public:
+    explicit BindingsSource(const Bindings& b)
+        : m_Access{Reader::Numbers(b), Reader::Texts(b)}, m_Held(Reader::Held(b)) {}
+    bool Number(std::uint32_t i, double& out, Held& held) override {
+        held = static_cast<Held>(m_Held[i]);
+        if (held != Held::Number) {
+            return false;
+        }
+        out = m_Access.Number(i);
+        return true;
+    }
+    bool Text(std::uint32_t i, TextRef& out, Held& held) override {
+        held = static_cast<Held>(m_Held[i]);
+        if (held != Held::Text) {
+            return false;
+        }
+        out = m_Access.Text(i);
+        return true;
+    }
+
+private:
+    BindingsAccess m_Access;
+    const std::uint8_t* m_Held;
+};
+
+// Asks the resolver at each read. A text stays on the stack as a view, so the values it gives
+// are kept until the evaluation ends.
+class ResolverSource final : public CheckedSource {
+public:
+    ResolverSource(const Program::Data& data, const Resolver& resolver)
+        : m_Data(data), m_Resolver(resolver) {}
+    bool Number(std::uint32_t i, double& out, Held& held) override {
+        const Value* v = Ask(i);
+        return ReadNumber(v, out, held);
+    }
+    bool Text(std::uint32_t i, TextRef& out, Held& held) override {
+        const Value* v = Ask(i);
+        return ReadText(v, out, held);
+    }
+    const char* UnknownNote() const override {
+        return m_Resolver ? "" : " (the resolver is empty)";
+    }
+
+private:
+    const Value* Ask(std::uint32_t i) {
+        if (!m_Resolver) {
+            return nullptr;
+        }
+        std::optional<Value> value = m_Resolver(m_Data.variables[i].name.View());
         if (!value) {
             return nullptr;
         }
-        if (!value->is_text()) {
-            m_Scratch = *value;
+        if (Reader::KindOf(*value) != Kind::Text) {
+            m_Scratch = std::move(*value);
             return &m_Scratch;
         }
-        // A text stays on the stack as a view, so it must outlive the evaluation.
         m_Kept.push_front(std::move(*value));
         return &m_Kept.front();
     }
 
-private:
+    const Program::Data& m_Data;
     const Resolver& m_Resolver;
     Value m_Scratch;
     std::forward_list<Value> m_Kept;
 };
 
-// The switch of the run is on the codes: the numeric forms have no names of their own.
-constexpr int Code(Op op) {
-    return static_cast<int>(op);
+template <class Access>
+Result<Value> RunFast(const Program::Data& data, Access access) {
+    if (data.usesTexts) {
+        return Run<Access, machine::Stacks::All>(data, access);
+    }
+    return data.usesValues ? Run<Access, machine::Stacks::Values>(data, access)
+                           : Run<Access, machine::Stacks::None>(data, access);
 }
 
-enum class At { Instruction, Left, Right };
+Result<Value> RunChecked(const Program::Data& data, CheckedSource& source) {
+    CheckedAccess access{source};
+    return Run<CheckedAccess, machine::Stacks::All>(data, access);
+}
 
-// A failure at the instruction, or at one of its variable operands.
-Error Failed(const Program::Data& data, std::size_t at, Failure failure, std::string message,
-             At where = At::Instruction) {
+Kind KindOf(Held held) {
+    switch (held) {
+    case Held::Number:
+        return Kind::Number;
+    case Held::Text:
+        return Kind::Text;
+    case Held::Nothing:
+    case Held::Truth:
+        break;
+    }
+    return Kind::Truth;
+}
+
+// The variables whose values the map form copies into the call's frame; more are copied to the
+// heap.
+constexpr std::size_t kFrameVariables = 32;
+
+} // namespace
+
+Error Failed(const Program::Data& data, const Instruction* ip, Failure failure,
+             std::string message) {
+    const Site& site = data.sites[static_cast<std::size_t>(ip - data.code)];
     Error error;
     error.failure = failure;
     error.code = failure == Failure::LeftoverTokens ? C_Expr_Error::ERR_UNEXPECTED_TOKEN
                                                     : C_Expr_Error::ERR_TYPE_MISMATCH;
     error.position = -1;
     error.message = std::move(message);
-    const Site& site = data.sites[at];
-    error.token = where == At::Left    ? site.leftToken
-                  : where == At::Right ? site.rightToken
-                                       : site.token;
-    error.span = where == At::Left    ? site.leftSpan
-                 : where == At::Right ? site.rightSpan
-                                      : site.span;
+    error.token = site.token;
+    if (site.token >= 0 && static_cast<std::size_t>(site.token) < data.tokenCount) {
+        error.span = data.spans[site.token];
+    }
     return error;
 }
 
-// A variable with no value, or with one of the wrong kind.
-Error VariableFailed(const Program::Data& data, std::size_t at, std::uint32_t index,
-                     const Value* value, At where) {
-    const Variable& variable = data.variables[index];
-    if (value == nullptr) {
-        return Failed(data, at, Failure::UnknownVariable, "unknown variable " + variable.name,
-                      where);
-    }
-    return Failed(data, at, Failure::WrongKind,
-                  variable.name + " holds " + describe(value->kind()) +
-                      ", but its prefix names a variable that holds " + describe(variable.kind),
-                  where);
+Error VariableFailed(const Program::Data& data, const Instruction* ip, Operand operand,
+                     std::uint32_t index, Held held, Kind needed, const CheckedSource& source) {
+    const std::string_view name = data.variables[index].name.View();
+    Error error = held == Held::Nothing
+                      ? Failed(data, ip, Failure::UnknownVariable,
+                               UnknownVariableMessage(name) + source.UnknownNote())
+                      : Failed(data, ip, Failure::WrongKind,
+                               WrongKindVariableMessage(name, KindOf(held), needed));
+    const Site& site = data.sites[static_cast<std::size_t>(ip - data.code)];
+    error.token = operand == Operand::A ? site.left : site.right;
+    error.span = data.spans[error.token];
+    return error;
 }
 
-// What one step of a numeric operator found wrong.
-enum class Fault { None, Left, Right, DivisionByZero };
-
-// One numeric operator in one of its forms: its operands are read (left first, as the text
-// gives them), computed, and the result left on the stack.
-template <int Base, int LeftForm, int RightForm, class Source>
-inline Fault Step(const Program::Data& data, Source& source, const Instruction in, double*& n,
-                  const Value*& failed, double& divisor) {
-    double left = 0;
-    double right = 0;
-    if constexpr (LeftForm == kConstant) {
-        left = data.numbers[in.arg];
-    } else if constexpr (LeftForm == kVariable) {
-        const Value* value = source.Get(data.variables[in.arg], in.arg);
-        if (value == nullptr || !value->is_number()) {
-            failed = value;
-            return Fault::Left;
-        }
-        left = value->number();
-    }
-    if constexpr (RightForm == kStack) {
-        right = *--n;
-    } else if constexpr (RightForm == kConstant) {
-        right = data.numbers[in.arg2];
-    } else {
-        const Value* value = source.Get(data.variables[in.arg2], in.arg2);
-        if (value == nullptr || !value->is_number()) {
-            failed = value;
-            return Fault::Right;
-        }
-        right = value->number();
-    }
-    if constexpr (LeftForm == kStack) {
-        left = n[-1];
-    }
-    if (!Compute(static_cast<Op>(Base), left, right)) {
-        divisor = right;
-        return Fault::DivisionByZero;
-    }
-    if constexpr (LeftForm == kStack) {
-        n[-1] = left;
-    } else {
-        *n++ = left;
-    }
-    return Fault::None;
+Error DivisionFailed(const Program::Data& data, const Instruction* ip, Binary op, double divisor) {
+    return Failed(data, ip, Failure::DivisionByZero, DivisionByZeroMessage(op, divisor));
 }
 
-Error NumericFailed(const Program::Data& data, std::size_t at, const Instruction in, Fault fault,
-                    Op base, const Value* failed, double divisor) {
-    if (fault == Fault::Left) {
-        return VariableFailed(data, at, in.arg, failed, At::Left);
-    }
-    if (fault == Fault::Right) {
-        return VariableFailed(data, at, in.arg2, failed, At::Right);
-    }
-    return Failed(data, at, Failure::DivisionByZero, DivisionByZeroMessage(base, divisor));
+Error KnownFailed(const Program::Data& data, const Instruction* ip) {
+    const KnownFailure& known = data.failures[ip->a];
+    return Failed(data, ip, known.failure, std::string(known.message.View()));
 }
 
-#define CEXPR_EVAL_CASE(BASE, LEFT, RIGHT)                                                         \
-    case Code(NumericForm(Op::BASE, LEFT, RIGHT)):                                                 \
-        fault =                                                                                    \
-            Step<static_cast<int>(Op::BASE), LEFT, RIGHT>(data, source, in, n, failed, divisor);   \
-        if (fault != Fault::None) {                                                                \
-            return NumericFailed(data, static_cast<std::size_t>(ip - code), in, fault, Op::BASE,   \
-                                 failed, divisor);                                                 \
-        }                                                                                          \
-        break;
-#define CEXPR_EVAL_FORMS(BASE)                                                                     \
-    CEXPR_EVAL_CASE(BASE, kStack, kStack)                                                          \
-    CEXPR_EVAL_CASE(BASE, kStack, kConstant)                                                       \
-    CEXPR_EVAL_CASE(BASE, kStack, kVariable)                                                       \
-    CEXPR_EVAL_CASE(BASE, kConstant, kStack)                                                       \
-    CEXPR_EVAL_CASE(BASE, kConstant, kConstant)                                                    \
-    CEXPR_EVAL_CASE(BASE, kConstant, kVariable)                                                    \
-    CEXPR_EVAL_CASE(BASE, kVariable, kStack)                                                       \
-    CEXPR_EVAL_CASE(BASE, kVariable, kConstant)                                                    \
-    CEXPR_EVAL_CASE(BASE, kVariable, kVariable)
+Program::Program(const Program& other) noexcept : m_Data(other.m_Data) {
+    m_Data->references.fetch_add(1, std::memory_order_relaxed);
+}
 
-struct NoTexts {
-    NoTexts() = default;
-    explicit NoTexts(std::size_t) {}
-};
+Program::Program(Program&& other) noexcept : m_Data(std::exchange(other.m_Data, nullptr)) {}
 
-// Texts is false for a program that never holds a text (most conditions): its run has no text
-// stack and no joined texts to set up and tear down, which is much of the cost of a short one.
-template <bool Texts, class Source>
-Result<Value> Run(const Program::Data& data, Source& source) {
-    Stack<double, kFrameNumbers> numberStack(data.numberDepth);
-    std::conditional_t<Texts, Stack<TextRef, kFrameTexts>, NoTexts> textStack{data.textDepth};
-    double* n = numberStack.Base(); // one past the top
-    std::conditional_t<Texts, TextRef*, NoTexts> t{};
-    std::conditional_t<Texts, std::forward_list<std::string>, NoTexts> joined;
-    if constexpr (Texts) {
-        t = textStack.Base();
-    }
-    const Instruction* const code = data.code.data();
-    Fault fault = Fault::None;
-    const Value* failed = nullptr;
-    double divisor = 0;
-    // The index of an instruction is needed only for a failure: it is worked out there.
-    for (const Instruction* ip = code;; ++ip) {
-        const Instruction in = *ip;
-        switch (Code(in.op)) {
-        case Code(Op::PushNumber):
-            *n++ = data.numbers[in.arg];
-            break;
-        case Code(Op::PushNumVar): {
-            const Value* value = source.Get(data.variables[in.arg], in.arg);
-            if (value == nullptr || !value->is_number()) {
-                return VariableFailed(data, static_cast<std::size_t>(ip - code), in.arg, value,
-                                      At::Instruction);
-            }
-            *n++ = value->number();
-            break;
-        }
-            CEXPR_EVAL_FORMS(Mult)
-            CEXPR_EVAL_FORMS(Div)
-            CEXPR_EVAL_FORMS(IMult)
-            CEXPR_EVAL_FORMS(IDiv)
-            CEXPR_EVAL_FORMS(Mod)
-            CEXPR_EVAL_FORMS(Add)
-            CEXPR_EVAL_FORMS(Sub)
-            CEXPR_EVAL_FORMS(NumEqu)
-            CEXPR_EVAL_FORMS(NumDiff)
-            CEXPR_EVAL_FORMS(NumGt)
-            CEXPR_EVAL_FORMS(NumLt)
-            CEXPR_EVAL_FORMS(NumLe)
-            CEXPR_EVAL_FORMS(NumGe)
-            CEXPR_EVAL_FORMS(And)
-            CEXPR_EVAL_FORMS(Or)
-            CEXPR_EVAL_FORMS(Xor)
-        case Code(Op::Not):
-            n[-1] = n[-1] == 0;
-            break;
-        case Code(Op::Fail): {
-            const KnownFailure& failure = data.failures[in.arg];
-            return Failed(data, static_cast<std::size_t>(ip - code), failure.failure,
-                          failure.message);
-        }
-        case Code(Op::EndNumber):
-            if (std::isnan(n[-1])) {
-                return Failed(data, static_cast<std::size_t>(ip - code), Failure::NotANumber,
-                              "the result is not a number");
-            }
-            return Result<Value>(std::in_place, n[-1]);
-        case Code(Op::EndTruth):
-            return Result<Value>(std::in_place, n[-1] != 0);
-        default:
-            if constexpr (Texts) {
-                switch (Code(in.op)) {
-                case Code(Op::PushText):
-                    *t++ = RefTo(data.texts[in.arg]);
-                    break;
-                case Code(Op::PushTextVar): {
-                    const Value* value = source.Get(data.variables[in.arg], in.arg);
-                    if (value == nullptr || !value->is_text()) {
-                        return VariableFailed(data, static_cast<std::size_t>(ip - code), in.arg,
-                                              value, At::Instruction);
-                    }
-                    *t++ = RefTo(value->text());
-                    break;
-                }
-                case Code(Op::TextEqu):
-                case Code(Op::TextDiff):
-                case Code(Op::TextGt):
-                case Code(Op::TextLt):
-                case Code(Op::TextLe):
-                case Code(Op::TextGe): {
-                    t -= 2;
-                    // string_view compares with char_traits<char>, which compares bytes as
-                    // unsigned.
-                    const int c = t[0].View().compare(t[1].View());
-                    bool truth = false;
-                    switch (Code(in.op)) {
-                    case Code(Op::TextEqu):
-                        truth = c == 0;
-                        break;
-                    case Code(Op::TextDiff):
-                        truth = c != 0;
-                        break;
-                    case Code(Op::TextGt):
-                        truth = c > 0;
-                        break;
-                    case Code(Op::TextLt):
-                        truth = c < 0;
-                        break;
-                    case Code(Op::TextLe):
-                        truth = c <= 0;
-                        break;
-                    default:
-                        truth = c >= 0;
-                        break;
-                    }
-                    *n++ = truth;
-                    break;
-                }
-                case Code(Op::Join): {
-                    // Operands come off their stacks right first; numbers and texts keep their
-                    // order on their own stacks.
-                    const bool leftNumber = (in.arg & kJoinLeftNumber) != 0;
-                    const bool rightNumber = (in.arg & kJoinRightNumber) != 0;
-                    const double right = rightNumber ? *--n : 0;
-                    const double left = leftNumber ? *--n : 0;
-                    const TextRef rightText = rightNumber ? TextRef{} : *--t;
-                    const TextRef leftText = leftNumber ? TextRef{} : *--t;
-                    if ((leftNumber && std::isnan(left)) || (rightNumber && std::isnan(right))) {
-                        return Failed(data, static_cast<std::size_t>(ip - code),
-                                      Failure::NotANumber,
-                                      "the result is not a number: %%ADD%% joins NaN to a text");
-                    }
-                    // A chain of joins grows the text it joined last in place, so that a long chain
-                    // copies each byte once.
-                    const bool grow =
-                        !leftNumber && !joined.empty() && leftText.data == joined.front().data();
-                    if (!grow) {
-                        joined.emplace_front();
-                        if (leftNumber) {
-                            AppendNumber(joined.front(), left);
-                        } else {
-                            joined.front().append(leftText.data, leftText.size);
-                        }
-                    }
-                    std::string& text = joined.front();
-                    if (rightNumber) {
-                        AppendNumber(text, right);
-                    } else {
-                        text.append(rightText.data, rightText.size);
-                    }
-                    *t++ = RefTo(text);
-                    break;
-                }
-                case Code(Op::EndText):
-                    return Result<Value>(std::in_place, t[-1].View());
-                }
-            }
-            break;
-        }
+Program& Program::operator=(const Program& other) noexcept {
+    Program copy(other);
+    std::swap(m_Data, copy.m_Data);
+    return *this;
+}
+
+Program& Program::operator=(Program&& other) noexcept {
+    Program moved(std::move(other));
+    std::swap(m_Data, moved.m_Data);
+    return *this;
+}
+
+Program::~Program() {
+    if (m_Data != nullptr && m_Data->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        FreeProgramData(m_Data);
     }
 }
 
-#undef CEXPR_EVAL_FORMS
-#undef CEXPR_EVAL_CASE
-
-template <class Source>
-Result<Value> RunProgram(const Program::Data& data, Source& source) {
-    return data.textDepth == 0 ? Run<false>(data, source) : Run<true>(data, source);
-}
-
-} // namespace
-
-const std::vector<Variable>& Program::Variables() const noexcept {
-    return m_Data->variables;
+const std::vector<Variable>& Program::Variables() const {
+    const Data& data = *m_Data;
+    std::call_once(data.listed, [&] {
+        data.list.reserve(data.variableCount);
+        for (std::size_t i = 0; i < data.variableCount; ++i) {
+            data.list.push_back(
+                {std::string(data.variables[i].name.View()), data.variables[i].kind});
+        }
+    });
+    return data.list;
 }
 
 Result<Value> Program::Evaluate() const {
     const cexpr_eval::Variables none;
-    MapSource source(none);
-    return RunProgram(*m_Data, source);
+    return Evaluate(none);
 }
+
+namespace {
+
+// The map form: the values found are copied into the arrays, which the run reads as it reads
+// bindings; the first variable missing or of another kind sends the run to the checked reads.
+Result<Value> EvaluateFrom(const Program::Data& data, const Variables& variables, double* numbers,
+                           Reader::TextView* texts) {
+    const std::size_t count = data.variableCount;
+    const Reader::Table table = Reader::TableOf(variables);
+    std::size_t i = 0;
+    for (; i < count; ++i) {
+        const VariableInfo& v = data.variables[i];
+        const Value* value = Reader::Find(table, v.name.View(), v.key);
+        if (value == nullptr || Reader::KindOf(*value) != v.kind) {
+            break;
+        }
+        if (v.kind == Kind::Number) {
+            numbers[i] = Reader::NumberOf(*value);
+        } else {
+            const TextRef text = Reader::TextOf(*value);
+            texts[i] = {text.data, text.size};
+        }
+    }
+    if (i == count) {
+        return RunFast(data, BindingsAccess{numbers, texts});
+    }
+    std::vector<const Value*> values(count);
+    for (std::size_t j = 0; j < count; ++j) {
+        values[j] = Reader::Find(table, data.variables[j].name.View(), data.variables[j].key);
+    }
+    FrameSource source(values.data());
+    return RunChecked(data, source);
+}
+
+// A program with more variables than the frame holds gets its arrays on the heap.
+Result<Value> EvaluateFromHeap(const Program::Data& data, const Variables& variables) {
+    std::vector<double> numbers(data.variableCount);
+    std::vector<Reader::TextView> texts(data.variableCount);
+    return EvaluateFrom(data, variables, numbers.data(), texts.data());
+}
+
+} // namespace
 
 Result<Value> Program::Evaluate(const cexpr_eval::Variables& variables) const {
-    MapSource source(variables);
-    return RunProgram(*m_Data, source);
-}
-
-Result<Value> Program::Evaluate(const Resolver& resolver) const {
-    ResolverSource source(resolver);
-    return RunProgram(*m_Data, source);
-}
-
-Result<Value> Program::Evaluate(const std::vector<Value>& values) const {
-    ListSource source(values);
-    return RunProgram(*m_Data, source);
-}
-
-Result<Program> Compile(std::string_view text) {
-    Result<std::shared_ptr<const Program::Data>> data = CompileData(text);
-    if (!data) {
-        return data.error();
+    const Data& data = *m_Data;
+    if (data.variableCount > kFrameVariables) {
+        return EvaluateFromHeap(data, variables);
     }
-    return Program(std::move(*data));
+    double numbers[kFrameVariables];
+    Reader::TextView texts[kFrameVariables];
+    return EvaluateFrom(data, variables, numbers, texts);
+}
+
+Result<Value> Program::Evaluate(const Value* values, std::size_t count) const {
+    const Data& data = *m_Data;
+    const std::size_t needed = data.variableCount;
+    if (count >= needed) {
+        std::size_t i = 0;
+        while (i < needed && Reader::KindOf(values[i]) == data.kinds[i]) {
+            ++i;
+        }
+        if (i == needed) {
+            return RunFast(data, ListAccess{values});
+        }
+    }
+    ListSource source(values, count);
+    return RunChecked(data, source);
+}
+
+Result<Value> Program::Evaluate(const Bindings& bindings) const {
+    if (bindings.m_Program.m_Data != m_Data) {
+        throw std::invalid_argument("cexpr_eval: the bindings were made for another program");
+    }
+    if (bindings.m_Unfit == 0) {
+        return RunFast(*m_Data, BindingsAccess{bindings.m_Numbers, bindings.m_Texts});
+    }
+    BindingsSource source(bindings);
+    return RunChecked(*m_Data, source);
+}
+
+Result<Value> Program::EvaluateWith(const Resolver& resolver) const {
+    ResolverSource source(*m_Data, resolver);
+    return RunChecked(*m_Data, source);
+}
+
+Bindings::Bindings(const Program& program)
+    : m_Program(program), m_Count(program.m_Data->variableCount), m_Unfit(m_Count) {
+    Allocate();
+    std::fill(m_Held, m_Held + m_Count, std::uint8_t{0});
+}
+
+Bindings::Bindings(const Bindings& other)
+    : m_Program(other.m_Program), m_Count(other.m_Count), m_Unfit(other.m_Unfit) {
+    Allocate();
+    std::copy(other.m_Numbers, other.m_Numbers + m_Count, m_Numbers);
+    std::copy(other.m_Texts, other.m_Texts + m_Count, m_Texts);
+    std::copy(other.m_Held, other.m_Held + m_Count, m_Held);
+}
+
+Bindings::Bindings(Bindings&& other) noexcept : m_Program(other.m_Program), m_Count(0), m_Unfit(0) {
+    TakeFrom(other);
+}
+
+Bindings& Bindings::operator=(const Bindings& other) {
+    if (this != &other) {
+        Bindings copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+Bindings& Bindings::operator=(Bindings&& other) noexcept {
+    if (this != &other) {
+        m_Program = other.m_Program;
+        TakeFrom(other);
+    }
+    return *this;
+}
+
+void Bindings::TakeFrom(Bindings& other) noexcept {
+    m_Count = other.m_Count;
+    m_Unfit = other.m_Unfit;
+    if (other.m_Heap != nullptr) {
+        m_Heap = std::move(other.m_Heap);
+        m_Numbers = other.m_Numbers;
+        m_Texts = other.m_Texts;
+        m_Held = other.m_Held;
+    } else {
+        m_Heap.reset();
+        m_Numbers = m_InlineNumbers;
+        m_Texts = m_InlineTexts;
+        m_Held = m_InlineHeld;
+        std::copy(other.m_Numbers, other.m_Numbers + m_Count, m_Numbers);
+        std::copy(other.m_Texts, other.m_Texts + m_Count, m_Texts);
+        std::copy(other.m_Held, other.m_Held + m_Count, m_Held);
+    }
+    // What is moved from holds no variable.
+    other.m_Count = 0;
+    other.m_Unfit = 0;
+    other.m_Numbers = other.m_InlineNumbers;
+    other.m_Texts = other.m_InlineTexts;
+    other.m_Held = other.m_InlineHeld;
+}
+
+Bindings::~Bindings() = default;
+
+void Bindings::Allocate() {
+    if (m_Count <= kInline) {
+        m_Numbers = m_InlineNumbers;
+        m_Texts = m_InlineTexts;
+        m_Held = m_InlineHeld;
+        return;
+    }
+    // One block: the numbers, the text views, then what each holds.
+    const std::size_t numbers = m_Count * sizeof(double);
+    const std::size_t texts = m_Count * sizeof(TextView);
+    m_Heap.reset(new unsigned char[numbers + texts + m_Count]);
+    m_Numbers = reinterpret_cast<double*>(m_Heap.get());
+    m_Texts = reinterpret_cast<TextView*>(m_Heap.get() + numbers);
+    m_Held = m_Heap.get() + numbers + texts;
+}
+
+void Bindings::Hold(std::size_t index, Kind kind) {
+    if (index >= m_Count) {
+        throw std::out_of_range("cexpr_eval: the program has no variable at that index");
+    }
+    const auto needed =
+        static_cast<std::uint8_t>(static_cast<int>(m_Program.m_Data->variables[index].kind) + 1);
+    const auto held = static_cast<std::uint8_t>(static_cast<int>(kind) + 1);
+    if (m_Held[index] == needed && held != needed) {
+        ++m_Unfit;
+    } else if (m_Held[index] != needed && held == needed) {
+        --m_Unfit;
+    }
+    m_Held[index] = held;
+}
+
+void Bindings::SetNumber(std::size_t index, double number) {
+    Hold(index, Kind::Number);
+    m_Numbers[index] = number;
+}
+
+void Bindings::SetText(std::size_t index, std::string_view text) {
+    Hold(index, Kind::Text);
+    m_Texts[index] = {text.data(), text.size()};
+}
+
+void Bindings::SetTruth(std::size_t index, bool truth) {
+    Hold(index, Kind::Truth);
+    // Only that the variable holds a truth value matters; the number slot keeps it for a reader.
+    m_Numbers[index] = truth ? 1 : 0;
+}
+
+void Bindings::Unset(std::size_t index) {
+    if (index >= m_Count) {
+        throw std::out_of_range("cexpr_eval: the program has no variable at that index");
+    }
+    const auto needed =
+        static_cast<std::uint8_t>(static_cast<int>(m_Program.m_Data->variables[index].kind) + 1);
+    if (m_Held[index] == needed) {
+        ++m_Unfit;
+    }
+    m_Held[index] = 0;
+}
+
+std::size_t Bindings::IndexOf(std::string_view name) const {
+    const Program::Data& data = *m_Program.m_Data;
+    for (std::size_t i = 0; i < data.variableCount; ++i) {
+        if (data.variables[i].name.View() == name) {
+            return i;
+        }
+    }
+    return m_Count;
+}
+
+bool Bindings::SetNumber(std::string_view name, double number) {
+    const std::size_t index = IndexOf(name);
+    if (index == m_Count) {
+        return false;
+    }
+    SetNumber(index, number);
+    return true;
+}
+
+bool Bindings::SetText(std::string_view name, std::string_view text) {
+    const std::size_t index = IndexOf(name);
+    if (index == m_Count) {
+        return false;
+    }
+    SetText(index, text);
+    return true;
 }
 
 Result<Value> Evaluate(std::string_view text, const Variables& variables) {
@@ -433,12 +517,16 @@ Result<Value> Evaluate(std::string_view text, const Variables& variables) {
     return program->Evaluate(variables);
 }
 
-Result<Value> Evaluate(std::string_view text, const Resolver& resolver) {
+namespace detail {
+
+Result<Value> EvaluateWith(std::string_view text, const Resolver& resolver) {
     const Result<Program> program = Compile(text);
     if (!program) {
         return program.error();
     }
     return program->Evaluate(resolver);
 }
+
+} // namespace detail
 
 } // namespace cexpr_eval

@@ -1,115 +1,80 @@
-// What a compiled program holds: a postfix code over two stacks, one of numbers (truth values
-// are held there as 0 and 1) and one of texts, with the kind of every operand known when the
-// code is made, since a variable's prefix fixes its kind. Each instruction keeps the token it
-// comes from, for failures.
+// What a compiled program holds, in one heap block: a header with the program's variables and
+// sizes, then its code, its texts, its known failures, and a side table that keeps, for every
+// instruction, the tokens it comes from, and the byte span of every token of the text. The run
+// reads only the code, the texts and the header; the side table serves failures (and anything
+// that explains a computation) off the hot path.
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_EVAL_PROGRAM_DATA_H
 #define CEXPR_EVAL_PROGRAM_DATA_H
 
+#include "instructions.h"
+#include "reader.h"
+#include "text_ref.h"
+
 #include <cexpr_eval.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace cexpr_eval {
 
-enum class Op : std::uint8_t {
-    PushNumber,  // numbers[arg]
-    PushText,    // texts[arg]
-    PushNumVar,  // the variable Variables()[arg], which must hold a number
-    PushTextVar, // the variable Variables()[arg], which must hold a text
-    // The operators on numbers and truth values (truth values held as 0 and 1), each in nine
-    // forms: either operand may be on the stack, a constant or a numeric variable (see
-    // NumericForm), which saves dispatches for the commonest shapes ("%%LVF_a%% %%GT%% 3").
-    Mult,
-    Div,
-    IMult,
-    IDiv,
-    Mod,
-    Add,
-    Sub,
-    NumEqu,
-    NumDiff,
-    NumGt,
-    NumLt,
-    NumLe,
-    NumGe,
-    And,
-    Or,
-    Xor,
-    TextEqu = Mult + 9 * 16,
-    TextDiff,
-    TextGt,
-    TextLt,
-    TextLe,
-    TextGe,
-    Join, // arg: kJoinLeftNumber and kJoinRightNumber tell which operands are numbers
-    Not,
-    Fail, // failures[arg], known when the code is made
-    // The last instruction of every program: the value on top of its stack is the result. Ending
-    // on an instruction rather than on a count saves the run a test per instruction and a
-    // dispatch on the result's kind.
-    EndNumber,
-    EndText,
-    EndTruth
-};
-
-constexpr Op EndOf(Kind result) {
-    return result == Kind::Number ? Op::EndNumber
-           : result == Kind::Text ? Op::EndText
-                                  : Op::EndTruth;
-}
-
-// Where an operand of a numeric operator comes from: the stack, numbers[arg] or the variable
-// Variables()[arg] (arg for the left operand, arg2 for the right one).
-enum Operand { kStack = 0, kConstant = 1, kVariable = 2 };
-constexpr int kNumericOps = 16;
-
-// The form of the operator (given in its stack form, Op::Mult to Op::Xor) for its operands.
-constexpr Op NumericForm(Op op, int left, int right) {
-    return static_cast<Op>(static_cast<int>(op) + (left * 3 + right) * kNumericOps);
-}
-
-constexpr std::uint32_t kJoinLeftNumber = 1;
-constexpr std::uint32_t kJoinRightNumber = 2;
-
-struct Instruction {
-    Op op;
-    std::uint32_t arg;
-    std::uint32_t arg2;
-};
-
-// Where an instruction comes from: its own token, and for a numeric operator whose operand is a
-// variable, that variable's token.
+// The tokens an instruction comes from, as indexes into the text's tokens (-1 for none): its own
+// (an operator's, a leaf's, or for a folded constant the operator that made it); the tokens of its
+// variable operands (left for the operand a, right for b); and for a fused instruction the
+// comparison's own token.
 struct Site {
-    int token;
-    Span span;
-    int leftToken;
-    Span leftSpan;
-    int rightToken;
-    Span rightSpan;
+    std::int32_t token;
+    std::int32_t left;
+    std::int32_t right;
+    std::int32_t inner;
 };
 
 struct KnownFailure {
     Failure failure;
-    std::string message;
+    TextRef message;
+};
+
+// A variable of the program: its full name, the key under which a Variables table keeps it, and
+// the kind its prefix needs.
+struct VariableInfo {
+    TextRef name;
+    detail::Reader::Key key;
+    Kind kind;
 };
 
 struct Program::Data {
-    std::vector<Instruction> code; // ends with EndOf(result)
-    std::vector<Site> sites;       // one per instruction
-    std::vector<double> numbers;
-    std::vector<std::string> texts;
-    std::vector<Variable> variables;
-    std::vector<KnownFailure> failures;
-    // The most values each stack holds at once.
-    std::size_t numberDepth = 0;
+    mutable std::atomic<std::size_t> references{1};
+    const VariableInfo* variables = nullptr;
+    // The kind each variable's prefix needs, beside one another for the list form's check.
+    const Kind* kinds = nullptr;
+    std::size_t variableCount = 0;
+    // Variables() as the public interface gives it, made on its first call: a compile that no one
+    // asks for its variables allocates only its block.
+    mutable std::once_flag listed;
+    mutable std::vector<Variable> list;
+    const Instruction* code = nullptr; // ends with an End or a Fail instruction
+    const Site* sites = nullptr;       // one per instruction
+    const TextRef* texts = nullptr;
+    const KnownFailure* failures = nullptr;
+    const Span* spans = nullptr; // one per token of the text
+    std::size_t codeSize = 0;
+    std::size_t tokenCount = 0;
+    // The most values and texts the stacks hold at once.
+    std::size_t valueDepth = 0;
     std::size_t textDepth = 0;
-    Kind result = Kind::Number;
+    // Whether the code pushes values, and texts (or joins): the run sets up only the stacks the
+    // program uses.
+    bool usesValues = false;
+    bool usesTexts = false;
 };
+
+// Frees a block that no program refers to any more.
+void FreeProgramData(const Program::Data* data) noexcept;
 
 } // namespace cexpr_eval
 

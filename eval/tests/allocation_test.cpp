@@ -1,33 +1,55 @@
 // Evaluating a program whose operands and result are numbers or truth values allocates nothing
 // (text comparisons included: texts are views, and a join of constants is made when compiling),
-// whichever way the variables come; joins of variables do. A
-// binary of its own, since it replaces the global operator new to count.
+// whichever way the variables come; joins of variables do. Compiling and evaluating joins of any
+// shape need memory linear in the text. A binary of its own, since it replaces the global
+// operator new to count calls and bytes.
 //
 // SPDX-License-Identifier: MIT
 #include <cexpr_eval.h>
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
+#include <functional>
+#include <malloc.h>
 #include <new>
+#include <optional>
 #include <string>
 
 namespace {
 std::size_t g_Allocations = 0;
+// Bytes as the allocator counts a block (its usable size), read again when it is freed. Signed: on
+// Windows the C++ runtime's own DLL may free here a block it allocated with its own operator new.
+long long g_LiveBytes = 0;
+long long g_PeakBytes = 0;
+
+long long BlockSize(void* p) {
+#if defined(_WIN32)
+    return static_cast<long long>(_msize(p));
+#else
+    return static_cast<long long>(malloc_usable_size(p));
+#endif
+}
 } // namespace
 
 void* operator new(std::size_t size) {
     ++g_Allocations;
     if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        g_LiveBytes += BlockSize(p);
+        g_PeakBytes = g_LiveBytes > g_PeakBytes ? g_LiveBytes : g_PeakBytes;
         return p;
     }
     throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept {
-    std::free(p);
+    if (p != nullptr) {
+        g_LiveBytes -= BlockSize(p);
+        std::free(p);
+    }
 }
 void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
+    operator delete(p);
 }
 
 namespace {
@@ -76,18 +98,87 @@ TEST(Allocations, NoneForNumbersAndTruthValues) {
     }
 }
 
-TEST(Allocations, AJoinAllocatesItsText) {
-    // The counter does see the allocations of an evaluation: a join of a bound text longer than a
-    // string's inline buffer makes a new text each time. The counts are read into locals before
-    // the comparison, whose message would allocate too.
-    const auto program = cexpr_eval::Compile("%%LBT_t%% %%ADD%% 1");
+TEST(Allocations, ALongJoinAllocatesItsText) {
+    // The counter does see the allocations of an evaluation: a join of a bound text longer than
+    // the run's frame holds (256 bytes) makes a heap text each time, and a joined result, in the
+    // value, one more. The counts are read into locals before the comparison, whose message would
+    // allocate too.
+    const auto program = cexpr_eval::Compile("%%LBT_t%% %%ADD%% 1 %%EQU%% %%x%%");
     ASSERT_TRUE(program.has_value());
-    const cexpr_eval::Variables variables{{"LBT_t", std::string(40, 'x')}};
+    const cexpr_eval::Variables variables{{"LBT_t", std::string(300, 'x')}};
     const std::size_t before = g_Allocations;
     const bool evaluated = program->Evaluate(variables).has_value();
     const std::size_t after = g_Allocations;
     EXPECT_TRUE(evaluated);
     EXPECT_GT(after, before);
+}
+
+// The most bytes live at once while the function runs, beyond those live before it.
+std::size_t PeakOf(const std::function<void()>& run) {
+    const long long before = g_LiveBytes;
+    g_PeakBytes = before;
+    run();
+    return static_cast<std::size_t>(g_PeakBytes - before);
+}
+
+std::string Repeat(const std::string& piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) {
+        out += piece;
+    }
+    return out;
+}
+
+// A join of `units` pieces (a text and a number each) nested to the right, to the left, or as a
+// balanced tree, from texts and numbers that are constants or variables.
+std::string Join(const std::string& shape, std::size_t units, bool variables) {
+    const std::string text = variables ? "%%LBT_s%%" : "%%ab%%";
+    const std::string number = variables ? "%%LVF_n%%" : "7";
+    const std::string unit = text + " %%ADD%% " + number;
+    if (shape == "right") {
+        return Repeat(unit + " %%ADD%% %%OBRA%% ", units) + text + Repeat(" %%CBRA%%", units);
+    }
+    if (shape == "left") {
+        return Repeat("%%OBRA%% ", units) + unit + Repeat(" %%CBRA%% %%ADD%% " + unit, units);
+    }
+    std::string tree = unit;
+    for (std::size_t leaves = 1; leaves < units; leaves *= 2) {
+        tree = "%%OBRA%% " + tree + " %%CBRA%% %%ADD%% %%OBRA%% " + tree + " %%CBRA%%";
+    }
+    return tree;
+}
+
+TEST(Memory, StaysLinearInTheTextForEveryShapeOfJoin) {
+    const cexpr_eval::Variables values = {{"LBT_s", "ab"}, {"LVF_n", 7}};
+    for (const char* shape : {"right", "left", "balanced"}) {
+        for (const bool variables : {false, true}) {
+            SCOPED_TRACE(std::string(shape) + (variables ? ", variables" : ", constants"));
+            std::size_t compiled[2] = {};
+            std::size_t evaluated[2] = {};
+            std::size_t length[2] = {};
+            const std::size_t units[2] = {2048, 8192};
+            for (int i = 0; i < 2; ++i) {
+                const std::string text = Join(shape, units[i], variables);
+                length[i] = text.size();
+                std::optional<cexpr_eval::Result<cexpr_eval::Program>> program;
+                compiled[i] = PeakOf([&] { program.emplace(cexpr_eval::Compile(text)); });
+                ASSERT_TRUE(program->has_value()) << (*program).error().message;
+                bool ok = false;
+                evaluated[i] = PeakOf([&] { ok = (**program).Evaluate(values).has_value(); });
+                ASSERT_TRUE(ok);
+            }
+            // Four times the text needs about four times the memory, and never much more than
+            // the text's own size times a constant.
+            const double textRatio =
+                static_cast<double>(length[1]) / static_cast<double>(length[0]);
+            EXPECT_LT(static_cast<double>(compiled[1]),
+                      1.5 * textRatio * static_cast<double>(compiled[0]));
+            EXPECT_LT(static_cast<double>(evaluated[1]),
+                      1.5 * textRatio * static_cast<double>(evaluated[0]) + 4096);
+            EXPECT_LT(compiled[1], 64 * length[1]);
+            EXPECT_LT(evaluated[1], 64 * length[1]);
+        }
+    }
 }
 
 } // namespace

@@ -193,6 +193,44 @@ TEST(Evaluate, ReportsEachFailureWithItsTokenAndSpan) {
     }
 }
 
+// One rule for every token after a complete expression: the operators still pending when it comes
+// are not applied, whatever the token; steps taken before it (an operator applied when a looser
+// one came, or by a closing bracket, and every variable read) still fail first.
+TEST(Evaluate, ALeftoverTokenAppliesNoPendingOperator) {
+    const struct {
+        const char* text;
+        Failure failure;
+        int token;
+    } cases[] = {
+        {"1 %%DIV%% 0 2", Failure::LeftoverTokens, 3},
+        {"1 %%DIV%% 0 %%CBRA%%", Failure::LeftoverTokens, 3},
+        {"1 %%DIV%% 0 %%OBRA%%", Failure::LeftoverTokens, 3},
+        {"1 %%DIV%% 0 %%NOT%%", Failure::LeftoverTokens, 3},
+        {"1 %%DIV%% 0 %%LVF_speed%%", Failure::LeftoverTokens, 3},
+        {"1 %%DIV%% 0 %%abc%%", Failure::LeftoverTokens, 3},
+        {"%%NOT%% 1 %%CBRA%%", Failure::LeftoverTokens, 2},
+        {"%%NOT%% 1 2", Failure::LeftoverTokens, 2},
+        {"%%NOT%% %%abc%% %%CBRA%%", Failure::LeftoverTokens, 2},
+        {"1 %%GT%% 0 %%AND%% %%NOT%% 1 %%CBRA%%", Failure::LeftoverTokens, 6},
+        // The bracket's own subtraction is taken when it closes; the division waits, and stays.
+        {"2 %%DIV%% %%OBRA%% 1 %%SUB%% 1 %%CBRA%% %%CBRA%%", Failure::LeftoverTokens, 7},
+        // Taken before the left-over token.
+        {"1 %%DIV%% 0 %%ADD%% 1 %%CBRA%%", Failure::DivisionByZero, 1},
+        {"%%OBRA%% 1 %%DIV%% 0 %%CBRA%% %%CBRA%%", Failure::DivisionByZero, 2},
+        {"2 %%ADD%% %%OBRA%% 1 %%DIV%% 0 %%CBRA%% 3", Failure::DivisionByZero, 4},
+        {"%%LVF_missing%% %%ADD%% 1 %%CBRA%%", Failure::UnknownVariable, 0},
+        {"1 %%ADD%% %%LVF_missing%% %%MULT%% 2 3", Failure::UnknownVariable, 2},
+        {"%%OBRA%% %%NOT%% 1 %%CBRA%% %%CBRA%%", Failure::WrongKind, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const cexpr_eval::Result<Value> result = cexpr_eval::Evaluate(c.text, kVariables);
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().failure, c.failure);
+        EXPECT_EQ(result.error().token, c.token);
+    }
+}
+
 struct SyntaxCase {
     const char* text;
     C_Expr_Error::C_Expr_ErrorType code;

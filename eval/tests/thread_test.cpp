@@ -1,6 +1,7 @@
-// One program evaluated from many threads at once, each with variables of its own: every thread
-// gets its own values. Run under ThreadSanitizer it also shows that evaluation writes nothing
-// shared.
+// One program evaluated from many threads at once, each with variables or bindings of its own:
+// every thread gets its own values; and many threads compiling at once, each in the storage its
+// thread keeps. Run under ThreadSanitizer it also shows that evaluation writes nothing shared and
+// that a program's list of variables, made on its first call, is made once.
 //
 // SPDX-License-Identifier: MIT
 #include <cexpr_eval.h>
@@ -32,6 +33,46 @@ TEST(Threads, EvaluateOneProgramAtOnce) {
                     {"LBT_expected", name + "-" + std::to_string(round)}};
                 const auto result = program->Evaluate(variables);
                 if (!result || !result->truth()) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(Threads, EvaluateWithBindingsAndCompileAtOnce) {
+    const auto program = cexpr_eval::Compile("%%OBRA%% %%LVF_n%% %%MOD%% 7 %%CBRA%% %%ADD%% "
+                                             "%%LVF_m%% %%GT%% 3 %%AND%% %%LBT_t%% %%EQU%% "
+                                             "%%go%%");
+    ASSERT_TRUE(program.has_value());
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 2000;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int id = 0; id < kThreads; ++id) {
+        threads.emplace_back([&, id] {
+            // Every thread asks for the variables first, racing to make the list.
+            if (program->Variables().size() != 3) {
+                ++wrong;
+            }
+            cexpr_eval::Bindings bindings(*program);
+            bindings.SetText(2, "go");
+            for (int round = 0; round < kRounds; ++round) {
+                bindings.SetNumber(0, round);
+                bindings.SetNumber(1, id);
+                const auto result = program->Evaluate(bindings);
+                if (!result || result->truth() != (round % 7 + id > 3)) {
+                    ++wrong;
+                }
+                // Texts of growing length, so that each thread's kept storage grows too.
+                const auto compiled =
+                    cexpr_eval::Compile(std::to_string(round) + " %%ADD%% " + std::to_string(id) +
+                                        std::string(static_cast<std::size_t>(round % 50), ' '));
+                if (!compiled || compiled->Evaluate()->number() != round + id) {
                     ++wrong;
                 }
             }

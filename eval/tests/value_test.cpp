@@ -8,11 +8,13 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <locale>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -80,6 +82,41 @@ TEST(Numbers, ReadAtTheEdgesOfTheDoubleRange) {
     ASSERT_TRUE(huge && tiny);
     EXPECT_EQ(huge->number(), std::numeric_limits<double>::infinity());
     EXPECT_EQ(tiny->number(), 0.0);
+}
+
+// Numbers of up to sixteen characters are read by a path of their own: every one must read as
+// strtod reads it, the nearest double.
+TEST(Numbers, ReadAsTheNearestDouble) {
+    std::vector<std::string> texts = {"9007199254740992",
+                                      "9007199254740993",
+                                      "0.1",
+                                      "123456789012.345",
+                                      "1.",
+                                      "0.000000000000001",
+                                      "99999999999999999",
+                                      "4503599627370497.5"};
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 20000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        std::string text;
+        const std::size_t length = 1 + state % 20;
+        const std::size_t dot = (state >> 8) % (length + 2);
+        for (std::size_t j = 0; j < length; ++j) {
+            text += static_cast<char>('0' + (state >> (12 + 3 * (j % 16))) % 10);
+            if (j + 1 == dot) {
+                text += '.';
+            }
+        }
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const auto read = cexpr_eval::Evaluate(text);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->number(), std::strtod(text.c_str(), nullptr));
+    }
 }
 
 TEST(Values, HoldOneKindEach) {

@@ -1,7 +1,9 @@
 // The evaluator component from Python. A program remembers whether it was compiled from a str or
 // from bytes and gives text values back as the same kind. Before an evaluation the values of the
 // program's own variables are read from the mapping (any object with __getitem__; a missing key
-// is an unknown variable), so the evaluation itself runs with the GIL released. Failures raise
+// is an unknown variable) into bindings of the program, by index: numbers as doubles, texts as
+// views of the str's UTF-8 form or the bytes, with no C++ map and no copy. The objects stay
+// referenced until the evaluation, which runs with the GIL released, is over. Failures raise
 // cexpr.EvaluationError, which cexpr/__init__.py defines and registers here; its message is text
 // even where the expression's bytes are not UTF-8.
 //
@@ -56,26 +58,32 @@ PyObject* g_Failures[6] = {};
     throw py::error_already_set();
 }
 
-cexpr_eval::Value ToValue(const py::handle& value, const std::string& name) {
+// Sets variable `index` of the bindings from a Python value; a text is a view of the object.
+void Bind(cexpr_eval::Bindings& bindings, std::size_t index, const py::handle& value,
+          const std::string& name) {
     if (py::isinstance<py::bool_>(value)) {
-        return cexpr_eval::Value(value.cast<bool>());
+        bindings.SetTruth(index, value.cast<bool>());
+        return;
     }
     if (py::isinstance<py::float_>(value)) {
-        return cexpr_eval::Value(PyFloat_AS_DOUBLE(value.ptr()));
+        bindings.SetNumber(index, PyFloat_AS_DOUBLE(value.ptr()));
+        return;
     }
     if (py::isinstance<py::int_>(value)) {
         const double number = PyLong_AsDouble(value.ptr());
         if (number == -1.0 && PyErr_Occurred() != nullptr) {
             RaiseFor(PyExc_OverflowError, name, "is an int too large for a float");
         }
-        return cexpr_eval::Value(number);
+        bindings.SetNumber(index, number);
+        return;
     }
     TextArg text;
     if (PyUnicode_Check(value.ptr()) || PyBytes_Check(value.ptr())) {
         if (!ReadText(value.ptr(), text)) {
             RaiseFor(PyExc_ValueError, name, "is a str without a UTF-8 form");
         }
-        return cexpr_eval::Value(std::string(text.bytes));
+        bindings.SetText(index, text.bytes);
+        return;
     }
     throw py::type_error("the value of " + LossyUtf8(name) +
                          " must be a number, a str, bytes or a bool, not " +
@@ -88,10 +96,15 @@ public:
         : m_Program(std::move(program)), m_bStr(isStr) {}
 
     py::object Evaluate(const py::object& mapping) const {
-        cexpr_eval::Variables values;
+        cexpr_eval::Bindings bindings(m_Program);
+        // The values whose texts the bindings view, referenced until the evaluation is over.
+        std::vector<py::object> kept;
         if (!mapping.is_none()) {
-            for (const cexpr_eval::Variable& v : m_Program.Variables()) {
-                py::object key = py::reinterpret_steal<py::object>(Piece(v.name, m_bStr));
+            const std::vector<cexpr_eval::Variable>& variables = m_Program.Variables();
+            kept.reserve(variables.size());
+            for (std::size_t i = 0; i < variables.size(); ++i) {
+                const std::string& name = variables[i].name;
+                py::object key = py::reinterpret_steal<py::object>(Piece(name, m_bStr));
                 if (!key) {
                     throw py::error_already_set();
                 }
@@ -103,11 +116,12 @@ public:
                     PyErr_Clear();
                     continue;
                 }
-                values.emplace(v.name, ToValue(py::reinterpret_steal<py::object>(found), v.name));
+                kept.push_back(py::reinterpret_steal<py::object>(found));
+                Bind(bindings, i, kept.back(), name);
             }
         }
         std::optional<cexpr_eval::Result<cexpr_eval::Value>> result;
-        if (!WithoutGil([&] { result.emplace(m_Program.Evaluate(values)); })) {
+        if (!WithoutGil([&] { result.emplace(m_Program.Evaluate(bindings)); })) {
             throw py::error_already_set();
         }
         if (!*result) {

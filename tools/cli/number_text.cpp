@@ -4,6 +4,8 @@
 // SPDX-License-Identifier: MIT
 #include "number_text.h"
 
+#include "numbers.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -20,20 +22,6 @@ bool IsPlainDecimal(std::string_view text) {
         }
     }
     return !text.empty();
-}
-
-// Whether a plain decimal (digits and at most one dot) has a non-zero digit before its dot, that
-// is, whether it is at least 1 and so out of range only by being too large.
-bool HasWholePart(std::string_view text) {
-    for (const char c : text) {
-        if (c == '.') {
-            return false;
-        }
-        if (c != '0') {
-            return true;
-        }
-    }
-    return false;
 }
 
 // Whether a decimal number that std::from_chars found out of range is too small (rather than too
@@ -95,7 +83,8 @@ std::optional<double> ParseNumber(std::string_view text) {
             }
             return std::nullopt;
         }
-        return HasWholePart(text) ? std::numeric_limits<double>::infinity() : 0.0;
+        // As the evaluator reads a number token of the same digits.
+        return cexpr_eval::HasWholePart(text) ? std::numeric_limits<double>::infinity() : 0.0;
     }
     if (ec != std::errc() || !std::isfinite(number)) {
         return std::nullopt;

@@ -1,0 +1,110 @@
+// The block's layout: the header (Program::Data), then the arrays in order of falling alignment,
+// then the bytes of the texts and the failure's message.
+//
+// SPDX-License-Identifier: MIT
+#include "program_block.h"
+
+#include <cstring>
+#include <new>
+
+namespace cexpr_eval {
+
+namespace {
+
+std::size_t Aligned(std::size_t offset, std::size_t alignment) {
+    return (offset + alignment - 1) / alignment * alignment;
+}
+
+} // namespace
+
+const Program::Data* PackProgram(const Tree& tree, const Code& code,
+                                 const C_Expr_ParseReport& report, std::string_view text) {
+    const std::size_t failures = tree.failed ? 1 : 0;
+    std::size_t bytes = tree.failed ? tree.message.size() : 0;
+    for (const C_Expr_ReportedVariable& v : report.variables) {
+        bytes += static_cast<std::size_t>(v.name.end - v.name.start);
+    }
+    for (const TreeText& t : code.texts) {
+        bytes += t.size;
+    }
+    const std::size_t variablesAt = Aligned(sizeof(Program::Data), alignof(VariableInfo));
+    const std::size_t kindsAt =
+        Aligned(variablesAt + report.variables.size() * sizeof(VariableInfo), alignof(Kind));
+    const std::size_t codeAt =
+        Aligned(kindsAt + report.variables.size() * sizeof(Kind), alignof(Instruction));
+    const std::size_t textsAt =
+        Aligned(codeAt + code.code.size() * sizeof(Instruction), alignof(TextRef));
+    const std::size_t failuresAt =
+        Aligned(textsAt + code.texts.size() * sizeof(TextRef), alignof(KnownFailure));
+    const std::size_t sitesAt =
+        Aligned(failuresAt + failures * sizeof(KnownFailure), alignof(Site));
+    const std::size_t spansAt = Aligned(sitesAt + code.sites.size() * sizeof(Site), alignof(Span));
+    const std::size_t bytesAt = spansAt + report.tokens.size() * sizeof(Span);
+    const std::size_t size = bytesAt + bytes;
+
+    char* const block = static_cast<char*>(::operator new(size));
+    auto* const data = new (block) Program::Data();
+    char* chars = block + bytesAt;
+    auto* const variables = reinterpret_cast<VariableInfo*>(block + variablesAt);
+    auto* const kinds = reinterpret_cast<Kind*>(block + kindsAt);
+    for (std::size_t i = 0; i < report.variables.size(); ++i) {
+        const C_Expr_ReportedVariable& v = report.variables[i];
+        const std::string_view name = C_Expr_ParseReport::Slice(text, v.name);
+        std::memcpy(chars, name.data(), name.size());
+        variables[i] = {{chars, name.size()},
+                        detail::Reader::KeyOf(name),
+                        v.token == TOKEN_NUMVAR ? Kind::Number : Kind::Text};
+        kinds[i] = variables[i].kind;
+        chars += name.size();
+    }
+    auto* const instructions = reinterpret_cast<Instruction*>(block + codeAt);
+    std::memcpy(instructions, code.code.data(), code.code.size() * sizeof(Instruction));
+    auto* const sites = reinterpret_cast<Site*>(block + sitesAt);
+    std::memcpy(sites, code.sites.data(), code.sites.size() * sizeof(Site));
+    auto* const spans = reinterpret_cast<Span*>(block + spansAt);
+    const std::size_t tokens = report.tokens.size();
+    for (std::size_t i = 0; i < tokens; ++i) {
+        spans[i] = {report.tokens[i].span.start, report.tokens[i].span.end};
+    }
+    auto* const texts = reinterpret_cast<TextRef*>(block + textsAt);
+    for (std::size_t i = 0; i < code.texts.size(); ++i) {
+        const std::string_view bytesOf = tree.Bytes(code.texts[i]);
+        if (!bytesOf.empty()) {
+            std::memcpy(chars, bytesOf.data(), bytesOf.size());
+        }
+        texts[i] = {chars, bytesOf.size()};
+        chars += bytesOf.size();
+    }
+    auto* const failure = reinterpret_cast<KnownFailure*>(block + failuresAt);
+    if (tree.failed) {
+        std::memcpy(chars, tree.message.data(), tree.message.size());
+        failure->failure = tree.failure;
+        failure->message = {chars, tree.message.size()};
+    }
+
+    data->code = instructions;
+    data->sites = sites;
+    data->texts = texts;
+    data->failures = failure;
+    data->spans = spans;
+    data->variables = variables;
+    data->kinds = kinds;
+    data->variableCount = report.variables.size();
+    data->codeSize = code.code.size();
+    data->tokenCount = report.tokens.size();
+    data->valueDepth = code.valueDepth;
+    data->textDepth = code.textDepth;
+    data->usesValues = code.valueDepth > 0;
+    data->usesTexts = code.textDepth > 0;
+    return data;
+}
+
+void FreeProgramData(const Program::Data* data) noexcept {
+    if (data == nullptr) {
+        return;
+    }
+    data->~Data();
+    ::operator delete(const_cast<Program::Data*>(data));
+}
+
+} // namespace cexpr_eval
