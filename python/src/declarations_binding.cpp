@@ -250,19 +250,26 @@ py::object FindDeclarationsFile(const py::object& folder) {
 } // namespace
 
 const decl::Declarations* DeclarationsOf(PyObject* object) {
-    try {
-        const py::handle handle(object);
-        if (!py::isinstance<DeclarationSet>(handle)) {
-            throw py::type_error("declarations must be a cexpr.Declarations or None, not " +
-                                 std::string(Py_TYPE(object)->tp_name));
-        }
-        return &Initialised<DeclarationSet>(handle).Model();
-    } catch (py::error_already_set& e) {
-        e.restore();
-    } catch (const py::builtin_exception& e) {
-        e.set_error();
+    // The checks of Initialised(), with the type and pybind11's record of it found once: a check
+    // pays for no lookup of them.
+    static PyTypeObject* const type =
+        reinterpret_cast<PyTypeObject*>(py::type::of<DeclarationSet>().ptr());
+    static const py::detail::type_info* const info =
+        py::detail::get_type_info(typeid(DeclarationSet));
+    if (!PyObject_TypeCheck(object, type)) {
+        PyErr_Format(PyExc_TypeError,
+                     "declarations must be a cexpr.Declarations or None, not %.200s",
+                     Py_TYPE(object)->tp_name);
+        return nullptr;
     }
-    return nullptr;
+    const py::detail::value_and_holder held =
+        reinterpret_cast<py::detail::instance*>(object)->get_value_and_holder(info, false);
+    if (!held || !held.holder_constructed()) {
+        PyErr_SetString(PyExc_TypeError,
+                        "this cexpr.Declarations was made without __init__ and cannot be used");
+        return nullptr;
+    }
+    return &held.value_ptr<DeclarationSet>()->Model();
 }
 
 void AddDeclarations(py::module_& module) {
