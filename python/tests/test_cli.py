@@ -10,6 +10,8 @@ import sys
 
 import pytest
 
+import cexpr
+
 FILE = (b"%%OBRA%% 1\n"
         b"\n"
         b" \t \n"
@@ -133,6 +135,10 @@ DECLARED_LINES = ("%%LVF_sped%% %%GT%% 3\n"
                   b"%%LBT_mode%% %%EQU%% %%\xff\x01%%\n")
 
 
+needs_declarations = pytest.mark.skipif(not cexpr.HAS_DECLARATIONS,
+                                        reason="this build has no declarations loader")
+
+
 @pytest.fixture
 def project(tmp_path):
     """A project: cexpr.json at its root, lines to check, and files of declarations that are
@@ -167,6 +173,7 @@ DECLARED_INVOCATIONS = [
 ]
 
 
+@needs_declarations
 @pytest.mark.parametrize("folder,arguments", DECLARED_INVOCATIONS)
 def test_declared_variables_as_the_tool_reads_them(tool, project, folder, arguments):
     args = ["check"] + arguments
@@ -175,6 +182,7 @@ def test_declared_variables_as_the_tool_reads_them(tool, project, folder, argume
     assert mine == theirs
 
 
+@needs_declarations
 def test_the_nearest_cexpr_json_is_named_by_its_path_from_the_current_folder(tool, project):
     # Found from a subfolder; a nearer one wins.
     status, _, err = run(["check", "1"], cwd=project / "a" / "b")

@@ -254,6 +254,10 @@ def tool_finding(obj):
             "suggestion": None if obj["suggestion"] is None else field_bytes(obj, "suggestion")}
 
 
+needs_declarations = pytest.mark.skipif(not cexpr.HAS_DECLARATIONS,
+                                        reason="this build has no declarations loader")
+
+
 @pytest.fixture(scope="module")
 def declared_corpus(tmp_path_factory):
     rng = random.Random(20260323)
@@ -264,6 +268,7 @@ def declared_corpus(tmp_path_factory):
     return texts, folder
 
 
+@needs_declarations
 def test_the_declared_corpus_reaches_what_it_should(declared_corpus):
     texts, folder = declared_corpus
     declarations = cexpr.Declarations.load(folder / "cexpr.json")
@@ -282,6 +287,7 @@ def test_the_declared_corpus_reaches_what_it_should(declared_corpus):
     assert min(counts["error"], counts["early"], counts["clean"]) > 100
 
 
+@needs_declarations
 @pytest.mark.parametrize("strict", [False, True], ids=["lenient", "strict"])
 def test_findings_agree_with_the_tool(tool, declared_corpus, strict):
     texts, folder = declared_corpus
@@ -299,6 +305,7 @@ def test_findings_agree_with_the_tool(tool, declared_corpus, strict):
             assert (int(r.code), r.position) == (obj["code"], obj["position"])
 
 
+@needs_declarations
 def test_the_command_line_prints_what_the_tool_prints_with_declarations(tool, declared_corpus):
     # Found as cexpr.json in the current folder, and named.
     _, folder = declared_corpus
