@@ -14,7 +14,8 @@ exceptions.
 Declared variables (cexpr.json) check more than the syntax:
 
     >>> d = cexpr.Declarations.from_dict({"variables": {"LVF_speed": {}}})
-    >>> [(f.code, f.suggestion) for f in cexpr.check("%%LVF_sped%% %%GT%% 3", declarations=d).findings]
+    >>> r = cexpr.check("%%LVF_sped%% %%GT%% 3", declarations=d)
+    >>> [(f.code, f.suggestion) for f in r.findings]
     [('unknown_variable', '%%LVF_speed%%')]
 
 SPDX-License-Identifier: MIT

@@ -1,10 +1,10 @@
-"""python3 -m cexpr check [--strict] [-v] [--variables FILE | --no-variables] [TEXT...] [-f FILE]...:
-checks each text argument, then each line of each file given with -f (repeatable; - for standard
-input), and prints a diagnostic for every error, and a warning for an expression that is complete
-before its text ends, as the cexpr tool's `check` prints them. In files, blank lines and lines
-whose first non-blank character is # are skipped and a CR before the line's LF is not part of the
-expression (the extension's is_skipped_line and line_expression, the tool's own rule); an
-argument is always checked, the empty one included.
+"""python3 -m cexpr check [--strict] [-v] [--variables FILE | --no-variables] [TEXT...]
+[-f FILE]...: checks each text argument, then each line of each file given with -f (repeatable;
+- for standard input), and prints a diagnostic for every error, and a warning for an expression
+that is complete before its text ends, as the cexpr tool's `check` prints them. In files, blank
+lines and lines whose first non-blank character is # are skipped and a CR before the line's LF is
+not part of the expression (the extension's is_skipped_line and line_expression, the tool's own
+rule); an argument is always checked, the empty one included.
 
 Declared variables, as the tool reads them: with --variables FILE, or else the nearest cexpr.json
 from the current folder up (unless --no-variables), each text is checked against the file too,
@@ -119,18 +119,17 @@ def check_text(out, source, text, strict, verbose, declarations):
     """Checks one text, writes what the tool writes for it, returns its exit status."""
     if declarations is None:
         r = cexpr.check(text)
-        status = EXIT_OK
     else:
         r = cexpr.check(text, declarations=declarations, strict=strict)
-        status = EXIT_OK
-        # The findings lie before the error's position, or before the token where the
-        # expression ended: in column order they come first.
-        for f in r.findings:
-            start, end = f.span
-            out.write(format_diagnostic(source.location(start + 1), f.severity, f.message_bytes,
-                                        text, start, start, end))
-            if f.severity == "error":
-                status = EXIT_TEXT_ERROR
+    status = EXIT_OK
+    # The findings lie before the error's position, or before the token where the expression
+    # ended: in column order they come first.
+    for f in r.findings:
+        start, end = f.span
+        out.write(format_diagnostic(source.location(start + 1), f.severity, f.message_bytes,
+                                    text, start, start, end))
+        if f.severity == "error":
+            status = EXIT_TEXT_ERROR
     if not r.ok:
         out.write(format_diagnostic(source.location(r.position + 1), "error", r.message.encode(),
                                     text, r.position, r.offending[0], r.offending[1]))
