@@ -11,6 +11,13 @@ A text is a str, checked as its UTF-8 bytes, or bytes. Positions and spans are b
 those bytes; str_index() turns one into an index of the str. Errors in a text are results, never
 exceptions.
 
+Declared variables (cexpr.json) check more than the syntax:
+
+    >>> d = cexpr.Declarations.from_dict({"variables": {"LVF_speed": {}}})
+    >>> r = cexpr.check("%%LVF_sped%% %%GT%% 3", declarations=d)
+    >>> [(f.code, f.suggestion) for f in r.findings]
+    [('unknown_variable', '%%LVF_speed%%')]
+
 SPDX-License-Identifier: MIT
 """
 import enum as _enum
@@ -93,6 +100,31 @@ class EvaluationError(Exception):
         self.message_bytes = message.encode("utf-8") if message_bytes is None else message_bytes
 
 
+class DeclarationsError(Exception):
+    """Declarations that cannot be used: the file cannot be read, is not JSON (invalid UTF-8
+    included), does not hold an object, or has no "variables" object.
+
+    Attributes: code (that problem's code: "cannot_read", "not_json", "not_an_object" or
+    "no_variables"), diagnostics (every FileDiagnostic of the source, that one included). The
+    message is the problem's, placed as the cexpr tool places it: FILE:LINE:COLUMN: MESSAGE.
+    """
+
+    def __init__(self, message, diagnostics, code):
+        super().__init__(message)
+        self.message = message
+        self.diagnostics = tuple(diagnostics)
+        self.code = code
+
+
+HAS_DECLARATIONS = _cexpr.HAS_DECLARATIONS
+if HAS_DECLARATIONS:
+    _cexpr._register_declarations(DeclarationsError)
+    Declarations = _cexpr.Declarations
+    DeclaredVariable = _cexpr.DeclaredVariable
+    FileDiagnostic = _cexpr.FileDiagnostic
+    Finding = _cexpr.Finding
+    find_declarations_file = _cexpr.find_declarations_file
+
 HAS_EVALUATOR = _cexpr.HAS_EVALUATOR
 if HAS_EVALUATOR:
     Failure = _enum.IntEnum("Failure", [(n, v) for v, n in enumerate(_cexpr.failure_names())],
@@ -122,9 +154,13 @@ def str_index(text, offset):
 
 
 __all__ = [
-    "CheckResult", "ENDED_EARLY_MESSAGE", "ErrorType", "EvaluationError", "HAS_EVALUATOR",
+    "CheckResult", "DeclarationsError", "ENDED_EARLY_MESSAGE", "ErrorType", "EvaluationError",
+    "HAS_DECLARATIONS", "HAS_EVALUATOR",
     "Interpreter", "Semanter", "Token", "TokenKind", "VERSION", "VarType", "Variable", "check",
     "is_skipped_line", "line_expression", "str_index", "tokens", "variables",
 ]
+if HAS_DECLARATIONS:
+    __all__ += ["Declarations", "DeclaredVariable", "FileDiagnostic", "Finding",
+                "find_declarations_file"]
 if HAS_EVALUATOR:
     __all__ += ["Failure", "Program", "compile", "evaluate"]

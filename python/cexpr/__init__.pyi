@@ -2,7 +2,8 @@
 #
 # SPDX-License-Identifier: MIT
 import enum
-from typing import List, Mapping, NamedTuple, Optional, Tuple, Union
+import os
+from typing import Iterator, List, Mapping, NamedTuple, Optional, Tuple, TypeVar, Union
 
 __version__: str
 VERSION: Tuple[int, int, int]
@@ -66,6 +67,9 @@ class CheckResult(NamedTuple):
     ok: bool
     offending: Optional[Tuple[int, int]]
     ended_at: Optional[int]
+    @property
+    def findings(self) -> Tuple[Finding, ...]:
+        """What the declared variables find in the text; not part of the tuple."""
 
 class Token(NamedTuple):
     """A token as an evaluator receives it; text is str or bytes like the text checked."""
@@ -85,7 +89,8 @@ class Variable(NamedTuple):
     start: int
     end: int
 
-def check(text: Text, /) -> CheckResult: ...
+def check(text: Text, /, *, declarations: Optional[Declarations] = ...,
+          strict: bool = ...) -> CheckResult: ...
 def tokens(text: Text, /) -> List[Token]: ...
 def variables(text: Text, /) -> List[Variable]:
     """The variables of the tokens the parse read, each once, in order of first use: for a text
@@ -110,6 +115,79 @@ class Interpreter:
     def semanter(self) -> Optional[Semanter]: ...
     @property
     def result(self) -> CheckResult: ...
+
+HAS_DECLARATIONS: bool
+
+class Finding(NamedTuple):
+    """What the declared variables find in a text; suggestion is str or bytes like the text."""
+
+    severity: str
+    code: str
+    message: str
+    span: Tuple[int, int]
+    suggestion: Optional[Text]
+    @property
+    def message_bytes(self) -> bytes:
+        """The message's exact bytes; not part of the tuple."""
+
+class FileDiagnostic(NamedTuple):
+    """A problem of a declarations file, JSON text or dict; line 0 when it has no place."""
+
+    severity: str
+    code: str
+    message: str
+    file: str
+    pointer: str
+    line: int
+    column: int
+    end_line: int
+    end_column: int
+    span: Optional[Tuple[int, int]]
+
+class DeclaredVariable(NamedTuple):
+    """A variable that a set of declarations declares."""
+
+    name: str
+    kind: TokenKind
+    var_type: VarType
+    doc: str
+    values: Optional[Tuple[str, ...]]
+
+class DeclarationsError(Exception):
+    message: str
+    diagnostics: Tuple[FileDiagnostic, ...]
+    code: str
+    def __init__(self, message: str, diagnostics: Tuple[FileDiagnostic, ...],
+                 code: str) -> None: ...
+
+_Default = TypeVar("_Default")
+FilePath = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+DeclarationsDict = Mapping[str, object]
+
+class Declarations:
+    def __init__(self) -> None: ...
+    @staticmethod
+    def load(path: FilePath) -> Declarations: ...
+    @staticmethod
+    def from_json(text: Text, name: str = ...) -> Declarations: ...
+    @staticmethod
+    def from_dict(declarations: DeclarationsDict, name: str = ...) -> Declarations: ...
+    @property
+    def strict(self) -> bool: ...
+    @property
+    def source(self) -> str: ...
+    @property
+    def diagnostics(self) -> Tuple[FileDiagnostic, ...]: ...
+    @property
+    def variables(self) -> Tuple[DeclaredVariable, ...]: ...
+    def get(self, name: Text,
+            default: _Default = ...) -> Union[DeclaredVariable, _Default, None]: ...
+    def __len__(self) -> int: ...
+    def __contains__(self, name: Text) -> bool: ...
+    def __getitem__(self, name: Text) -> DeclaredVariable: ...
+    def __iter__(self) -> Iterator[DeclaredVariable]: ...
+
+def find_declarations_file(folder: Optional[FilePath] = ...) -> Optional[str]: ...
 
 HAS_EVALUATOR: bool
 

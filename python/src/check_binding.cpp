@@ -1,5 +1,6 @@
 // check, tokens and variables, written against the C API directly: a check of a short text costs
-// little more than the parse, with no argument conversion layer in between.
+// little more than the parse, with no argument conversion layer in between. A check against
+// declarations keeps every token for the checker and runs both without the GIL.
 //
 // SPDX-License-Identifier: MIT
 #include "check_binding.h"
@@ -9,21 +10,87 @@
 
 #include "report/parse_report.h"
 
+#if defined(CEXPR_PY_WITH_DECLARATIONS)
+#include "declaration_records.h"
+#include "declarations_binding.h"
+
+#include "cexpr_declarations/check.h"
+
+#include <vector>
+#endif
+
 namespace cexpr_py {
 
 namespace {
 
-PyObject* Check(PyObject*, PyObject* argument) {
+// check(text, /, *, declarations=None, strict=False), its arguments read by hand: the plain call
+// stays as cheap as a call with one argument.
+bool ReadCheckArguments(PyObject* const* args, Py_ssize_t count, PyObject* names,
+                        PyObject*& declarations, bool& strict) {
+    if (count != 1) {
+        PyErr_Format(PyExc_TypeError, "check() takes exactly one positional argument (%zd given)",
+                     count);
+        return false;
+    }
+    const Py_ssize_t keywords = names == nullptr ? 0 : PyTuple_GET_SIZE(names);
+    for (Py_ssize_t i = 0; i < keywords; ++i) {
+        PyObject* name = PyTuple_GET_ITEM(names, i);
+        PyObject* value = args[count + i];
+        if (PyUnicode_CompareWithASCIIString(name, "declarations") == 0) {
+            declarations = value;
+        } else if (PyUnicode_CompareWithASCIIString(name, "strict") == 0) {
+            const int truth = PyObject_IsTrue(value);
+            if (truth < 0) {
+                return false;
+            }
+            strict = truth != 0;
+        } else {
+            PyErr_Format(PyExc_TypeError, "check() got an unexpected keyword argument '%U'", name);
+            return false;
+        }
+    }
+    return true;
+}
+
+PyObject* Check(PyObject*, PyObject* const* args, Py_ssize_t count, PyObject* names) {
+    PyObject* declarations = Py_None;
+    bool strict = false;
+    if (!ReadCheckArguments(args, count, names, declarations, strict)) {
+        return nullptr;
+    }
     TextArg text;
-    if (!ReadText(argument, text)) {
+    if (!ReadText(args[0], text)) {
         return nullptr;
     }
     C_Expr_ParseReport report;
-    if (!WithoutGil(
-            [&] { C_Expr_ReportCheck(text.bytes, report, C_Expr_ReportTokens::LastOnly); })) {
+    if (declarations == Py_None) {
+        if (!WithoutGil(
+                [&] { C_Expr_ReportCheck(text.bytes, report, C_Expr_ReportTokens::LastOnly); })) {
+            return nullptr;
+        }
+        return MakeCheckResult(report);
+    }
+#if defined(CEXPR_PY_WITH_DECLARATIONS)
+    const cexpr_declarations::Declarations* model = DeclarationsOf(declarations);
+    if (model == nullptr) {
         return nullptr;
     }
-    return MakeCheckResult(report);
+    std::vector<cexpr_declarations::Diagnostic> findings;
+    if (!WithoutGil([&] {
+            C_Expr_ReportCheck(text.bytes, report, C_Expr_ReportTokens::Keep);
+            findings = cexpr_declarations::Check(report, text.bytes, *model, strict);
+        })) {
+        return nullptr;
+    }
+    if (findings.empty()) {
+        return MakeCheckResult(report);
+    }
+    return MakeCheckResult(report, MakeFindings(findings, text.isStr));
+#else
+    PyErr_SetString(PyExc_TypeError,
+                    "this build of cexpr has no declared variables (HAS_DECLARATIONS is False)");
+    return nullptr;
+#endif
 }
 
 // A list of one object per item, or null with the error set when an object cannot be made.
@@ -71,10 +138,13 @@ PyObject* Variables(PyObject*, PyObject* argument) {
 }
 
 PyMethodDef g_Functions[] = {
-    {"check", Check, METH_O,
-     "check($module, text, /)\n--\n\n"
+    {"check", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(Check)),
+     METH_FASTCALL | METH_KEYWORDS,
+     "check($module, text, /, *, declarations=None, strict=False)\n--\n\n"
      "Checks one expression text (str, checked as its UTF-8 bytes, or bytes) and returns a\n"
-     "CheckResult. Errors in the text are results, never exceptions."},
+     "CheckResult. Errors in the text are results, never exceptions. With declarations (a\n"
+     "Declarations), the result's findings are what they find in the text: unknown variables\n"
+     "and values, warnings, or errors when the declarations or `strict` are strict."},
     {"tokens", Tokens, METH_O,
      "tokens($module, text, /)\n--\n\n"
      "The tokens of the text in order, as an evaluator receives them: a list of Token. A\n"

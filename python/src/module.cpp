@@ -7,6 +7,9 @@
 #include <pybind11/stl.h>
 
 #include "check_binding.h"
+#if defined(CEXPR_PY_WITH_DECLARATIONS)
+#include "declarations_binding.h"
+#endif
 #if defined(CEXPR_PY_WITH_EVALUATOR)
 #include "eval_binding.h"
 #endif
@@ -89,6 +92,11 @@ PYBIND11_MODULE(_cexpr, m) {
           });
 
     cexpr_py::AddInterpreter(m);
+#if defined(CEXPR_PY_WITH_DECLARATIONS)
+    cexpr_py::AddDeclarations(m);
+#else
+    m.attr("HAS_DECLARATIONS") = false;
+#endif
 #if defined(CEXPR_PY_WITH_EVALUATOR)
     cexpr_py::AddEvaluator(m);
 #else

@@ -24,7 +24,11 @@ PyStructSequence_Field g_ResultFields[] = {
     {"offending", "(start, end) bytes of the offending token, or None when well formed"},
     {"ended_at", ("byte offset of the token at which a complete expression ended before the "
                   "text did, or None")},
+    // Not part of the tuple, so that a result still unpacks into the seven fields above.
+    {"findings", ("what the declared variables find in the text, a tuple of Finding (empty when "
+                  "it was not checked against declarations)")},
     {nullptr, nullptr}};
+constexpr int kResultFields = 8;
 PyStructSequence_Desc g_ResultDesc = {"cexpr.CheckResult",
                                       "The result of checking or running one expression text.",
                                       g_ResultFields, 7};
@@ -64,6 +68,7 @@ PyObject* g_Messages[C_Expr_CodeCount][C_Expr_MessageDetailCount] = {};
 // Most texts are well formed and end where the text does; their results are all alike, and a
 // record is immutable, so they share one.
 PyObject* g_WellFormed = nullptr;
+PyObject* g_NoFindings = nullptr;
 
 bool IsCode(int code) {
     return code >= 0 && code < C_Expr_CodeCount;
@@ -124,8 +129,17 @@ PyObject* Pair(int a, int b) {
     return Py_BuildValue("(ii)", a, b);
 }
 
-// Fills a new record from owned references; any NULL among them means an exception is set.
-PyObject* Fill(PyTypeObject* type, PyObject* const* items, int count) {
+PyObject* EndedAt(const C_Expr_ParseReport& report) {
+    if (report.code == C_Expr_Error::ERR_NONE && report.endedAt >= 0) {
+        // The expression always ends at the last delivered token.
+        return PyLong_FromLong(report.lastToken.span.start);
+    }
+    Py_RETURN_NONE;
+}
+
+} // namespace
+
+PyObject* FillRecord(PyTypeObject* type, PyObject* const* items, int count) {
     bool failed = false;
     for (int i = 0; i < count; ++i) {
         failed = failed || items[i] == nullptr;
@@ -142,16 +156,6 @@ PyObject* Fill(PyTypeObject* type, PyObject* const* items, int count) {
     }
     return record;
 }
-
-PyObject* EndedAt(const C_Expr_ParseReport& report) {
-    if (report.code == C_Expr_Error::ERR_NONE && report.endedAt >= 0) {
-        // The expression always ends at the last delivered token.
-        return PyLong_FromLong(report.lastToken.span.start);
-    }
-    Py_RETURN_NONE;
-}
-
-} // namespace
 
 bool AddRecordTypes(PyObject* module) {
     g_ResultType = PyStructSequence_NewType(&g_ResultDesc);
@@ -190,13 +194,31 @@ PyObject* VarTypeMember(int value) {
     return Member(g_VarTypes, C_Expr_VarTypeCount, value);
 }
 
+PyObject* NoFindings() {
+    if (g_NoFindings == nullptr) {
+        g_NoFindings = PyTuple_New(0);
+    }
+    Py_XINCREF(g_NoFindings);
+    return g_NoFindings;
+}
+
 PyObject* MakeCheckResult(const C_Expr_ParseReport& report) {
-    const bool ok = report.code == C_Expr_Error::ERR_NONE;
-    const bool plain = ok && report.endedAt < 0 && report.position == -1;
+    const bool plain =
+        report.code == C_Expr_Error::ERR_NONE && report.endedAt < 0 && report.position == -1;
     if (plain && g_WellFormed != nullptr) {
         Py_INCREF(g_WellFormed);
         return g_WellFormed;
     }
+    PyObject* result = MakeCheckResult(report, NoFindings());
+    if (plain && result != nullptr) {
+        Py_INCREF(result);
+        g_WellFormed = result;
+    }
+    return result;
+}
+
+PyObject* MakeCheckResult(const C_Expr_ParseReport& report, PyObject* findings) {
+    const bool ok = report.code == C_Expr_Error::ERR_NONE;
     PyObject* offending = nullptr;
     if (ok) {
         Py_INCREF(Py_None);
@@ -210,13 +232,9 @@ PyObject* MakeCheckResult(const C_Expr_ParseReport& report) {
                                MessageStr(report.code, report.detail),
                                PyBool_FromLong(ok),
                                offending,
-                               EndedAt(report)};
-    PyObject* result = Fill(g_ResultType, items, 7);
-    if (plain && result != nullptr) {
-        Py_INCREF(result);
-        g_WellFormed = result;
-    }
-    return result;
+                               EndedAt(report),
+                               findings};
+    return FillRecord(g_ResultType, items, kResultFields);
 }
 
 PyObject* MakeRunResult(const C_Expr_ParseReport& parse, const C_Expr_Error& record) {
@@ -233,15 +251,16 @@ PyObject* MakeRunResult(const C_Expr_ParseReport& parse, const C_Expr_Error& rec
                                MessageStr(code, C_Expr_MessageDetail::None),
                                PyBool_FromLong(ok),
                                Py_None,
-                               EndedAt(parse)};
-    return Fill(g_ResultType, items, 7);
+                               EndedAt(parse),
+                               NoFindings()};
+    return FillRecord(g_ResultType, items, kResultFields);
 }
 
 PyObject* MakeToken(std::string_view text, const C_Expr_ReportedToken& token, bool isStr) {
     PyObject* const items[] = {Piece(C_Expr_ParseReport::Slice(text, token.text), isStr),
                                TokenKindMember(token.token), VarTypeMember(token.varType),
                                PyLong_FromLong(token.span.start), PyLong_FromLong(token.span.end)};
-    return Fill(g_TokenType, items, 5);
+    return FillRecord(g_TokenType, items, 5);
 }
 
 PyObject* MakeVariable(std::string_view text, const C_Expr_ReportedVariable& variable, bool isStr) {
@@ -249,7 +268,7 @@ PyObject* MakeVariable(std::string_view text, const C_Expr_ReportedVariable& var
                                TokenKindMember(variable.token), VarTypeMember(variable.varType),
                                PyLong_FromLong(variable.name.start),
                                PyLong_FromLong(variable.name.end)};
-    return Fill(g_VariableType, items, 5);
+    return FillRecord(g_VariableType, items, 5);
 }
 
 } // namespace cexpr_py

@@ -1,5 +1,7 @@
-"""python3 -m cexpr check: texts and -f FILE as the tool takes them, and the tool's diagnostics,
-messages and exit statuses to the byte, compared with the native tool run the same way.
+"""python3 -m cexpr check: texts and -f FILE as the tool takes them, declared variables from
+--variables FILE or the nearest cexpr.json (or none, with --no-variables), and the tool's
+diagnostics, messages and exit statuses to the byte, compared with the native tool run the same
+way.
 
 SPDX-License-Identifier: MIT
 """
@@ -7,6 +9,8 @@ import subprocess
 import sys
 
 import pytest
+
+import cexpr
 
 FILE = (b"%%OBRA%% 1\n"
         b"\n"
@@ -43,9 +47,9 @@ WIDE = ("%%\u4e2d\u6587%% %%MULT%% 1\n"
         b"%%a\rb%% %%ADD%% 1 %%GT%%\r\n")
 
 
-def run(args, stdin=b"", stdout=subprocess.PIPE, command=None):
+def run(args, stdin=b"", stdout=subprocess.PIPE, command=None, cwd=None):
     p = subprocess.run((command or [sys.executable, "-m", "cexpr"]) + list(args), input=stdin,
-                       stdout=stdout, stderr=subprocess.PIPE, timeout=120)
+                       stdout=stdout, stderr=subprocess.PIPE, timeout=120, cwd=cwd)
     return p.returncode, p.stdout, p.stderr
 
 
@@ -115,3 +119,85 @@ def test_a_long_deep_line_is_shown_as_the_tool_shows_it(tool, tmp_path):
     mine = run(args)
     assert mine == run(["--color=never"] + args, command=[tool])
     assert mine[0] == 1 and len(mine[1]) > 2 * 9 * depth
+
+
+DECLARATIONS = (b'{"variables": {\n'
+                b'  "LVF_speed": {"doc": "vehicle speed in km/h"},\n'
+                b'  "LBT_mode": {"doc": "drive mode", "values": ["auto", "manual"]},\n'
+                b'  "LBT_\xc3\xa9tat": {"values": ["\xe4\xb8\xad"]}\n'
+                b'}}\n')
+DECLARED_LINES = ("%%LVF_sped%% %%GT%% 3\n"
+                  "%%LBT_mode%% %%EQU%% %%atuo%% %%OR%% %%LBT_\u00e9tat%% %%DIFF%% %%\u4e2e%%\n"
+                  "%%OBRA%% %%LVF_x%% %%ADD%%\n"
+                  "%%LVF_x%% 2\n"
+                  "%%LVF_speed%% %%GT%% 3\n").encode() + (
+                  b"%%LVF_sp\xe9ed%% %%GT%% %%LVF_\xff%%\n"
+                  b"%%LBT_mode%% %%EQU%% %%\xff\x01%%\n")
+
+
+needs_declarations = pytest.mark.skipif(not cexpr.HAS_DECLARATIONS,
+                                        reason="this build has no declarations loader")
+
+
+@pytest.fixture
+def project(tmp_path):
+    """A project: cexpr.json at its root, lines to check, and files of declarations that are
+    partly valid, unusable, strict, or not there."""
+    (tmp_path / "cexpr.json").write_bytes(DECLARATIONS)
+    (tmp_path / "lines.txt").write_bytes(DECLARED_LINES)
+    (tmp_path / "a" / "b").mkdir(parents=True)
+    (tmp_path / "partly.json").write_bytes(b'{"variables": {"speed": {},\n'
+                                           b'  "LVF_speed": {"doc": 3}}, "strikt": 1}\n')
+    (tmp_path / "warned.json").write_bytes(b'{"variables": {"LVF_speed": {}}, "strikt": 1}')
+    (tmp_path / "broken.json").write_bytes(b'{"variables": ')
+    (tmp_path / "notutf8.json").write_bytes(b'{"variables": {"LVF_\xff": {}}}')
+    (tmp_path / "strict.json").write_bytes(DECLARATIONS[:-2] + b', "strict": true}\n')
+    return tmp_path
+
+
+# the folder to run in (from the project's root), the arguments
+DECLARED_INVOCATIONS = [
+    (".", ["-f", "lines.txt"]),
+    ("a/b", ["-f", "../../lines.txt", "-v", "1", "%%LVF_speed%%"]),
+    (".", ["--strict", "-f", "lines.txt"]),
+    (".", ["--no-variables", "-f", "lines.txt"]),
+    ("a", ["--variables", "../strict.json", "-f", "../lines.txt"]),
+    (".", ["--variables=partly.json", "-f", "lines.txt", "%%speed%%"]),
+    (".", ["--variables", "warned.json", "%%LVF_speed%%", "%%LVF_sped%%"]),
+    (".", ["--variables", "broken.json", "-f", "lines.txt"]),
+    (".", ["--variables", "notutf8.json", "%%LVF_x%%"]),
+    (".", ["--variables", "missing.json", "1 %%ADD%%"]),
+    (".", ["--variables", "a", "1"]),
+    (".", ["--variables", "", "1"]),
+    (".", ["-f", "missing.txt", "--variables", "lines.txt"]),
+]
+
+
+@needs_declarations
+@pytest.mark.parametrize("folder,arguments", DECLARED_INVOCATIONS)
+def test_declared_variables_as_the_tool_reads_them(tool, project, folder, arguments):
+    args = ["check"] + arguments
+    mine = run(args, cwd=project / folder)
+    theirs = run(["--color=never"] + args, command=[tool], cwd=project / folder)
+    assert mine == theirs
+
+
+@needs_declarations
+def test_the_nearest_cexpr_json_is_named_by_its_path_from_the_current_folder(tool, project):
+    # Found from a subfolder; a nearer one wins.
+    status, _, err = run(["check", "1"], cwd=project / "a" / "b")
+    assert (status, err) == (0, b"")
+    (project / "cexpr.json").write_bytes(b'{"variables": {"spd": {}}}')
+    mine = run(["check", "%%LVF_x%%"], cwd=project / "a" / "b")
+    assert mine[0] == 2 and mine[2].startswith(b"../../cexpr.json:1:16: error: ")
+    assert mine == run(["--color=never", "check", "%%LVF_x%%"], command=[tool],
+                       cwd=project / "a" / "b")
+    (project / "a" / "cexpr.json").write_bytes(b'{"variables": {"LVF_x": {}}}')
+    assert run(["check", "%%LVF_x%%"], cwd=project / "a" / "b") == (0, b"", b"")
+
+
+def test_the_declaration_options_are_refused_together_and_twice():
+    for args in (["--variables", "x", "--no-variables", "1"],
+                 ["--variables", "x", "--variables", "y", "1"]):
+        status, out, err = run(["check"] + args)
+        assert (status, out) == (2, b"") and err

@@ -1,8 +1,10 @@
 """The module against the native tool on generated texts: 10^4 texts with bytes that are not
 UTF-8, a leading BOM, astral characters, CR, NUL and tabs, given as bytes and (where they are
 UTF-8) as str, compared with `cexpr check --json`, `tokens --json`, `vars --json` and
-`python3 -m cexpr check` with the tool's `check`; and 10^4 evaluations with random bindings
-compared with `cexpr eval --json --var NAME=VALUE`.
+`python3 -m cexpr check` with the tool's `check`; 10^4 texts of declared and misspelt variables
+and values checked against declarations, compared with `cexpr check --variables FILE --json`
+(lenient and --strict) and with `python3 -m cexpr check --variables FILE`; and 10^4 evaluations
+with random bindings compared with `cexpr eval --json --var NAME=VALUE`.
 
 Every text goes to the tool as a line of a file (arguments cannot hold NUL), so no text holds LF,
 ends in CR (which ends a line) or is a line the tool skips.
@@ -177,6 +179,145 @@ def test_the_command_line_prints_what_the_tool_prints(tool, corpus):
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
     assert (mine.returncode, mine.stderr) == (theirs.returncode, theirs.stderr)
     assert mine.stdout == theirs.stdout
+
+
+# Declared variables: texts of comparisons between variables that are declared, misspelt, of
+# another prefix or unknown, and text literals that are among a variable's values or close to
+# them, with brackets, joins and stray pieces so that some have errors and some end early.
+DECLARATIONS_FILE = json.dumps({"variables": {
+    "LVF_speed": {"doc": "km/h"}, "GVF_limit": {}, "LBB_count": {},
+    "LBT_mode": {"values": ["auto", "manual", "hello world", "\u00e9t\u00e9"]},
+    "GBT_name": {"doc": "any text"}, "LBT_\u00e9tat": {"values": ["on", "off"]},
+}}).encode()
+NUMERIC_DECLARED = [b"LVF_speed", b"GVF_limit", b"LBB_count"]
+NUMERIC_MISSPELT = [b"LVF_sped", b"GVF_speed", b"LBB_speed", b"GBB_count", b"LVF_limt", b"LVF_x",
+                    b"LVF_"]
+TEXT_DECLARED = [b"LBT_mode", b"GBT_name", "LBT_\u00e9tat".encode()]
+TEXT_MISSPELT = [b"LBT_mod", b"GBT_mode", b"LBT_nme", b"LBT_\xe9tat", "LBT_\u00e9ta".encode(),
+                 b"GBT_zzzzzz"]
+LITERALS = [b"auto", b"manual", b"hello world", "\u00e9t\u00e9".encode(), b"on", b"off", b"atuo",
+            b"Auto", b"manul", b"hello  world", b"\xe9t\xe9", b"of", b"", b"\xff", b"sport",
+            b"x" * 30, b"a long text far from every value", b"\xff" * 20]
+
+
+def declared_text(rng):
+    def word(names):
+        return [b"%%" + rng.choice(names) + b"%%"]
+
+    def numeric():
+        return word(NUMERIC_DECLARED if rng.random() < 0.5 else NUMERIC_MISSPELT)
+
+    def text_variable():
+        return word(TEXT_DECLARED if rng.random() < 0.5 else TEXT_MISSPELT)
+
+    def literal():
+        return word(LITERALS)
+
+    def operand(side, join):
+        parts = side()
+        if rng.random() < 0.15:
+            parts = [b"%%OBRA%%"] + parts + [b"%%CBRA%%"]
+        if rng.random() < 0.1:
+            parts += [b"%%ADD%%"] + join()
+        return parts
+
+    def comparison():
+        if rng.random() < 0.25:
+            return (operand(numeric, numeric) + [rng.choice([b"%%GT%%", b"%%EQU%%"])] +
+                    operand(rng.choice([numeric, lambda: [b"3"]]), numeric))
+        sides = [text_variable, rng.choice([literal, literal, literal, text_variable])]
+        rng.shuffle(sides)
+        return (operand(sides[0], literal) + [rng.choice([b"%%EQU%%", b"%%DIFF%%", b"%%LT%%"])] +
+                operand(sides[1], literal))
+
+    parts = []
+    for i in range(rng.randint(1, 3)):
+        if i:
+            parts.append(rng.choice([b"%%AND%%", b"%%OR%%"]))
+        parts += comparison()
+    if rng.random() < 0.1:
+        parts[rng.randrange(len(parts))] = rng.choice(PIECES)
+    if rng.random() < 0.05:
+        parts.append(rng.choice(PIECES))
+    return as_line(b" ".join(parts))
+
+
+def finding_answer(f):
+    return {"severity": f.severity, "code": f.code, "message": f.message,
+            "message_bytes": f.message_bytes, "span": list(f.span),
+            "suggestion": f.suggestion.encode() if isinstance(f.suggestion, str) else f.suggestion}
+
+
+def tool_finding(obj):
+    return {"severity": obj["severity"], "code": obj["code"], "message": obj["message"],
+            "message_bytes": field_bytes(obj, "message"), "span": obj["span"],
+            "suggestion": None if obj["suggestion"] is None else field_bytes(obj, "suggestion")}
+
+
+needs_declarations = pytest.mark.skipif(not cexpr.HAS_DECLARATIONS,
+                                        reason="this build has no declarations loader")
+
+
+@pytest.fixture(scope="module")
+def declared_corpus(tmp_path_factory):
+    rng = random.Random(20260323)
+    texts = [declared_text(rng) for _ in range(COUNT)]
+    folder = tmp_path_factory.mktemp("declared")
+    (folder / "cexpr.json").write_bytes(DECLARATIONS_FILE)
+    (folder / "texts.txt").write_bytes(b"\n".join(texts) + b"\n")
+    return texts, folder
+
+
+@needs_declarations
+def test_the_declared_corpus_reaches_what_it_should(declared_corpus):
+    texts, folder = declared_corpus
+    declarations = cexpr.Declarations.load(folder / "cexpr.json")
+    counts = {}
+    for text in texts:
+        r = cexpr.check(text, declarations=declarations)
+        for f in r.findings:
+            key = (f.code, f.suggestion is not None, r.ok)
+            counts[key] = counts.get(key, 0) + 1
+        counts["error"] = counts.get("error", 0) + (not r.ok)
+        counts["early"] = counts.get("early", 0) + (r.ended_at is not None)
+        counts["clean"] = counts.get("clean", 0) + (r.ok and not r.findings)
+    for key in [(c, s, True) for c in ("unknown_variable", "unknown_value") for s in (True, False)]:
+        assert counts.get(key, 0) > 200, key
+    assert counts.get(("unknown_variable", True, False), 0) > 50
+    assert min(counts["error"], counts["early"], counts["clean"]) > 100
+
+
+@needs_declarations
+@pytest.mark.parametrize("strict", [False, True], ids=["lenient", "strict"])
+def test_findings_agree_with_the_tool(tool, declared_corpus, strict):
+    texts, folder = declared_corpus
+    args = ["check", "--variables", str(folder / "cexpr.json")] + (["--strict"] if strict else [])
+    lines = tool_json(tool, args, folder / "texts.txt")
+    assert len(lines) == len(texts)
+    declarations = cexpr.Declarations.load(folder / "cexpr.json")
+    for obj in lines:
+        text = texts[obj["line"] - 1]
+        theirs = [tool_finding(d) for d in obj["diagnostics"]]
+        forms = [text] + ([text.decode("utf-8")] if is_utf8(text) else [])
+        for form in forms:
+            r = cexpr.check(form, declarations=declarations, strict=strict)
+            assert [finding_answer(f) for f in r.findings] == theirs, form
+            assert (int(r.code), r.position) == (obj["code"], obj["position"])
+
+
+@needs_declarations
+def test_the_command_line_prints_what_the_tool_prints_with_declarations(tool, declared_corpus):
+    # Found as cexpr.json in the current folder, and named.
+    _, folder = declared_corpus
+    for args in ([], ["--variables", "cexpr.json", "--strict"]):
+        args = ["check"] + args + ["-f", "texts.txt"]
+        mine = subprocess.run([sys.executable, "-m", "cexpr"] + args, cwd=folder,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+        theirs = subprocess.run([tool, "--color=never"] + args, cwd=folder,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+        assert (mine.returncode, mine.stderr) == (theirs.returncode, theirs.stderr)
+        assert mine.stdout == theirs.stdout
+        assert mine.stdout.count(b"not a declared variable") > 1000
 
 
 # Evaluation: texts made from the grammar, mostly well formed, with a few pieces swapped for

@@ -5,6 +5,7 @@ extension defines, so a class added later is covered too.
 SPDX-License-Identifier: MIT
 """
 import gc
+import inspect
 
 import pytest
 
@@ -18,7 +19,9 @@ ARGUMENTS = [(), ("1",), ({},)]
 
 
 def public_attributes(cls):
-    return [name for name in dir(cls) if not name.startswith("_")]
+    """The methods and properties that use an object: a static method has none to use."""
+    return [name for name in dir(cls) if not name.startswith("_") and
+            not isinstance(inspect.getattr_static(cls, name), staticmethod)]
 
 
 def test_the_classes_are_found():
@@ -26,6 +29,8 @@ def test_the_classes_are_found():
     assert {"CheckResult", "Token", "Variable", "Interpreter"} <= names
     if cexpr.HAS_EVALUATOR:
         assert "Program" in names
+    if cexpr.HAS_DECLARATIONS:
+        assert "Declarations" in names
 
 
 @pytest.mark.parametrize("cls", CLASSES, ids=lambda cls: cls.__name__)
@@ -59,3 +64,15 @@ def test_a_method_taken_from_the_class_checks_its_object():
     with pytest.raises(TypeError, match="not a cexpr.Interpreter"):
         cexpr.Interpreter.evaluate(cexpr.Semanter(), "1")
     assert cexpr.Interpreter.evaluate(cexpr.Interpreter(), "1").ok
+
+
+@pytest.mark.skipif(not cexpr.HAS_DECLARATIONS, reason="this build has no declarations loader")
+def test_uninitialised_declarations_are_refused_by_their_protocols_and_by_check():
+    blank = cexpr.Declarations.__new__(cexpr.Declarations)
+    for use in (len, iter, lambda d: "LVF_a" in d, lambda d: d["LVF_a"],
+                lambda d: cexpr.check("%%LVF_a%%", declarations=d)):
+        with pytest.raises(TypeError, match="without __init__"):
+            use(blank)
+    assert repr(blank) == "<cexpr.Declarations made without __init__>"
+    # The factories make objects that work.
+    assert len(cexpr.Declarations.from_dict({"variables": {"LVF_a": {}}})) == 1
