@@ -16,7 +16,7 @@ namespace cexpr_lsp {
 namespace {
 
 static_assert(C_Expr_CodeCount <= 8 && C_Expr_MessageDetailCount <= 4,
-              "a line's state, code and detail fit in one byte");
+              "a line's state, code and detail fit in seven bits, beside the findings' bit");
 
 std::uint8_t Flags(const LineCheck& check) {
     return static_cast<std::uint8_t>(static_cast<unsigned>(check.state) |
@@ -34,8 +34,69 @@ void CheckSize(std::size_t size) {
 
 } // namespace
 
-Document::Document(std::string text, Encoding encoding) : m_Encoding(encoding) {
+Document::Document(std::string text, Encoding encoding, Declared declared)
+    : m_Encoding(encoding), m_Declared(std::move(declared)) {
     Replace(std::move(text));
+}
+
+VariableTable::Mark Document::MarkOf(std::uint32_t id) {
+    const VariableTable::Entry& entry = m_Variables[id];
+    if (entry.mark != VariableTable::Mark::Unset) {
+        return entry.mark;
+    }
+    VariableTable::Mark mark = VariableTable::Mark::Unknown;
+    if (const auto variable = m_Declared.declarations->Find(entry.name)) {
+        mark = variable->HasValues() ? VariableTable::Mark::Valued : VariableTable::Mark::Declared;
+    }
+    m_Variables.SetMark(id, mark);
+    return mark;
+}
+
+bool Document::FindsAnything(std::string_view line, LineState state, const Item* first,
+                             const Item* last) {
+    if (!m_Declared.declarations) {
+        return false;
+    }
+    bool check = false;
+    for (const Item* use = first; use != last && !check; ++use) {
+        const VariableTable::Mark mark = MarkOf(use->id);
+        // Values are checked only in well-formed texts.
+        check = mark == VariableTable::Mark::Unknown ||
+                (mark == VariableTable::Mark::Valued &&
+                 (state == LineState::Ok || state == LineState::EndedEarly));
+    }
+    if (!check) {
+        return false;
+    }
+    const bool found = !CheckDeclared(line, m_Declared, m_TokenScratch).empty();
+    if (m_TokenScratch.tokens.capacity() > kKeptScratch) {
+        m_TokenScratch.tokens = std::vector<C_Expr_ReportedToken>();
+    }
+    return found;
+}
+
+void Document::SetDeclared(Declared declared) {
+    m_Declared = std::move(declared);
+    m_Variables.ClearMarks();
+    for (std::size_t i = 0; i < m_Lines.size(); ++i) {
+        const Uses uses = VariablesOf(i);
+        m_Lines[i].flags &= static_cast<std::uint8_t>(~kFindings);
+        if (FindsAnything(Text(i), State(i), uses.first, uses.last)) {
+            m_Lines[i].flags |= kFindings;
+        }
+    }
+}
+
+std::vector<cexpr_declarations::Diagnostic> Document::Findings(std::size_t line) const {
+    if (!HasFindings(line)) {
+        return {};
+    }
+    std::vector<cexpr_declarations::Diagnostic> found =
+        CheckDeclared(Text(line), m_Declared, m_TokenScratch);
+    if (m_TokenScratch.tokens.capacity() > kKeptScratch) {
+        m_TokenScratch.tokens = std::vector<C_Expr_ReportedToken>();
+    }
+    return found;
 }
 
 void Document::Replace(std::string text) {
@@ -103,10 +164,15 @@ void Document::AddLines(std::size_t begin, std::size_t end, bool last,
             items.push_back({static_cast<std::uint32_t>(check.span.start),
                              static_cast<std::uint32_t>(check.span.end)});
         }
+        const std::size_t firstUse = items.size();
         for (const C_Expr_ReportedVariable& v : m_Scratch.variables) {
             const std::uint32_t id =
                 m_Variables.Acquire(C_Expr_ParseReport::Slice(line, v.name), v.token, v.varType);
             items.push_back({id, static_cast<std::uint32_t>(v.name.start)});
+        }
+        if (FindsAnything(line, check.state, items.data() + firstUse,
+                          items.data() + items.size())) {
+            lines.back().flags |= kFindings;
         }
         if (m_Scratch.variables.capacity() > kKeptScratch) {
             // A line of many variables leaves no large list behind.

@@ -18,6 +18,9 @@ namespace cexpr_lsp {
 void WriteDiagnostics(JsonOut& out, const Document& document);
 DigestSink::Digest LinesDiagnostics(const Document& document, Document::LineRange lines);
 bool AnyDiagnosticFrom(const Document& document, std::size_t line);
+// One finding of the declarations component on line `line`, as the Diagnostic published.
+void WriteFinding(JsonOut& out, std::size_t line, ColumnMap& columns,
+                  const cexpr_declarations::Diagnostic& finding);
 
 // The legend advertised in initialize, and the SemanticTokens of lines [firstLine, lastLine].
 Json SemanticTokensLegend();

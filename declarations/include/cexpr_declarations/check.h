@@ -26,6 +26,7 @@
 
 #include "report/parse_report.h"
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +41,15 @@ std::vector<Diagnostic> Check(const C_Expr_ParseReport& report, std::string_view
 // Makes the report of the text, then checks it.
 std::vector<Diagnostic> CheckText(std::string_view text, const Declarations& declarations,
                                   bool strict = false);
+
+// The variable whose values a text literal written as the whole right operand of the comparison
+// (EQU or DIFF) at `comparison` among a text's tokens is checked against: the declared text
+// variable that is the comparison's whole left operand, as Check groups the text, when it lists
+// its values. Nothing otherwise. Only the tokens before the comparison are read, so the tokens
+// may end with it (an editor completing the word after it).
+std::optional<Variable> ComparedVariable(const std::vector<C_Expr_ReportedToken>& tokens,
+                                         std::size_t comparison, std::string_view text,
+                                         const Declarations& declarations);
 
 } // namespace cexpr_declarations
 
