@@ -39,6 +39,11 @@ void WriteDocumentSymbols(JsonOut& out, const Document& document);
 // TextEdit[]: well-formed lines with one blank between tokens.
 void WriteFormatting(JsonOut& out, const Document& document);
 
+// CodeAction[]: a quick fix for each finding with a replacement that touches the range, an edit
+// of the document `uri`.
+void WriteCodeActions(JsonOut& out, const Document& document, const std::string& uri,
+                      Position start, Position end);
+
 } // namespace cexpr_lsp
 
 #endif
