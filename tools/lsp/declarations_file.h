@@ -8,6 +8,7 @@
 #ifndef CEXPR_LSP_DECLARATIONS_FILE_H
 #define CEXPR_LSP_DECLARATIONS_FILE_H
 
+#include "json_out.h"
 #include "line_check.h"
 #include "plain_text.h"
 
@@ -66,8 +67,9 @@ public:
 
     // Whether the file must be loaded again before its declarations are used.
     bool pending = true;
-    // The uri its problems were last published on; empty when none were.
+    // The uri its problems were last published on (empty when none were), and what they were.
     std::string publishedUri;
+    DigestSink::Digest publishedDigest{};
 
 private:
     std::filesystem::path m_Path;

@@ -259,6 +259,11 @@ void Server::PublishProblems(DeclarationsFile& file) {
     if (file.Problems().empty() && file.publishedUri.empty()) {
         return;
     }
+    const DigestSink::Digest digest =
+        BodyDigest([&](JsonOut& out) { WriteProblems(out, file.Problems()); });
+    if (file.publishedUri == uri && file.publishedDigest == digest) {
+        return;
+    }
     // Pushed whether or not the client pulls: it pulls only for the documents it holds open.
     m_Send([&](JsonOut& out) {
         out.Raw("{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/publishDiagnostics\",");
@@ -267,6 +272,7 @@ void Server::PublishProblems(DeclarationsFile& file) {
         out.Raw("}}");
     });
     file.publishedUri = file.Problems().empty() ? std::string() : uri;
+    file.publishedDigest = digest;
 }
 
 void Server::ReloadDeclarations() {
