@@ -6,6 +6,8 @@
 
 #include "line_breaks.h"
 
+#include "cexpr_declarations/check.h"
+
 #include <algorithm>
 #include <iterator>
 #include <stdexcept>
@@ -53,20 +55,26 @@ VariableTable::Mark Document::MarkOf(std::uint32_t id) {
 }
 
 bool Document::FindsAnything(std::string_view line, LineState state, const Item* first,
-                             const Item* last) {
+                             const Item* last, const C_Expr_ParseReport* report) {
     if (!m_Declared.declarations) {
         return false;
     }
-    bool check = false;
-    for (const Item* use = first; use != last && !check; ++use) {
+    bool valued = false;
+    for (const Item* use = first; use != last; ++use) {
         const VariableTable::Mark mark = MarkOf(use->id);
-        // Values are checked only in well-formed texts.
-        check = mark == VariableTable::Mark::Unknown ||
-                (mark == VariableTable::Mark::Valued &&
-                 (state == LineState::Ok || state == LineState::EndedEarly));
+        if (mark == VariableTable::Mark::Unknown) {
+            return true; // each use of an unknown name is a finding
+        }
+        valued = valued || mark == VariableTable::Mark::Valued;
     }
-    if (!check) {
+    // Values are checked only in well-formed texts.
+    if (!valued || (state != LineState::Ok && state != LineState::EndedEarly)) {
         return false;
+    }
+    if (report != nullptr) {
+        return !cexpr_declarations::Check(*report, line, *m_Declared.declarations,
+                                          m_Declared.strict)
+                    .empty();
     }
     const bool found = !CheckDeclared(line, m_Declared, m_TokenScratch).empty();
     if (m_TokenScratch.tokens.capacity() > kKeptScratch) {
@@ -81,7 +89,7 @@ void Document::SetDeclared(Declared declared) {
     for (std::size_t i = 0; i < m_Lines.size(); ++i) {
         const Uses uses = VariablesOf(i);
         m_Lines[i].flags &= static_cast<std::uint8_t>(~kFindings);
-        if (FindsAnything(Text(i), State(i), uses.first, uses.last)) {
+        if (FindsAnything(Text(i), State(i), uses.first, uses.last, nullptr)) {
             m_Lines[i].flags |= kFindings;
         }
     }
@@ -156,7 +164,10 @@ void Document::AddLines(std::size_t begin, std::size_t end, bool last,
     while (start < end || (last && start == end)) {
         const LineEnd lineEnd = ends.Find(start);
         const std::string_view line = text.substr(start, lineEnd.contentEnd - start);
-        const LineCheck check = CheckLine(line, m_Scratch);
+        // Against declarations the tokens are kept, for the check of the values.
+        const LineCheck check = CheckLine(line, m_Scratch,
+                                          m_Declared.declarations ? C_Expr_ReportTokens::Keep
+                                                                  : C_Expr_ReportTokens::LastOnly);
         ++m_CheckedLines;
         lines.push_back({static_cast<std::uint32_t>(start),
                          static_cast<std::uint32_t>(items.size()), Flags(check)});
@@ -170,13 +181,16 @@ void Document::AddLines(std::size_t begin, std::size_t end, bool last,
                 m_Variables.Acquire(C_Expr_ParseReport::Slice(line, v.name), v.token, v.varType);
             items.push_back({id, static_cast<std::uint32_t>(v.name.start)});
         }
-        if (FindsAnything(line, check.state, items.data() + firstUse,
-                          items.data() + items.size())) {
+        if (FindsAnything(line, check.state, items.data() + firstUse, items.data() + items.size(),
+                          &m_Scratch)) {
             lines.back().flags |= kFindings;
         }
         if (m_Scratch.variables.capacity() > kKeptScratch) {
             // A line of many variables leaves no large list behind.
             m_Scratch.variables = std::vector<C_Expr_ReportedVariable>();
+        }
+        if (m_Scratch.tokens.capacity() > kKeptScratch) {
+            m_Scratch.tokens = std::vector<C_Expr_ReportedToken>();
         }
         if (lineEnd.next == std::string_view::npos) {
             break;

@@ -110,9 +110,11 @@ private:
                   std::vector<Item>& items);
     // Counts the variables of lines [firstLine, lastLine] as no longer used there.
     void ReleaseUses(std::size_t firstLine, std::size_t lastLine);
-    // Whether the declarations component finds anything on a line of that state and uses: only
-    // a line with an unknown name, or with a name that has values, is checked.
-    bool FindsAnything(std::string_view line, LineState state, const Item* first, const Item* last);
+    // Whether the declarations component finds anything on a line of that state and uses: a
+    // line with an unknown name always has a finding there, and only a line with a name that
+    // has values is checked, from `report` when it holds the line's tokens.
+    bool FindsAnything(std::string_view line, LineState state, const Item* first, const Item* last,
+                       const C_Expr_ParseReport* report);
     VariableTable::Mark MarkOf(std::uint32_t id);
 
     std::string m_Text;

@@ -8,13 +8,14 @@
 
 namespace cexpr_lsp {
 
-LineCheck CheckLine(std::string_view line, C_Expr_ParseReport& report) {
+LineCheck CheckLine(std::string_view line, C_Expr_ParseReport& report, C_Expr_ReportTokens keep) {
     LineCheck check;
     if (C_Expr_IsSkippedLine(line)) {
         report.variables.clear();
+        report.tokens.clear();
         return check;
     }
-    C_Expr_ReportCheck(line, report, C_Expr_ReportTokens::LastOnly);
+    C_Expr_ReportCheck(line, report, keep);
     check.code = report.code;
     if (!report.Ok()) {
         check.state = LineState::Error;

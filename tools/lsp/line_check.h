@@ -36,10 +36,11 @@ struct LineCheck {
 };
 
 // Checks a line (its text without the line break; blank lines and comments are skipped) into
-// `report`, which is reused between calls to spare allocations, and keeps only its last token:
-// a line's tokens are not held. The report's `variables` then are the line's (none when it is
-// skipped).
-LineCheck CheckLine(std::string_view line, C_Expr_ParseReport& report);
+// `report`, which is reused between calls to spare allocations, and keeps only its last token
+// unless told to keep them all (for the check against declarations that may follow). The
+// report's `variables` then are the line's (none when it is skipped).
+LineCheck CheckLine(std::string_view line, C_Expr_ParseReport& report,
+                    C_Expr_ReportTokens keep = C_Expr_ReportTokens::LastOnly);
 
 // The declarations a document is checked against: none when its project has no usable
 // declarations file, and then its names are not checked at all (declarations that declare
