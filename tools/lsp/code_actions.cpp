@@ -27,7 +27,8 @@ void WriteCodeActions(JsonOut& out, const Document& document, const std::string&
     out.Raw('[');
     Comma comma;
     const auto first = static_cast<std::size_t>(start.line);
-    const std::size_t last = std::min(static_cast<std::size_t>(end.line), document.LineCount() - 1);
+    const auto endLine = static_cast<std::size_t>(end.line);
+    const std::size_t last = std::min(endLine, document.LineCount() - 1);
     const auto startColumn = static_cast<int>(std::min<std::int64_t>(start.character, INT_MAX));
     const auto endColumn = static_cast<int>(std::min<std::int64_t>(end.character, INT_MAX));
     for (std::size_t line = first; line <= last; ++line) {
@@ -42,7 +43,8 @@ void WriteCodeActions(JsonOut& out, const Document& document, const std::string&
             const int from = columns.Column(finding.span.start);
             const int to = columns.Column(finding.span.end);
             // The word touches the range, ends included: a cursor just after it counts.
-            if (!NotAfter(first, startColumn, line, to) || !NotAfter(line, from, last, endColumn)) {
+            if (!NotAfter(first, startColumn, line, to) ||
+                !NotAfter(line, from, endLine, endColumn)) {
                 continue;
             }
             comma(out);

@@ -28,6 +28,16 @@ std::uint8_t Flags(const LineCheck& check) {
 
 constexpr std::size_t kKeptScratch = 1024;
 
+// A line of many tokens or variables leaves no large list behind in a report kept for the next.
+void DropLargeLists(C_Expr_ParseReport& report) {
+    if (report.variables.capacity() > kKeptScratch) {
+        report.variables = std::vector<C_Expr_ReportedVariable>();
+    }
+    if (report.tokens.capacity() > kKeptScratch) {
+        report.tokens = std::vector<C_Expr_ReportedToken>();
+    }
+}
+
 void CheckSize(std::size_t size) {
     if (size > Document::kMaxSize) {
         throw std::length_error("the document is longer than the server holds");
@@ -77,9 +87,7 @@ bool Document::FindsAnything(std::string_view line, LineState state, const Item*
                     .empty();
     }
     const bool found = !CheckDeclared(line, m_Declared, m_TokenScratch).empty();
-    if (m_TokenScratch.tokens.capacity() > kKeptScratch) {
-        m_TokenScratch.tokens = std::vector<C_Expr_ReportedToken>();
-    }
+    DropLargeLists(m_TokenScratch);
     return found;
 }
 
@@ -101,9 +109,7 @@ std::vector<cexpr_declarations::Diagnostic> Document::Findings(std::size_t line)
     }
     std::vector<cexpr_declarations::Diagnostic> found =
         CheckDeclared(Text(line), m_Declared, m_TokenScratch);
-    if (m_TokenScratch.tokens.capacity() > kKeptScratch) {
-        m_TokenScratch.tokens = std::vector<C_Expr_ReportedToken>();
-    }
+    DropLargeLists(m_TokenScratch);
     return found;
 }
 
@@ -185,13 +191,7 @@ void Document::AddLines(std::size_t begin, std::size_t end, bool last,
                           &m_Scratch)) {
             lines.back().flags |= kFindings;
         }
-        if (m_Scratch.variables.capacity() > kKeptScratch) {
-            // A line of many variables leaves no large list behind.
-            m_Scratch.variables = std::vector<C_Expr_ReportedVariable>();
-        }
-        if (m_Scratch.tokens.capacity() > kKeptScratch) {
-            m_Scratch.tokens = std::vector<C_Expr_ReportedToken>();
-        }
+        DropLargeLists(m_Scratch);
         if (lineEnd.next == std::string_view::npos) {
             break;
         }

@@ -360,6 +360,8 @@ TEST(Workspace, QuickFixesReplaceTheWordsInTheRange) {
     EXPECT_TRUE(actions(0, 0, 0, 5, Json::array({"refactor"})).empty());
     EXPECT_EQ(actions(0, 0, 0, 5, Json::array({"refactor", "quickfix"})).size(), 1u);
     EXPECT_TRUE(actions(9, 0, 12, 0).empty());
+    // A range that ends past the last line takes the whole of it.
+    EXPECT_EQ(actions(3, 0, 12, 0), (Lines{"quickfix 3:22-34 %%LVF_speed%% for unknown_variable"}));
 }
 
 TEST(Workspace, RequestsAboutTheFileItselfAreAnsweredWithNothing) {
