@@ -81,6 +81,7 @@ struct FindingsHeader {
 struct VariableRecord {
     Bytes name;
     std::int32_t varType;
+    std::int32_t kind; // 0 numeric, 1 text
     Bytes doc;
     std::int32_t valueCount; // -1 when the variable lists no values
     const Bytes* values;
@@ -129,6 +130,7 @@ constexpr std::int32_t kLayout[] = {
     sizeof(VariableRecord),
     offsetof(VariableRecord, name),
     offsetof(VariableRecord, varType),
+    offsetof(VariableRecord, kind),
     offsetof(VariableRecord, doc),
     offsetof(VariableRecord, valueCount),
     offsetof(VariableRecord, values),
@@ -268,8 +270,12 @@ EMSCRIPTEN_KEEPALIVE const VariableRecord* cexpr_decl_variable(int id, int index
             g_Values.push_back(BytesOf(v.Value(i)));
         }
     }
-    g_Variable = {BytesOf(v.Name()), static_cast<std::int32_t>(v.VarType()), BytesOf(v.Doc()),
-                  v.HasValues() ? static_cast<std::int32_t>(g_Values.size()) : -1, g_Values.data()};
+    g_Variable = {BytesOf(v.Name()),
+                  static_cast<std::int32_t>(v.VarType()),
+                  v.GetKind() == decl::Kind::Text ? 1 : 0,
+                  BytesOf(v.Doc()),
+                  v.HasValues() ? static_cast<std::int32_t>(g_Values.size()) : -1,
+                  g_Values.data()};
     return &g_Variable;
 }
 
