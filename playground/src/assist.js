@@ -92,20 +92,20 @@ export function declaredAssist(analyse, options) {
     const to = rest ? context.pos + rest[0].length : context.pos;
     const names = namesOf(declarations);
     const [left, operator] = word.before.slice(-2);
-    let options = null;
+    let choices = null;
     if (operator && (operator.tokenName === 'TOKEN_EQU' || operator.tokenName === 'TOKEN_DIFF') && left.tokenName === 'TOKEN_TEXTVAR') {
       const variable = names.get(fullName(doc, left));
       if (variable?.values) {
-        options = variable.values.map((value) => ({ label: `%%${value}%%`, detail: `value of ${variable.name}`, type: 'enum' }));
+        choices = variable.values.map((value) => ({ label: `%%${value}%%`, detail: `value of ${variable.name}`, type: 'enum' }));
       }
     }
-    options ??= [...names.values()].map((v) => ({
+    choices ??= [...names.values()].map((v) => ({
       label: `%%${v.name}%%`,
       detail: v.kind,
       info: v.doc || undefined,
       type: 'variable',
     }));
-    return { from: word.from, to, options, validFor: /^%%[^%]*$/ };
+    return { from: word.from, to, options: choices, validFor: /^%%[^%]*$/ };
   }
 
   const hover = hoverTooltip((view, pos) => {

@@ -6,9 +6,9 @@
 //
 // SPDX-License-Identifier: MIT
 import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
-import { EditorState } from '@codemirror/state';
+import { EditorState, StateEffect } from '@codemirror/state';
 import { EditorView, ViewPlugin, keymap, placeholder } from '@codemirror/view';
-import { forEachDiagnostic, forceLinting, linter } from '@codemirror/lint';
+import { forEachDiagnostic, linter } from '@codemirror/lint';
 
 import { declaredAssist, findingDiagnostics, showFindings } from './assist.js';
 import { createCexpr } from './cexpr.js';
@@ -43,11 +43,21 @@ function analyser(cexpr, options) {
   };
 }
 
+// Dispatched when the declarations or the strict box change, which the linter must see.
+const declarationsChanged = StateEffect.define();
+const changesDeclarations = (u) => u.transactions.some((tr) => tr.effects.some((e) => e.is(declarationsChanged)));
+
 function diagnostics(cexpr, a) {
   const r = a.check;
   if (!r) return [];
   const found = findingDiagnostics(r);
   if (r.code !== 0) {
+    const end = a.text.length;
+    // CodeMirror's linter drops a mark at the end of the text that follows a range ending there:
+    // the finding then stops short of its last "%", and the error keeps its place.
+    if (r.offending.startUtf16 === end && r.offending.endUtf16 === end) {
+      for (const f of found) if (f.to === end && f.from < end - 1) f.to = end - 1;
+    }
     return [...found, { from: r.offending.startUtf16, to: r.offending.endUtf16, severity: 'error', message: r.message }];
   }
   if (r.endedAt >= 0) {
@@ -73,7 +83,7 @@ async function start() {
   }, { json: shared.declarations, strict: shared.strict, trouble: shared.trouble }, () => {
     if (!view) return;
     refresh(view.state.doc.toString());
-    forceLinting(view);
+    view.dispatch({ effects: declarationsChanged.of(null) });
   });
   const analyse = analyser(cexpr, panel.options);
 
@@ -133,7 +143,7 @@ async function start() {
         EditorView.lineWrapping,
         EditorView.contentAttributes.of({ 'aria-label': 'expression', spellcheck: 'false' }),
         colours,
-        linter((v) => diagnostics(cexpr, analyse(v.state.doc.toString())), { delay: 0 }),
+        linter((v) => diagnostics(cexpr, analyse(v.state.doc.toString())), { delay: 0, needsRefresh: changesDeclarations }),
         declaredAssist(analyse, panel.options),
         EditorView.updateListener.of((u) => {
           if (u.docChanged) refresh(u.state.doc.toString());
