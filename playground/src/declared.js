@@ -66,8 +66,9 @@ export function declarationsPanel(cexpr, nodes, initial, onChange) {
       nodes.status.textContent = 'These declarations cannot be used; the expression is checked without them.';
     } else {
       nodes.status.classList.add(errors ? 'is-error' : problems.length ? 'is-warning' : 'is-ok');
+      const counts = [errors && plural(errors, 'error'), problems.length - errors && plural(problems.length - errors, 'warning')];
       nodes.status.textContent = `${plural(d.size, 'declared variable')}${d.strict ? ', strict' : ''}` +
-        (problems.length ? `; ${plural(errors, 'error')} and ${plural(problems.length - errors, 'warning')} in the file` : '');
+        (problems.length ? `; ${counts.filter(Boolean).join(' and ')} in the file` : '');
     }
     nodes.problems.replaceChildren(
       ...problems.slice(0, LISTED).map((p) => {

@@ -410,6 +410,7 @@ test('completion: the declared names with their docs, and after %%EQU%% the valu
 test('declarations over the limit, or hostile: one error, and the page answers at once', async () => {
   const page = await openPage();
   const names = `{"variables":{${Array.from({ length: 1e6 }, (_, i) => `"LVF_${i}":{}`).join(',')}}}`;
+  await page.click('#declared summary');
   await setDeclarations(page, names);
   assert.equal(await text(page, '#declared-summary'), 'cexpr.json: not read');
   assert.equal(await text(page, '#declared-status'),
