@@ -326,10 +326,20 @@ export function bindCexpr(makeModule) {
     try {
       const f = forms(text, bytes);
       const r = decodeCheck(s.m, text, f, s.m._cexpr_check(s.input, bytes, 1));
-      if (o !== null) r.diagnostics = declared.findings(s, number, text, bytes, o.strict, f);
+      if (o !== null) {
+        let found = declared.findings(s, number, text, bytes, o.strict, f);
+        if (found === null) {
+          // Other sets pushed this one out of the module: loaded again, which took the input, and
+          // the text checked again for the report its findings read.
+          number = declared.reload(s, o);
+          s.m._cexpr_check(s.input, put(s, 'check', text), 1);
+          found = declared.findings(s, number, text, bytes, o.strict, f);
+        }
+        r.diagnostics = found;
+      }
       return r;
     } catch (e) {
-      throw aborted('check', e);
+      throw guarded('check', e);
     }
   }
 

@@ -90,10 +90,11 @@ export function bindDeclared(api) {
   }
 
   // The handle's number in the current instance, loading its text there if the module does not
-  // have it (any more).
-  function numberOf(s, handle) {
+  // have it (any more). `hopeful`: take a number the instance gave the handle without asking
+  // whether it still has that set, for a caller that finds out itself (check).
+  function numberOf(s, handle, hopeful = false) {
     let number = numberedIn === s ? numbered.get(handle) : undefined;
-    if (number !== undefined && s.m._cexpr_decl_find(number, 0, 0) !== -2) return number;
+    if (number !== undefined && (hopeful || s.m._cexpr_decl_find(number, 0, 0) !== -2)) return number;
     number = load(s, sources.get(handle).json).number;
     numbered.set(handle, number);
     return number;
@@ -174,20 +175,30 @@ export function bindDeclared(api) {
     return { declarations: d, strict: strict === true };
   }
 
-  // Before the text goes into the input: makes sure the instance has the set (which may take the
-  // input for the declarations' text). Null for declarations that could not be used.
+  // Before the text goes into the input: the number of the set in the instance, loading it when
+  // the instance never had it (which takes the input for the declarations' text), but not asking
+  // whether it still has it: findings() says so. Null for declarations that cannot be used.
   function prepare(s, options) {
     if (!options.declarations.usable) return null;
-    return numberOf(s, options.declarations);
+    return numberOf(s, options.declarations, true);
   }
 
-  // After cexpr_check kept the tokens of the text: the findings, in text order.
+  // Loads the set into the instance again, after findings() found it gone; its new number.
+  function reload(s, options) {
+    const number = load(s, sources.get(options.declarations).json).number;
+    numbered.set(options.declarations, number);
+    return number;
+  }
+
+  // After cexpr_check kept the tokens of the text: the findings, in text order; null when the
+  // instance no longer has the set.
   function findings(s, number, text, bytes, strict, f) {
     if (number === null) return [];
     const m = s.m;
     const t = tables;
     const w = t.words;
     const header = m._cexpr_decl_check(s.input, bytes, number, strict ? 1 : 0);
+    if (header === 0) return null;
     const h = m.HEAP32;
     const at = header >> 2;
     const count = h[at + w.findingCount];
@@ -267,5 +278,5 @@ export function bindDeclared(api) {
     },
   };
 
-  return { declarations, checkOptions, prepare, findings };
+  return { declarations, checkOptions, prepare, reload, findings };
 }
