@@ -130,7 +130,9 @@ test('problems are placed by bytes, UTF-16 units, line and column in a text beyo
 });
 
 test('more sets than the module keeps, used in turn: each gives its own findings', () => {
-  const sets = Array.from({ length: 7 }, (_, i) => cexpr.declarations(`{"variables": {"LVF_name${i}": {}}}`));
+  // The first is long: loading it again takes a larger input, which the text after it gives back.
+  const padding = Array.from({ length: 5000 }, (_, k) => `, "GVF_padding${k}": {}`).join('');
+  const sets = Array.from({ length: 7 }, (_, i) => cexpr.declarations(`{"variables": {"LVF_name${i}": {}${i === 0 ? padding : ''}}}`));
   for (let round = 0; round < 3; round++) {
     sets.forEach((d, i) => {
       assert.deepEqual(findings(`%%LVF_nme${i}%% %%GT%% 1`, { declarations: d }), [`warning unknown_variable 0-12 %%LVF_name${i}%%`]);

@@ -332,8 +332,10 @@ export function bindCexpr(makeModule) {
           // Other sets pushed this one out of the module: loaded again, which took the input, and
           // the text checked again for the report its findings read.
           number = declared.reload(s, o);
-          s.m._cexpr_check(s.input, put(s, 'check', text), 1);
-          found = declared.findings(s, number, text, bytes, o.strict, f);
+          // put() may move the input, so it runs before s.input is read.
+          const again = put(s, 'check', text);
+          s.m._cexpr_check(s.input, again, 1);
+          found = declared.findings(s, number, text, again, o.strict, f);
         }
         r.diagnostics = found;
       }
