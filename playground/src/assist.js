@@ -32,9 +32,14 @@ export function findingDiagnostics(result) {
   }));
 }
 
+// Findings listed under the editor; the editor marks every one.
+const LISTED = 50;
+
 // The findings listed under the editor, each suggestion a button that writes it in.
 export function showFindings(node, result, view) {
-  const list = result?.diagnostics ?? [];
+  const all = result?.diagnostics ?? [];
+  const list = all.slice(0, LISTED);
+  const more = all.length > LISTED ? [el('li', { className: 'finding muted' }, `and ${all.length - LISTED} more, marked in the editor`)] : [];
   node.replaceChildren(...list.map((f) => {
     const row = el('li', { className: `finding is-${f.severity}` }, el('strong', {}, f.severity), ` ${f.message}`);
     if (f.suggestion !== null) {
@@ -47,7 +52,7 @@ export function showFindings(node, result, view) {
       row.append(' ', fix);
     }
     return row;
-  }));
+  }), ...more);
 }
 
 // The declared variables of a handle by full name, made once.

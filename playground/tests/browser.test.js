@@ -309,6 +309,11 @@ test('declared variables: a misspelt name and value marked, with their suggestio
   await diagnostics(page, 1);
   await page.click('#declared-strict');
   await page.waitForFunction(() => window.playground.diagnostics()[0]?.severity === 'error');
+  // Many findings: every one marked, fifty listed.
+  await page.evaluate(() => window.playground.setText(`${'%%LVF_sped%% %%ADD%% '.repeat(60)}1 %%GT%% 2`));
+  await diagnostics(page, 60);
+  assert.equal(await page.$$eval('#findings li', (e) => e.length), 51);
+  assert.equal(await text(page, '#findings li:last-child'), 'and 10 more, marked in the editor');
   await page.close();
 });
 
