@@ -111,7 +111,8 @@ async function start() {
     showTokens($('tokens'), a.check ?? { tokens: [] });
     showVariables($('variables'), a.variables ?? [], refreshValue);
     refreshValue();
-    writeLink({ text, ...panel.state() });
+    // A browser that fails to compress leaves the link as it was.
+    writeLink({ text, ...panel.state() }).catch(() => {});
   };
 
   const colours = ViewPlugin.fromClass(
