@@ -142,8 +142,9 @@ test('more sets than the module keeps, used in turn: each gives its own findings
 });
 
 test('handles outlive an abort, and serve another binding of the module', async () => {
-  const exhausting = '%%LBT_a%% %%ADD%% %%OBRA%% '.repeat(3000) + '%%LBT_a%%' + ' %%CBRA%%'.repeat(3000);
-  assert.throws(() => cexpr.evaluate(exhausting, { LBT_a: 'x'.repeat(1000) }), CexprAbortError);
+  // A join whose value, about 3 GiB, is more than the module's memory can grow to.
+  const exhausting = Array(3000).fill('%%LBT_a%%').join(' %%ADD%% ');
+  assert.throws(() => cexpr.evaluate(exhausting, { LBT_a: 'x'.repeat(1 << 20) }), CexprAbortError);
   assert.deepEqual(findings('%%LBT_mode%% %%EQU%% %%manul%%', { declarations: basic }), ['warning unknown_value 21-30 %%manual%%']);
   assert.equal(basic.variable('LVF_speed').doc, 'vehicle speed in km/h');
   const other = await createCexpr();
