@@ -213,9 +213,8 @@ private:
                 PlaceNumber(w);
             }
         } else if (IsComparison(op)) {
-            w.truth = PartAt(p.left).kind == Kind::Text
-                          ? CompareTexts(op, Bytes(l), Bytes(r))
-                          : Compare(op, l.number, r.number);
+            w.truth = PartAt(p.left).kind == Kind::Text ? CompareTexts(op, Bytes(l), Bytes(r))
+                                                        : Compare(op, l.number, r.number);
         } else {
             w.truth = Logical(op, l.truth, r.truth);
         }

@@ -80,8 +80,7 @@ private:
     std::int32_t NewPart(Role role, std::int32_t index, Kind kind) {
         const C_Expr_ReportedToken& t = TokenAt(index);
         const Span span{t.span.start, t.span.end};
-        const bool condition =
-            role == Role::Operator && IsComparison(static_cast<Binary>(t.token));
+        const bool condition = role == Role::Operator && IsComparison(static_cast<Binary>(t.token));
         m_Plan.parts.push_back(
             {role, t.token, kind, condition, false, index, span, span, -1, -1, -1, 0, 0, {0, 0}});
         const auto part = static_cast<std::int32_t>(m_Plan.parts.size() - 1);
