@@ -2,7 +2,7 @@
 """Speed of Program.evaluate(d) from Python against CPython's own eval() of the same expression
 compiled into a code object, with the same dict d, measured in the same run with timeit.
 
-Usage: python_eval.py [--corpus PROGRAM] [--repeat N] [--classes NAME...]
+Usage: python_eval.py [--corpus PROGRAM] [--repeat N] [--classes NAME...] [--no-gil-check]
 PROGRAM prints the texts (default build/bench/cexpr_python_corpus): the evaluator benchmark's
 condition classes (cond-short, cond-medium) and the corpus's short and medium classes, and the
 values the evaluator benchmark gives the variables. Pin it for stable figures:
@@ -17,6 +17,11 @@ side fails to evaluate (a division by zero, a kind failure, which Python raises 
 is left out, and counted. A variable is named in Python by its full name (LVF_speed), so both get
 the one dict: a numeric prefix the name's number, a text prefix "auto", as bench/eval_bench.cpp
 gives them.
+
+Then the cost of releasing the GIL: the module releases it for an evaluation that reads 65536
+bytes or more (the text and its text values), so one long condition is evaluated with blanks
+added to make it one byte short of that, and exactly that: the same program, once with the GIL
+kept and once released.
 
 SPDX-License-Identifier: MIT
 """
@@ -154,6 +159,24 @@ def measure(cases, repeat):
     return loop, ours, theirs, ratios
 
 
+GIL_FREE_BYTES = 65536
+
+
+def gil_check(repeat):
+    """ns per evaluation of one long condition, with the GIL kept and released."""
+    comparison = "%%OBRA%% %%LVF_a%% %%GT%% 3 %%CBRA%%"
+    joined = " %%AND%% ".join([comparison] * (GIL_FREE_BYTES // 45))
+    times = []
+    for size in (GIL_FREE_BYTES - 1, GIL_FREE_BYTES):
+        program = cexpr.compile(joined + " " * (size - len(joined)))
+        names = {"program": program, "d": {"LVF_a": 5.0}}
+        times.append(best(timeit.Timer("program.evaluate(d)", globals=names), 2000, repeat))
+    print("a condition of %d comparisons: %.0f ns with the GIL kept (%d bytes), %.0f ns released "
+          "(%d bytes): %.0f ns more, %.1f%%" % (joined.count("GT"), times[0], GIL_FREE_BYTES - 1,
+                                               times[1], GIL_FREE_BYTES, times[1] - times[0],
+                                               (times[1] - times[0]) / times[0] * 100))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--corpus", default=os.path.join(ROOT, "build", "bench",
@@ -161,6 +184,7 @@ def main():
     parser.add_argument("--repeat", type=int, default=7)
     parser.add_argument("--classes", nargs="+",
                         default=["cond-short", "cond-medium", "short", "medium"])
+    parser.add_argument("--no-gil-check", action="store_true")
     args = parser.parse_args()
     numbers = read_values(args.corpus)
     print("cexpr %s, Python %s; ns per text, best of %d" % (cexpr.__version__,
@@ -182,6 +206,8 @@ def main():
                   "value" % ("", same_shape))
     print("ratio: evaluate / eval(); no loop: the same without the loop both share; per text: "
           "the lowest and highest ratio of one text evaluated on its own")
+    if not args.no_gil_check:
+        gil_check(args.repeat)
 
 
 if __name__ == "__main__":

@@ -61,11 +61,11 @@ PyObject* g_Failures[6] = {};
     throw py::error_already_set();
 }
 
-// Past these sizes (the expression's text, the bytes of the text values an evaluation views) an
-// evaluation may take long enough that other threads should run meanwhile; below them releasing
-// and taking back the GIL would cost more than the evaluation (bench/python_eval.py).
-constexpr std::size_t kGilFreeTextBytes = 4096;
-constexpr std::size_t kGilFreeValueBytes = 65536;
+// From this many bytes, the expression's text and the text values an evaluation views together,
+// an evaluation takes a microsecond or more (about 0.03 ns a byte), and the GIL is released for
+// it so that other threads run meanwhile; for shorter ones releasing it and taking it back would
+// cost more than the evaluation (bench/python_eval.py measures both).
+constexpr std::size_t kGilFreeBytes = 65536;
 
 class Program;
 const py::detail::type_info* g_ProgramInfo = nullptr;
@@ -99,8 +99,7 @@ private:
 class Program {
 public:
     Program(cexpr_eval::Program program, bool isStr, std::size_t textBytes)
-        : m_Program(std::move(program)), m_bStr(isStr),
-          m_bLongText(textBytes >= kGilFreeTextBytes) {
+        : m_Program(std::move(program)), m_bStr(isStr), m_TextBytes(textBytes) {
         for (const cexpr_eval::Variable& v : m_Program.Variables()) {
             PyObject* key = Piece(v.name, m_bStr);
             if (key == nullptr) {
@@ -123,7 +122,8 @@ public:
         const std::size_t count = m_Keys.size();
         Lease lease(m_Frames, m_Program, count);
         cexpr_eval::Bindings& bindings = lease.Bindings();
-        std::size_t viewedBytes = 0;
+        // What the evaluation reads: the text and the text values.
+        std::size_t bytes = m_TextBytes;
         if (mapping == Py_None) {
             for (std::size_t i = 0; i < count; ++i) {
                 bindings.Unset(i);
@@ -140,7 +140,7 @@ public:
                     bindings.Unset(i);
                     continue;
                 }
-                const Bound bound = BindValue(bindings, i, value, m_Program, viewedBytes);
+                const Bound bound = BindValue(bindings, i, value, m_Program, bytes);
                 if (bound == Bound::Failed) {
                     return nullptr;
                 }
@@ -160,7 +160,7 @@ public:
                     bindings.Unset(i);
                     continue;
                 }
-                const Bound bound = BindValue(bindings, i, value, m_Program, viewedBytes);
+                const Bound bound = BindValue(bindings, i, value, m_Program, bytes);
                 if (bound == Bound::Viewed) {
                     lease.Keep(value);
                     continue;
@@ -171,7 +171,7 @@ public:
                 }
             }
         }
-        if (!m_bLongText && viewedBytes < kGilFreeValueBytes) {
+        if (bytes < kGilFreeBytes) {
             return Answer(m_Program.Evaluate(bindings));
         }
         std::optional<cexpr_eval::Result<cexpr_eval::Value>> result;
@@ -199,7 +199,7 @@ private:
 
     cexpr_eval::Program m_Program;
     bool m_bStr;
-    bool m_bLongText;
+    std::size_t m_TextBytes;
     std::vector<py::object> m_Keys; // in the order of m_Program.Variables()
     mutable EvalFramePool m_Frames;
 };
