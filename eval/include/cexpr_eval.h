@@ -173,7 +173,7 @@ private:
     std::string m_Text;
 };
 
-// The shortest text that reads back as the same double, in plain decimal from 1e-7 up to (not
+// The shortest text that reads back as the same double, in plain decimal from 1e-6 up to (not
 // including) 1e21 and in scientific notation outside ("100000", "0.1", "1e+21", "1.5e-7"); minus
 // zero is "0", the infinities "inf" and "-inf", NaN "nan". The locale plays no part.
 CEXPR_EVAL_API std::string to_string(double number);

@@ -1,6 +1,6 @@
 // Reading and writing numbers with std::from_chars and std::to_chars, which never consult the
 // locale. Writing takes the shortest digits that read back exactly and places the decimal point
-// as ECMAScript's Number-to-string does: plain decimal for magnitudes from 1e-7 up to (not
+// as ECMAScript's Number-to-string does: plain decimal for magnitudes from 1e-6 up to (not
 // including) 1e21, scientific notation outside.
 //
 // SPDX-License-Identifier: MIT

@@ -1,5 +1,5 @@
 // Values and the written form of numbers: the shortest form that reads back exactly, plain
-// decimal from 1e-7 up to (not including) 1e21, under any locale.
+// decimal from 1e-6 up to (not including) 1e21, under any locale.
 //
 // SPDX-License-Identifier: MIT
 #include <cexpr_eval.h>

@@ -25,7 +25,7 @@ using Value = std::variant<double, std::string, bool>;
 std::optional<Value> Evaluate(const std::vector<cexpr_test::Token>& tokens,
                               const std::map<std::string, Value>& variables);
 
-// The shortest form that reads back, plain decimal from 1e-7 up to 1e21.
+// The shortest form that reads back, plain decimal from 1e-6 up to 1e21.
 std::string Format(double number);
 
 } // namespace cexpr_plain
