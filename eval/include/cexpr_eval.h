@@ -199,6 +199,13 @@ enum class Failure {
     NotANumber       // the result, or a number joined into a text, is NaN
 };
 
+// The number of failures, for tables indexed by a Failure.
+inline constexpr int FailureCount = static_cast<int>(Failure::NotANumber) + 1;
+
+// A failure's stable name in snake case ("unknown_variable"), as the tool's JSON and cases files
+// write it; nullptr for a value outside the enumeration.
+CEXPR_EVAL_API const char* FailureName(Failure failure);
+
 struct Error {
     Failure failure = Failure::Syntax;
     // For Failure::Syntax the core's record. For the others the code that cexpr's own evaluator

@@ -1,4 +1,4 @@
-// The failure messages.
+// The failures' names and messages.
 //
 // SPDX-License-Identifier: MIT
 #include "messages.h"
@@ -10,6 +10,24 @@ namespace cexpr_eval {
 const char* const kNotANumberMessage = "the result is not a number";
 const char* const kJoinedNotANumberMessage =
     "the result is not a number: %%ADD%% joins NaN to a text";
+
+const char* FailureName(Failure failure) {
+    switch (failure) {
+    case Failure::Syntax:
+        return "syntax";
+    case Failure::UnknownVariable:
+        return "unknown_variable";
+    case Failure::DivisionByZero:
+        return "division_by_zero";
+    case Failure::WrongKind:
+        return "wrong_kind";
+    case Failure::LeftoverTokens:
+        return "leftover_tokens";
+    case Failure::NotANumber:
+        return "not_a_number";
+    }
+    return nullptr;
+}
 
 std::string Keyword(C_Expr_Tokens token) {
     return cexpr_names::WrittenKeyword(token);

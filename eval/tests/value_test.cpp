@@ -134,3 +134,16 @@ TEST(Values, HoldOneKindEach) {
 }
 
 } // namespace
+
+// The names are an interface: the tool's JSON, cases files and the bindings write them.
+TEST(Failures, HaveStableSnakeCaseNames) {
+    const char* const expected[] = {"syntax",     "unknown_variable", "division_by_zero",
+                                    "wrong_kind", "leftover_tokens",  "not_a_number"};
+    ASSERT_EQ(std::size(expected), static_cast<std::size_t>(cexpr_eval::FailureCount));
+    for (int i = 0; i < cexpr_eval::FailureCount; ++i) {
+        ASSERT_NE(cexpr_eval::FailureName(static_cast<cexpr_eval::Failure>(i)), nullptr);
+        EXPECT_STREQ(cexpr_eval::FailureName(static_cast<cexpr_eval::Failure>(i)), expected[i]);
+    }
+    EXPECT_EQ(cexpr_eval::FailureName(static_cast<cexpr_eval::Failure>(cexpr_eval::FailureCount)),
+              nullptr);
+}

@@ -357,24 +357,6 @@ TEST_F(JsonDifferential, VarsAreTheReportsVariablesEachOnceThenTheRecordOfAnErro
     EXPECT_GT(listed, 20u);
 }
 
-const char* FailureName(cexpr_eval::Failure failure) {
-    switch (failure) {
-    case cexpr_eval::Failure::Syntax:
-        return "syntax";
-    case cexpr_eval::Failure::UnknownVariable:
-        return "unknown_variable";
-    case cexpr_eval::Failure::DivisionByZero:
-        return "division_by_zero";
-    case cexpr_eval::Failure::WrongKind:
-        return "wrong_kind";
-    case cexpr_eval::Failure::LeftoverTokens:
-        return "leftover_tokens";
-    case cexpr_eval::Failure::NotANumber:
-        break;
-    }
-    return "not_a_number";
-}
-
 // The generators' variable names, a few bound, minus zero among them, and the tool's options
 // that bind them.
 const cexpr_eval::Variables& EvalVariables() {
@@ -412,7 +394,7 @@ bool ExpectEvaluation(const json& o, const std::string& line, const std::string&
         EXPECT_EQ(o.at("name").get<std::string>(), cexpr_names::CodeName(e.code));
         ExpectText(o, "message", e.message);
         EXPECT_EQ(o.at("position").get<int>(), e.position);
-        EXPECT_EQ(o.at("failure").get<std::string>(), FailureName(e.failure));
+        EXPECT_EQ(o.at("failure").get<std::string>(), cexpr_eval::FailureName(e.failure));
         EXPECT_EQ(o.at("token").get<int>(), e.token);
         EXPECT_EQ(o.at("span"), json::array({e.span.start, e.span.end}));
         return false;
