@@ -16,7 +16,8 @@ def stub_classes():
 
 
 def test_the_enums_of_the_stubs_are_the_modules():
-    enums = ["ErrorType", "TokenKind", "VarType"] + (["Failure"] if cexpr.HAS_EVALUATOR else [])
+    enums = ["ErrorType", "TokenKind", "VarType"] + (
+        ["Failure", "Role", "Outcome", "ValueKind"] if cexpr.HAS_EVALUATOR else [])
     classes = stub_classes()
     for name in enums:
         members = [(node.targets[0].id, node.value.value) for node in classes[name].body
