@@ -1,6 +1,6 @@
 """The type stubs (cexpr/__init__.pyi) against the module: the stubs must spell their enums out,
-so every member they list must be the module's, every record must list its fields in order, and every
-public name must have a stub.
+so every member they list must be the module's, every record must list its fields in order, and
+every public name must have a stub.
 
 SPDX-License-Identifier: MIT
 """
