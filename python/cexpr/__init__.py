@@ -131,12 +131,32 @@ if HAS_EVALUATOR:
                             module=__name__)
     Failure.__doc__ = "Why an expression could not be compiled or evaluated."
     _cexpr._register_evaluator(EvaluationError, Failure)
+    _roles, _outcomes, _value_kinds = _cexpr.explain_names()
+    Role = _enum.IntEnum("Role", [(n, v) for v, n in enumerate(_roles)], module=__name__)
+    Role.__doc__ = "What a part of an explained text is."
+    Outcome = _enum.IntEnum("Outcome", [(n, v) for v, n in enumerate(_outcomes)],
+                            module=__name__)
+    Outcome.__doc__ = "Whether a part of an explained text was computed."
+    ValueKind = _enum.IntEnum("ValueKind", [(n, v) for v, n in enumerate(_value_kinds)],
+                              module=__name__)
+    ValueKind.__doc__ = "The kind of a part's value: a number, a text or a truth value."
+    _cexpr._register_explain(Role, Outcome, ValueKind)
     Program = _cexpr.Program
+    Explanation = _cexpr.Explanation
+    Part = _cexpr.Part
     compile = _cexpr.compile  # noqa: A001 - the module's own verb, as re.compile
 
     def evaluate(text, variables=None):
         """compile(text).evaluate(variables): the value of one expression text."""
         return _cexpr.compile(text).evaluate(variables)
+
+    def explain(text, variables=None):
+        """compile(text).explain(variables): one expression text's explained evaluation.
+
+        Raises EvaluationError only when the text does not compile; a failed evaluation is the
+        explanation's error.
+        """
+        return _cexpr.compile(text).explain(variables)
 
 
 def str_index(text, offset):
@@ -163,4 +183,5 @@ if HAS_DECLARATIONS:
     __all__ += ["Declarations", "DeclaredVariable", "FileDiagnostic", "Finding",
                 "find_declarations_file"]
 if HAS_EVALUATOR:
-    __all__ += ["Failure", "Program", "compile", "evaluate"]
+    __all__ += ["Explanation", "Failure", "Outcome", "Part", "Program", "Role", "ValueKind",
+                "compile", "evaluate", "explain"]

@@ -212,11 +212,71 @@ class EvaluationError(Exception):
                  message_bytes: Optional[bytes] = ...) -> None: ...
 
 Value = Union[float, str, bytes, bool]
+VariableValues = Optional[Mapping[Text, Union[Value, int]]]
+
+class Role(enum.IntEnum):
+    NUMBER = 0
+    TEXT = 1
+    VARIABLE = 2
+    OPERATOR = 3
+    NOT = 4
+    BRACKET = 5
+    LEFTOVER = 6
+
+class Outcome(enum.IntEnum):
+    COMPUTED = 0
+    FAILED = 1
+    NOT_EVALUATED = 2
+
+class ValueKind(enum.IntEnum):
+    NUMBER = 0
+    TEXT = 1
+    TRUTH = 2
+
+class Part(NamedTuple):
+    """A sub-expression of an explained evaluation; indexes are into Explanation.parts."""
+
+    token: int
+    role: Role
+    kind: TokenKind
+    span: Tuple[int, int]
+    extent: Tuple[int, int]
+    value_kind: Optional[ValueKind]
+    outcome: Outcome
+    value: Optional[Value]
+    failure: Optional[Failure]
+    decided: bool
+    condition: bool
+    left: int
+    right: int
+    parent: int
+
+class Explanation:
+    """An explained evaluation: the result as evaluate gives it, and every part's value."""
+
+    @property
+    def ok(self) -> bool: ...
+    @property
+    def value(self) -> Optional[Value]: ...
+    @property
+    def error(self) -> Optional[EvaluationError]: ...
+    def result(self) -> Value: ...
+    @property
+    def parts(self) -> Tuple[Part, ...]: ...
+    @property
+    def root(self) -> int: ...
+    @property
+    def failed(self) -> int: ...
+    def render(self) -> Text:
+        """What `cexpr eval --explain` prints: the text, the values under it, the verdict."""
+    def __len__(self) -> int: ...
 
 class Program:
-    def evaluate(self, variables: Optional[Mapping[Text, Union[Value, int]]] = ...) -> Value: ...
+    def evaluate(self, variables: VariableValues = ...) -> Value: ...
+    def explain(self, variables: VariableValues = ...) -> Explanation: ...
     @property
     def variables(self) -> List[Text]: ...
 
-def compile(text: Text) -> Program: ...
-def evaluate(text: Text, variables: Optional[Mapping[Text, Union[Value, int]]] = ...) -> Value: ...
+def compile(text: Text, *, declarations: Optional[Declarations] = ...) -> Program: ...
+def evaluate(text: Text, variables: VariableValues = ...) -> Value: ...
+def explain(text: Text, variables: VariableValues = ...) -> Explanation: ...

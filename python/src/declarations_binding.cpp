@@ -183,10 +183,33 @@ public:
     }
 
     const decl::Declarations& Model() const { return m_Model; }
-    bool Strict() const { return m_Model.Strict(); }
-    py::object Source() const { return m_Source; }
-    py::tuple Diagnostics() const { return m_Diagnostics; }
-    std::size_t Size() const { return m_Model.Size(); }
+#if defined(CEXPR_PY_WITH_EVALUATOR)
+    // Made with the GIL held, which guards it. The loader declares only names with a prefix,
+    // which the evaluator takes as they are.
+    const cexpr_eval::Declarations& EvalNames() {
+        if (!m_EvalNames) {
+            std::vector<std::string> names;
+            names.reserve(m_Model.Size());
+            for (std::size_t i = 0; i < m_Model.Size(); ++i) {
+                names.emplace_back(m_Model.At(i).Name());
+            }
+            m_EvalNames.emplace(names);
+        }
+        return *m_EvalNames;
+    }
+#endif
+    bool Strict() const {
+        return m_Model.Strict();
+    }
+    py::object Source() const {
+        return m_Source;
+    }
+    py::tuple Diagnostics() const {
+        return m_Diagnostics;
+    }
+    std::size_t Size() const {
+        return m_Model.Size();
+    }
 
     // Made once, on first use.
     py::tuple Variables() {
@@ -200,7 +223,9 @@ public:
         return py::reinterpret_borrow<py::tuple>(m_Variables);
     }
 
-    bool Contains(const py::object& name) const { return m_Model.IsDeclared(NameArg(name)); }
+    bool Contains(const py::object& name) const {
+        return m_Model.IsDeclared(NameArg(name));
+    }
 
     py::object GetItem(const py::object& name) const {
         py::object found = Get(name, py::none());
@@ -235,6 +260,9 @@ private:
     py::object m_Source;
     py::tuple m_Diagnostics;
     py::object m_Variables;
+#if defined(CEXPR_PY_WITH_EVALUATOR)
+    std::optional<cexpr_eval::Declarations> m_EvalNames;
+#endif
 };
 
 py::object FindDeclarationsFile(const py::object& folder) {
@@ -249,7 +277,9 @@ py::object FindDeclarationsFile(const py::object& folder) {
 
 } // namespace
 
-const decl::Declarations* DeclarationsOf(PyObject* object) {
+namespace {
+
+DeclarationSet* SetOf(PyObject* object) {
     // The checks of Initialised(), with the type and pybind11's record of it found once: a check
     // pays for no lookup of them.
     static PyTypeObject* const type =
@@ -269,8 +299,32 @@ const decl::Declarations* DeclarationsOf(PyObject* object) {
                         "this cexpr.Declarations was made without __init__ and cannot be used");
         return nullptr;
     }
-    return &held.value_ptr<DeclarationSet>()->Model();
+    return held.value_ptr<DeclarationSet>();
 }
+
+} // namespace
+
+const decl::Declarations* DeclarationsOf(PyObject* object) {
+    DeclarationSet* set = SetOf(object);
+    return set == nullptr ? nullptr : &set->Model();
+}
+
+#if defined(CEXPR_PY_WITH_EVALUATOR)
+const cexpr_eval::Declarations* EvalDeclarationsOf(PyObject* object) {
+    DeclarationSet* set = SetOf(object);
+    if (set == nullptr) {
+        return nullptr;
+    }
+    try {
+        return &set->EvalNames();
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+    } catch (const std::invalid_argument& e) {
+        PyErr_SetString(PyExc_ValueError, e.what());
+    }
+    return nullptr;
+}
+#endif
 
 void AddDeclarations(py::module_& module) {
     module.attr("HAS_DECLARATIONS") = true;

@@ -10,6 +10,9 @@
 #include <pybind11/pybind11.h>
 
 #include "cexpr_declarations/model.h"
+#if defined(CEXPR_PY_WITH_EVALUATOR)
+#include "cexpr_eval.h"
+#endif
 
 namespace cexpr_py {
 
@@ -18,6 +21,12 @@ void AddDeclarations(pybind11::module_& module);
 // The declarations a cexpr.Declarations holds, valid while the object lives; null with TypeError
 // set for any other object, or one made without __init__.
 const cexpr_declarations::Declarations* DeclarationsOf(PyObject* object);
+
+#if defined(CEXPR_PY_WITH_EVALUATOR)
+// The names a cexpr.Declarations declares, as the evaluator's compile takes them: made on first
+// use and kept by the object, valid while it lives; null with TypeError set as above.
+const cexpr_eval::Declarations* EvalDeclarationsOf(PyObject* object);
+#endif
 
 } // namespace cexpr_py
 

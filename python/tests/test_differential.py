@@ -3,8 +3,10 @@ UTF-8, a leading BOM, astral characters, CR, NUL and tabs, given as bytes and (w
 UTF-8) as str, compared with `cexpr check --json`, `tokens --json`, `vars --json` and
 `python3 -m cexpr check` with the tool's `check`; 10^4 texts of declared and misspelt variables
 and values checked against declarations, compared with `cexpr check --variables FILE --json`
-(lenient and --strict) and with `python3 -m cexpr check --variables FILE`; and 10^4 evaluations
-with random bindings compared with `cexpr eval --json --var NAME=VALUE`.
+(lenient and --strict) and with `python3 -m cexpr check --variables FILE`, and compiled against
+them, compared with `cexpr eval --strict --variables FILE --json`; and 10^4 evaluations with
+random bindings compared with `cexpr eval --json --var NAME=VALUE`, and explained, every part
+compared with `cexpr eval --explain --json`.
 
 Every text goes to the tool as a line of a file (arguments cannot hold NUL), so no text holds LF,
 ends in CR (which ends a line) or is a line the tool skips.
@@ -450,8 +452,8 @@ def tool_answer(obj):
     return answer
 
 
-@pytest.mark.skipif(not cexpr.HAS_EVALUATOR, reason="this tree has no evaluator component")
-def test_evaluation_agrees_with_the_tool(tool, tmp_path):
+def evaluation_groups():
+    """200 groups of 50 texts, each group with its bindings, half of them as str."""
     rng = random.Random(1207)
     expressions = Expressions(rng)
     groups = []
@@ -464,21 +466,36 @@ def test_evaluation_agrees_with_the_tool(tool, tmp_path):
                 continue
             texts.append(text)
         groups.append((as_str, texts) + bindings(rng, as_str))
+    return groups
 
+
+def run_groups(tool, tmp_path, groups, command):
+    """The tool's JSON objects for each group's texts, run with the group's bindings."""
     def run(index):
         as_str, texts, tool_values, _ = groups[index]
         path = tmp_path / ("group%d.txt" % index)
         path.write_bytes(b"\n".join(texts) + b"\n")
-        args = [tool.encode(), b"eval", b"--json"]
+        args = [tool.encode()] + command
         for assignment in tool_values:
             args += [b"--var", assignment]
         out = subprocess.run(args + [b"-f", str(path).encode()], stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, check=False, timeout=120)
         assert out.stderr == b"", out.stderr
-        return [json.loads(line) for line in out.stdout.decode("utf-8").splitlines()]
+        return [tool_json_object(line) for line in out.stdout.decode("utf-8").splitlines()]
 
     with ThreadPoolExecutor(max_workers=4) as pool:
-        answers = list(pool.map(run, range(len(groups))))
+        return list(pool.map(run, range(len(groups))))
+
+
+def tool_json_object(line):
+    """One JSON object of the tool, its minus zero kept (the tool writes it -0)."""
+    return json.loads(line, parse_int=lambda s: -0.0 if s == "-0" else int(s))
+
+
+@pytest.mark.skipif(not cexpr.HAS_EVALUATOR, reason="this tree has no evaluator component")
+def test_evaluation_agrees_with_the_tool(tool, tmp_path):
+    groups = evaluation_groups()
+    answers = run_groups(tool, tmp_path, groups, [b"eval", b"--json"])
     kinds = {}
     for (as_str, texts, _, values), objects in zip(groups, answers):
         assert [o["line"] for o in objects] == list(range(1, len(texts) + 1))
@@ -523,3 +540,76 @@ def test_infinities_and_nan_agree_with_the_component(tool, text):
         answer.pop("span", None)
         answer.pop("token", None)
     assert mine == theirs, text
+
+
+@pytest.mark.skipif(not cexpr.HAS_EVALUATOR, reason="this tree has no evaluator component")
+def test_explanations_agree_with_the_tool(tool, tmp_path):
+    from test_explain import check_consistent, python_explained, tool_explained
+
+    groups = evaluation_groups()
+    answers = run_groups(tool, tmp_path, groups, [b"eval", b"--explain", b"--json"])
+    compared = 0
+    for (as_str, texts, _, values), objects in zip(groups, answers):
+        assert [o["line"] for o in objects] == list(range(1, len(texts) + 1))
+        for text, obj in zip(texts, objects):
+            if "parts" not in obj:
+                # The text does not compile: explain raises as compile does.
+                with pytest.raises(cexpr.EvaluationError) as caught:
+                    cexpr.explain(text.decode("utf-8") if as_str else text, values)
+                assert caught.value.failure is cexpr.Failure.SYNTAX
+                continue
+            explained = cexpr.compile(text.decode("utf-8") if as_str else text).explain(values)
+            check_consistent(explained)
+            assert python_explained(explained) == tool_explained(obj), (text, values)
+            compared += 1
+    assert compared > 5000
+
+
+# The values the tool and Python give every variable that DECLARATIONS_FILE declares, so that an
+# evaluation of a text that compiles against it never lacks one.
+DECLARED_VALUES = {b"LVF_speed": 5.0, b"GVF_limit": 2.0, b"LBB_count": 1.0, b"LBT_mode": b"auto",
+                   b"GBT_name": b"x", "LBT_\u00e9tat".encode(): b"on"}
+
+
+@needs_declarations
+@pytest.mark.skipif(not cexpr.HAS_EVALUATOR, reason="this tree has no evaluator component")
+def test_compiling_against_declarations_agrees_with_the_tool(tool, declared_corpus):
+    texts, folder = declared_corpus
+    args = [tool.encode(), b"eval", b"--json", b"--strict", b"--variables",
+            str(folder / "cexpr.json").encode()]
+    for name, value in DECLARED_VALUES.items():
+        args += [b"--var", name + b"=" + (value if isinstance(value, bytes) else
+                                          repr(value).encode())]
+    out = subprocess.run(args + [b"-f", str(folder / "texts.txt").encode()],
+                         stdout=subprocess.PIPE, check=False, timeout=300).stdout
+    objects = [tool_json_object(line) for line in out.decode("utf-8").splitlines()]
+    assert [o["line"] for o in objects] == list(range(1, len(texts) + 1))
+    declarations = cexpr.Declarations.load(folder / "cexpr.json")
+    as_str_values = {k.decode(): v.decode() if isinstance(v, bytes) else v
+                     for k, v in DECLARED_VALUES.items()}
+    outcomes = {}
+    for text, obj in zip(texts, objects):
+        # A text that compiles and has a finding that is an error is kept from evaluation.
+        rejected = obj["status"] == "error" and "failure" not in obj
+        theirs = None if rejected else tool_answer(obj)
+        forms = [(text, DECLARED_VALUES)]
+        if is_utf8(text):
+            forms.append((text.decode("utf-8"), as_str_values))
+        for source, values in forms:
+            try:
+                cexpr.compile(source, declarations=declarations)
+            except cexpr.EvaluationError as e:
+                mine = {"code": int(e.code), "message_bytes": e.message_bytes,
+                        "message": e.message, "position": e.position,
+                        "span": list(e.span) if e.span else None,
+                        "failure": FAILURE_NAMES[e.failure], "token": e.token}
+                assert mine == theirs, text
+                outcomes[mine["failure"]] = True
+                continue
+            if rejected:
+                outcomes["kept from evaluation"] = True
+                continue
+            assert theirs.get("failure") not in ("syntax", "unknown_variable"), text
+            assert python_answer(source, values) == theirs, text
+            outcomes["evaluated"] = True
+    assert set(outcomes) == {"syntax", "unknown_variable", "kept from evaluation", "evaluated"}

@@ -1,0 +1,28 @@
+// The evaluator's failures as Python sees them: cexpr.EvaluationError, which cexpr/__init__.py
+// defines and registers here with the members of its Failure enum, made from an Error of the
+// component. Its message is text even where the expression's bytes are not UTF-8.
+//
+// SPDX-License-Identifier: MIT
+#ifndef CEXPR_PY_EVAL_ERROR_H
+#define CEXPR_PY_EVAL_ERROR_H
+
+#include <Python.h>
+
+#include "cexpr_eval.h"
+
+namespace cexpr_py {
+
+// Keeps the exception class and the Failure members by value (references it takes).
+void RegisterEvaluationError(PyObject* error, PyObject* const* failures, int count);
+
+// New references, NULL with an exception set. A failure without a registered member is an int.
+PyObject* FailureMember(cexpr_eval::Failure failure);
+PyObject* MakeEvaluationError(const cexpr_eval::Error& error);
+
+// Sets the EvaluationError of `error` as the current exception and throws
+// pybind11::error_already_set.
+[[noreturn]] void RaiseEvaluationError(const cexpr_eval::Error& error);
+
+} // namespace cexpr_py
+
+#endif
