@@ -29,6 +29,7 @@
 
 #include "cexpr_eval.h"
 
+#include <cctype>
 #include <cstddef>
 #include <new>
 #include <optional>
@@ -334,14 +335,22 @@ Program Compile(const py::object& textObject, const py::object& declarations) {
 
 void AddEvaluator(py::module_& module) {
     module.attr("HAS_EVALUATOR") = true;
+    // The enum's member names are the component's snake-case names in upper case.
     module.def("failure_names", [] {
-        return std::vector<std::string>{"SYNTAX",     "UNKNOWN_VARIABLE", "DIVISION_BY_ZERO",
-                                        "WRONG_KIND", "LEFTOVER_TOKENS",  "NOT_A_NUMBER"};
+        std::vector<std::string> names;
+        for (int i = 0; i < cexpr_eval::FailureCount; ++i) {
+            std::string name = cexpr_eval::FailureName(static_cast<cexpr_eval::Failure>(i));
+            for (char& c : name) {
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            }
+            names.push_back(std::move(name));
+        }
+        return names;
     });
     module.def("_register_evaluator", [](py::object error, py::object failure) {
         std::vector<py::object> members;
         std::vector<PyObject*> pointers;
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < cexpr_eval::FailureCount; ++i) {
             members.push_back(failure(i));
             pointers.push_back(members.back().ptr());
         }

@@ -14,7 +14,7 @@ namespace cexpr_py {
 
 namespace {
 
-constexpr int kFailures = 6;
+constexpr int kFailures = cexpr_eval::FailureCount;
 
 // Kept for the life of the process, never released at exit.
 PyObject* g_EvaluationError = nullptr;
