@@ -1,8 +1,8 @@
 // The JavaScript face of the WebAssembly module: check, variables, evaluate, explain and
 // declarations on JavaScript strings, with results as plain objects (declared variables are in
-// declared.js, explained evaluations in explain.js). The module leaves each answer in its memory (see
-// cexpr_wasm.cpp), at places it describes itself; the names, messages and enumeration sizes are
-// read from it once and kept. Positions are bytes of the text's UTF-8 form, as the library counts
+// declared.js, explained evaluations in explain.js). The module leaves each answer in its memory
+// (see cexpr_wasm.cpp), at places it describes itself; the names, messages and enumeration sizes
+// are read from it once and kept. Positions are bytes of the text's UTF-8 form, as the library counts
 // them, and also UTF-16 code units (startUtf16, endUtf16, ...) for editors. This file runs
 // unchanged in node and in browsers.
 //
@@ -500,6 +500,7 @@ export function bindCexpr(makeModule) {
     placeVariables,
     decodeResult,
     tokenNames: () => tables.tokenNames,
+    utf16Offsets,
   });
 
   open();

@@ -3,6 +3,11 @@
 // from the explanation the module keeps until it is told to give it back (explain.cpp). Places
 // are bytes of the text's UTF-8 form and UTF-16 code units, as in the other records.
 //
+// The explanation lays the texts it computes side by side in one array of bytes, each join a
+// slice of what its pieces wrote: that array is decoded once, and each text value is a slice of
+// the string, which JavaScript engines keep as a view of it. So a chain of joins takes memory
+// linear in its bytes here as in the module, not in the sum of its values' lengths.
+//
 // SPDX-License-Identifier: MIT
 
 // The fields of the module's layout table (cexpr_explain_layout), in its order.
@@ -17,7 +22,7 @@ const LAYOUT = [
 // instance, forms(text, bytes), decoder, expectText(call, text), encodeVariables(call, vars),
 // placeVariables(m, call, encoded) their block in the module's memory, decodeResult(m, header,
 // text, bytes, f) the evaluation's answer as evaluate returns it, tokenNames() the names of the
-// token values.
+// token values, utf16Offsets(text, bytes) the UTF-16 index of each byte offset of a string.
 export function bindExplain(api) {
   let tables = null;
 
@@ -38,6 +43,31 @@ export function bindExplain(api) {
     return tables;
   }
 
+  // The text values, in the order of the parts that have them: slices of one string decoded from
+  // the bytes they lie in.
+  function decodeTexts(m, header) {
+    const o = tables.bytes;
+    const count = m.HEAP32[(header + o.textCount) >> 2];
+    const at = m.HEAPU32[(header + o.texts) >> 2] >> 2;
+    const records = m.HEAPU32.subarray(at, at + 2 * count);
+    let low = Infinity;
+    let high = 0;
+    for (let i = 0; i < records.length; i += 2) {
+      low = Math.min(low, records[i]);
+      high = Math.max(high, records[i] + records[i + 1]);
+    }
+    const texts = new Array(count);
+    if (count === 0) return texts;
+    const all = api.decoder.decode(m.HEAPU8.subarray(low, high));
+    const map = all.length === high - low ? null : api.utf16Offsets(all, high - low);
+    for (let i = 0, k = 0; i < count; i++, k += 2) {
+      const from = records[k] - low;
+      const to = from + records[k + 1];
+      texts[i] = map === null ? all.slice(from, to) : all.slice(map[from], map[to]);
+    }
+    return texts;
+  }
+
   // f: the text's forms (api.forms), null for an ASCII text.
   function decodeParts(m, header, f) {
     const t = tables;
@@ -48,7 +78,8 @@ export function bindExplain(api) {
     const parts = new Array(count);
     const u16 = f === null ? (b) => b : (b) => f.map[b];
     let q = m.HEAPU32[(header + o.parts) >> 2];
-    let textAt = m.HEAPU32[(header + o.texts) >> 2] >> 2;
+    const texts = decodeTexts(m, header);
+    let textAt = 0;
     const leftover = t.roles.indexOf('leftover');
     const tokenNames = api.tokenNames();
     for (let i = 0; i < count; i++, q += o.part) {
@@ -59,12 +90,7 @@ export function bindExplain(api) {
       if (outcome === 'computed') {
         if (kind === 'number') value = m.HEAPF64[(q + o.number) >> 3];
         else if (kind === 'truth') value = u8[q + o.truth] !== 0;
-        else {
-          // The texts are listed in the order of the parts that have them.
-          const from = m.HEAPU32[textAt];
-          value = api.decoder.decode(u8.subarray(from, from + h32[textAt + 1]));
-          textAt += 2;
-        }
+        else value = texts[textAt++];
       }
       const type = h32[(q + o.type) >> 2];
       const s = (q + o.span) >> 2;
