@@ -21,7 +21,8 @@ test('a text that is not a string, and variables of the wrong form, are refused'
     [null, /^cexpr explain: the variables must be an object or a Map, not null$/],
     ['LVF_a=1', /^cexpr explain: the variables must be an object or a Map, not a string$/],
     [new Map([[1, 2]]), /^cexpr explain: a variable's name must be a string, not a number$/],
-    [{ LVF_a: 1n }, /^cexpr explain: the value of LVF_a must be a number, a string, a boolean, or undefined for an unknown value, not a bigint$/],
+    [{ LVF_a: 1n }, new RegExp('^cexpr explain: the value of LVF_a must be a number, a string, a boolean, ' +
+      'or undefined for an unknown value, not a bigint$')],
     [{ LVF_a: [1] }, /not an array$/],
   ];
   for (const [vars, message] of variables) {
