@@ -28,6 +28,7 @@ const TABLE = [
   // Arithmetic and joins, values of each kind.
   ['%%OBRA%% 1 %%ADD%% 2 %%CBRA%% %%MULT%% 3 %%SUB%% 7 %%IDIV%% 2 %%MOD%% 2', {}],
   ['%%LBT_name%% %%ADD%% %%-€😀%% %%ADD%% 2.5', { LBT_name: '\ufeffé' }],
+  ['%%LBT_a%% %%ADD%% %%é%% %%EQU%% %%LBT_b%% %%AND%% %%LBT_a%% %%EQU%% %%LBT_a%%', { LBT_a: '', LBT_b: 'é' }],
   ['%%LVF_a%% %%MULT%% 1 %%ADD%% %%LVF_b%%', { LVF_a: -0, LVF_b: -0 }],
   ['%%LVF_a%% %%MULT%% %%LVF_a%% %%GT%% 1', { LVF_a: 1e300 }],
   ['%%GBB_n%% %%IMULT%% 2.9', { GBB_n: 3.7 }],

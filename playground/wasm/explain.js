@@ -52,15 +52,18 @@ export function bindExplain(api) {
     const records = m.HEAPU32.subarray(at, at + 2 * count);
     let low = Infinity;
     let high = 0;
+    // An empty text's address may lie anywhere: it takes no part in the bytes.
     for (let i = 0; i < records.length; i += 2) {
+      if (records[i + 1] === 0) continue;
       low = Math.min(low, records[i]);
       high = Math.max(high, records[i] + records[i + 1]);
     }
-    const texts = new Array(count);
-    if (count === 0) return texts;
+    const texts = new Array(count).fill('');
+    if (high === 0) return texts;
     const all = api.decoder.decode(m.HEAPU8.subarray(low, high));
     const map = all.length === high - low ? null : api.utf16Offsets(all, high - low);
     for (let i = 0, k = 0; i < count; i++, k += 2) {
+      if (records[k + 1] === 0) continue;
       const from = records[k] - low;
       const to = from + records[k + 1];
       texts[i] = map === null ? all.slice(from, to) : all.slice(map[from], map[to]);
