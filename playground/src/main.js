@@ -1,7 +1,7 @@
 // The playground: an editor whose text the library checks on every change, with the error under
 // the offending token, colours from the token kinds, the token table, the variables and the
-// value; with declared variables (the panel of declared.js), their findings, completion and hover
-// (assist.js). The expression and the panel live in the URL's fragment (link.js) so that a link
+// value, with the value of each sub-expression beside its token (explain.js); with declared
+// variables (the panel of declared.js), their findings, completion and hover (assist.js). The expression and the panel live in the URL's fragment (link.js) so that a link
 // shares them; a service worker keeps the files for offline use.
 //
 // SPDX-License-Identifier: MIT
@@ -14,6 +14,7 @@ import { declaredAssist, findingDiagnostics, showFindings } from './assist.js';
 import { createCexpr } from './cexpr.js';
 import { PAGE_LIMIT, declarationsPanel } from './declared.js';
 import { DECLARATIONS, EXAMPLES, FIRST } from './examples.js';
+import { explainedValues, explainer, explanationChanged } from './explain.js';
 import { tokenDecorations } from './highlight.js';
 import { linkWriter, readLink } from './link.js';
 import {
@@ -86,18 +87,13 @@ async function start() {
     view.dispatch({ effects: declarationsChanged.of(null) });
   });
   const analyse = analyser(cexpr, panel.options);
+  const explain = explainer(cexpr, analyse, variableValues);
 
-  const refreshValue = () => {
-    const a = analyse(text);
-    let value = null;
-    if (a.check?.code === 0) {
-      try {
-        value = cexpr.evaluate(text, variableValues(a.variables));
-      } catch (e) {
-        value = e.message;
-      }
-    }
-    showValue($('value-box'), value);
+  const refreshValue = () => showValue($('value-box'), explain(text));
+  // The values changed: the value, and those beside the text.
+  const refreshValues = () => {
+    refreshValue();
+    view?.dispatch({ effects: explanationChanged.of(null) });
   };
   const refresh = (doc) => {
     text = doc;
@@ -109,7 +105,7 @@ async function start() {
     }
     showFindings($('findings'), a.check, view);
     showTokens($('tokens'), a.check ?? { tokens: [] });
-    showVariables($('variables'), a.variables ?? [], refreshValue);
+    showVariables($('variables'), a.variables ?? [], refreshValues);
     refreshValue();
     // A browser that fails to compress leaves the link as it was.
     writeLink({ text, ...panel.state() }).catch(() => {});
@@ -144,6 +140,7 @@ async function start() {
         EditorView.lineWrapping,
         EditorView.contentAttributes.of({ 'aria-label': 'expression', spellcheck: 'false' }),
         colours,
+        explainedValues(explain),
         linter((v) => diagnostics(cexpr, analyse(v.state.doc.toString())), { delay: 0, needsRefresh: changesDeclarations }),
         declaredAssist(analyse, panel.options),
         EditorView.updateListener.of((u) => {
@@ -166,8 +163,12 @@ async function start() {
           panel.setJson(DECLARATIONS);
           $('declared').open = true;
         }
-        if (e.text === view.state.doc.toString()) refresh(e.text);
-        else setText(e.text);
+        if (e.text === view.state.doc.toString()) {
+          refresh(e.text);
+          view.dispatch({ effects: explanationChanged.of(null) });
+        } else {
+          setText(e.text);
+        }
         view.focus();
       });
       return b;

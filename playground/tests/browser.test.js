@@ -1,5 +1,6 @@
 // The playground in headless Chromium, served from playground/site on 127.0.0.1: the first screen
-// with a value, a well-formed expression and its value, a value that changes with a variable, the
+// with a value, a well-formed expression and its value, a value that changes with a variable (and
+// the values beside the tokens with the deciding clauses marked, which change with it), the
 // variables of a text with an error, each error example of the README with its squiggle's range
 // in the editor's state and its message, the early-end warning, a shared link, the phone-width
 // layout and a reload without network; the declarations panel: misspelt names and values with
@@ -123,6 +124,23 @@ async function diagnostics(page, count) {
 }
 
 const text = (page, selector) => page.$eval(selector, (e) => e.textContent.trim());
+
+// The values shown beside the tokens, in text order (a failure marked "!"), and the text of the
+// clauses marked as deciding the value, without the values inside them.
+const explained = (page) => page.evaluate(() => {
+  const bare = (e) => {
+    const copy = e.cloneNode(true);
+    for (const v of copy.querySelectorAll('.ex-value')) v.remove();
+    return copy.textContent;
+  };
+  return {
+    values: [...document.querySelectorAll('.cm-content .ex-value')]
+      .map((e) => (e.classList.contains('ex-failed') ? `!${e.textContent}` : e.textContent)),
+    decided: [...document.querySelectorAll('.cm-content .ex-decided')].map(bare).join(''),
+  };
+});
+const explainedAs = (page, want) => page.waitForFunction((w) => JSON.stringify([...document.querySelectorAll('.cm-content .ex-value')]
+  .map((e) => (e.classList.contains('ex-failed') ? `!${e.textContent}` : e.textContent))) === JSON.stringify(w), {}, want);
 const shot = (page, name) => page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
 
 test('the first screen: an example with its variables filled in, and its value', async () => {
@@ -154,25 +172,48 @@ test('a well-formed expression: no diagnostic, its tokens and its value; a varia
   assert.equal(await page.$$eval('.cm-content .tk-operator', (e) => e.length), 2);
   await shot(page, '01-well-formed');
 
+  // The values beside their tokens: the operators', the bracket's none.
+  assert.deepEqual(await explained(page), { values: ['3', '9'], decided: '' });
+
   await type(page, '%%LVF_rate%% %%GT%% 3 %%AND%% %%LBT_unit%% %%EQU%% %%kg%%');
   assert.deepEqual(await diagnostics(page, 0), []);
   assert.match(await text(page, '#value'), /unknown variable LVF_rate/);
+  // Where the evaluation failed, and nothing after it.
+  await explainedAs(page, ['!unknown']);
   await page.type('#var-LVF_rate', '3.5');
   await page.type('#var-LBT_unit', 'kg');
   await page.waitForFunction(() => document.querySelector('#value').textContent === 'true');
+  // Both operands of a true AND decided it.
+  await explainedAs(page, ['3.5', 'true', 'true', '"kg"', 'true']);
+  assert.equal((await explained(page)).decided, '%%LVF_rate%% %%GT%% 3%%LBT_unit%% %%EQU%% %%kg%%');
   await shot(page, '02-variables-true');
   await page.click('#var-LVF_rate', { clickCount: 3 });
   await page.keyboard.type('2');
   await page.waitForFunction(() => document.querySelector('#value').textContent === 'false');
+  // Its false operand alone decides a false AND.
+  await explainedAs(page, ['2', 'false', 'false', '"kg"', 'true']);
+  assert.equal((await explained(page)).decided, '%%LVF_rate%% %%GT%% 3');
   await shot(page, '03-variables-false');
   // What is not a number leaves the variable unknown, and the box says so.
   await page.click('#var-LVF_rate', { clickCount: 3 });
   await page.keyboard.type('2,5');
   await page.waitForFunction(() => /unknown variable LVF_rate/.test(document.querySelector('#value').textContent));
   assert.equal(await page.$eval('#var-LVF_rate', (e) => e.getAttribute('aria-invalid')), 'true');
+  await explainedAs(page, ['!unknown']);
   await shot(page, '04-variables-not-a-number');
+  // An edit of the text explains it again at once: OR decided by its true operand.
+  await page.click('#editor .cm-content');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('End');
+  await page.keyboard.up('Control');
+  await page.keyboard.type(' %%OR%% 1 %%LT%% 2');
+  await page.click('#var-LVF_rate', { clickCount: 3 });
+  await page.keyboard.type('2');
+  await explainedAs(page, ['2', 'false', 'false', '"kg"', 'true', 'true', 'true']);
+  assert.equal((await explained(page)).decided, '1 %%LT%% 2');
+  await shot(page, '04-explained-or');
   assert.equal(decodeURIComponent(await page.evaluate(() => location.hash.slice(1))),
-    '%%LVF_rate%% %%GT%% 3 %%AND%% %%LBT_unit%% %%EQU%% %%kg%%');
+    '%%LVF_rate%% %%GT%% 3 %%AND%% %%LBT_unit%% %%EQU%% %%kg%% %%OR%% 1 %%LT%% 2');
   await page.close();
 });
 
@@ -182,6 +223,7 @@ test('a text with an error lists the variables its parse read, up to the offendi
   await diagnostics(page, 1);
   assert.deepEqual(await page.$$eval('#variables input', (e) => e.map((i) => i.name)), ['LVF_speed', 'GBT_name']);
   assert.equal(await text(page, '#value-box'), 'no value: the text is not well formed');
+  assert.deepEqual(await explained(page), { values: [], decided: '' });
   await shot(page, '05-error-with-variables');
   await page.close();
 });

@@ -1,7 +1,8 @@
-// The JavaScript face of the WebAssembly module: check, variables, evaluate and declarations on
-// JavaScript strings, with results as plain objects (declared variables are in declared.js). The module leaves each answer in its memory (see
-// cexpr_wasm.cpp), at places it describes itself; the names, messages and enumeration sizes are
-// read from it once and kept. Positions are bytes of the text's UTF-8 form, as the library counts
+// The JavaScript face of the WebAssembly module: check, variables, evaluate, explain and
+// declarations on JavaScript strings, with results as plain objects (declared variables are in
+// declared.js, explained evaluations in explain.js). The module leaves each answer in its memory
+// (see cexpr_wasm.cpp), at places it describes itself; the names, messages and enumeration sizes
+// are read from it once and kept. Positions are bytes of the text's UTF-8 form, as the library counts
 // them, and also UTF-16 code units (startUtf16, endUtf16, ...) for editors. This file runs
 // unchanged in node and in browsers.
 //
@@ -12,6 +13,7 @@
 //
 // SPDX-License-Identifier: MIT
 import { bindDeclared } from './declared.js';
+import { bindExplain } from './explain.js';
 
 export { CexprDeclarations } from './declared.js';
 
@@ -379,18 +381,19 @@ export function bindCexpr(makeModule) {
     }
   }
 
-  // The variables for evaluate, checked and encoded as cexpr_evaluate reads them.
-  function encodeVariables(vars) {
+  // The variables for evaluate and explain (`call`), checked and encoded as cexpr_evaluate reads
+  // them.
+  function encodeVariables(call, vars) {
     let entries;
     if (vars === undefined) entries = [];
     else if (vars instanceof Map) entries = [...vars];
     else if (typeof vars === 'object' && vars !== null && !Array.isArray(vars)) entries = Object.entries(vars);
-    else throw new TypeError(`cexpr evaluate: the variables must be an object or a Map, not ${describeKind(vars)}`);
+    else throw new TypeError(`cexpr ${call}: the variables must be an object or a Map, not ${describeKind(vars)}`);
     const parts = [];
     let size = 0;
     for (const [name, value] of entries) {
       if (typeof name !== 'string') {
-        throw new TypeError(`cexpr evaluate: a variable's name must be a string, not ${describeKind(name)}`);
+        throw new TypeError(`cexpr ${call}: a variable's name must be a string, not ${describeKind(name)}`);
       }
       // No value: the variable is unknown, as if it were not given.
       if (value === undefined) continue;
@@ -408,7 +411,7 @@ export function bindCexpr(makeModule) {
       } else if (typeof value === 'boolean') {
         body = Uint8Array.of(2, value ? 1 : 0);
       } else {
-        throw new TypeError(`cexpr evaluate: the value of ${name} must be a number, a string, a ` +
+        throw new TypeError(`cexpr ${call}: the value of ${name} must be a number, a string, a ` +
           `boolean, or undefined for an unknown value, not ${describeKind(value)}`);
       }
       const nameBytes = encoder.encode(name);
@@ -418,61 +421,87 @@ export function bindCexpr(makeModule) {
       parts.push(head, body);
       size += head.length + body.length;
       if (size > MAX_TEXT_BYTES) {
-        throw new RangeError(`cexpr evaluate: the variables take more than ${MAX_TEXT_BYTES} bytes`);
+        throw new RangeError(`cexpr ${call}: the variables take more than ${MAX_TEXT_BYTES} bytes`);
       }
     }
     return { parts, size };
+  }
+
+  // Copies encoded variables into a block of the instance's memory, which the caller frees.
+  function placeVariables(m, call, { parts, size }) {
+    const block = m._malloc(size || 1);
+    if (!block) throw new RangeError(`cexpr ${call}: no memory for variables of ${size} bytes`);
+    let p = block;
+    for (const part of parts) {
+      m.HEAPU8.set(part, p);
+      p += part.length;
+    }
+    return block;
+  }
+
+  // The answer cexpr_evaluate leaves at `header`, for the text of `bytes` bytes; f: its forms
+  // (forms(text, bytes)) when the caller has them.
+  function decodeResult(m, header, text, bytes, f) {
+    const t = tables;
+    const w = t.words;
+    const h = m.HEAP32;
+    const at = header >> 2;
+    const bytesAt = m.HEAPU32[at + w.bytes];
+    const said = decoder.decode(m.HEAPU8.subarray(bytesAt, bytesAt + h[at + w.bytesLength]));
+    const kind = h[at + w.kind];
+    if (h[at + w.ok] === 1) {
+      const name = (t.kindNames[kind] ??= m.UTF8ToString(m._cexpr_kind_name(kind)));
+      const number = m.HEAPF64[(header >> 3) + (w.number >> 1)];
+      const value = name === 'number' ? number : name === 'text' ? said : number !== 0;
+      return { ok: true, kind: name, value };
+    }
+    f ??= forms(text, bytes);
+    const u16 = (b) => (b < 0 || f === null ? b : f.map[b]);
+    const start = h[at + w.spanStart];
+    const end = h[at + w.spanEnd];
+    return {
+      ok: false,
+      failure: (t.failureNames[kind] ??= m.UTF8ToString(m._cexpr_failure_name(kind))),
+      message: said,
+      token: h[at + w.failedToken],
+      start,
+      end,
+      startUtf16: u16(start),
+      endUtf16: u16(end),
+    };
   }
 
   // evaluate(text, variables): variables by full name, in an object or a Map, each a number, a
   // string or a boolean (undefined: unknown).
   function evaluate(text, vars) {
     expectText('evaluate', text);
-    const { parts, size } = encodeVariables(vars);
+    const encoded = encodeVariables('evaluate', vars);
     const s = session ?? open();
     const bytes = put(s, 'evaluate', text);
     const m = s.m;
-    const block = m._malloc(size || 1);
-    if (!block) throw new RangeError(`cexpr evaluate: no memory for variables of ${size} bytes`);
-    let p = block;
-    for (const part of parts) {
-      m.HEAPU8.set(part, p);
-      p += part.length;
-    }
+    const block = placeVariables(m, 'evaluate', encoded);
     try {
-      const t = tables;
-      const w = t.words;
-      const header = m._cexpr_evaluate(s.input, bytes, block, size);
+      const header = m._cexpr_evaluate(s.input, bytes, block, encoded.size);
       m._free(block);
-      const h = m.HEAP32;
-      const at = header >> 2;
-      const bytesAt = m.HEAPU32[at + w.bytes];
-      const said = decoder.decode(m.HEAPU8.subarray(bytesAt, bytesAt + h[at + w.bytesLength]));
-      const kind = h[at + w.kind];
-      if (h[at + w.ok] === 1) {
-        const name = (t.kindNames[kind] ??= m.UTF8ToString(m._cexpr_kind_name(kind)));
-        const number = m.HEAPF64[(header >> 3) + (w.number >> 1)];
-        const value = name === 'number' ? number : name === 'text' ? said : number !== 0;
-        return { ok: true, kind: name, value };
-      }
-      const f = forms(text, bytes);
-      const u16 = (b) => (b < 0 || f === null ? b : f.map[b]);
-      const start = h[at + w.spanStart];
-      const end = h[at + w.spanEnd];
-      return {
-        ok: false,
-        failure: (t.failureNames[kind] ??= m.UTF8ToString(m._cexpr_failure_name(kind))),
-        message: said,
-        token: h[at + w.failedToken],
-        start,
-        end,
-        startUtf16: u16(start),
-        endUtf16: u16(end),
-      };
+      return decodeResult(m, header, text, bytes);
     } catch (e) {
       throw aborted('evaluate', e);
     }
   }
+
+  const explained = bindExplain({
+    session: () => session ?? open(),
+    put,
+    aborted,
+    forms,
+    decoder,
+    expectText,
+    encodeVariables,
+    placeVariables,
+    decodeResult,
+    tokenNames: () => tables.tokenNames,
+    utf16Offsets,
+  });
 
   open();
   const t = tables;
@@ -480,6 +509,8 @@ export function bindCexpr(makeModule) {
     check,
     variables,
     evaluate,
+    // explain(text, variables): evaluate's answer with the value of every sub-expression (explain.js).
+    explain: explained.explain,
     // declarations(json): the declarations of a cexpr.json text, for check (see declared.js).
     declarations: declared.declarations,
     endedEarlyMessage: t.endedEarlyMessage,

@@ -7,6 +7,7 @@
 // SPDX-License-Identifier: MIT
 #include "cexpr.h"
 #include "cexpr_eval.h"
+#include "evaluation.h"
 #include "last_check.h"
 #include "report/names.h"
 #include "report/parse_report.h"
@@ -236,14 +237,22 @@ EMSCRIPTEN_KEEPALIVE const char* cexpr_failure_name(int failure) {
     return "not-a-number";
 }
 
-// Evaluates the text with the variables, encoded one after another as: name length (u32), name,
-// kind (u8: a cexpr_eval::Kind), then a double, a length (u32) and bytes, or one byte. Returns
+// Evaluates the text with the variables, encoded as cexpr_wasm::ReadVariables reads them. Returns
 // the header.
 EMSCRIPTEN_KEEPALIVE const EvaluateHeader*
 cexpr_evaluate(const char* text, int length, const std::uint8_t* variables, int variablesLength) {
+    cexpr_wasm::PutResult(
+        cexpr_eval::Evaluate(std::string_view(text, static_cast<std::size_t>(length)),
+                             cexpr_wasm::ReadVariables(variables, variablesLength)));
+    return &g_Evaluate;
+}
+
+} // extern "C"
+
+cexpr_eval::Variables cexpr_wasm::ReadVariables(const std::uint8_t* data, int length) {
     cexpr_eval::Variables values;
-    const std::uint8_t* p = variables;
-    const std::uint8_t* const end = variables + variablesLength;
+    const std::uint8_t* p = data;
+    const std::uint8_t* const end = data + length;
     while (p < end) {
         const std::uint32_t nameLength = ReadU32(p);
         std::string name(reinterpret_cast<const char*>(p), nameLength);
@@ -262,8 +271,10 @@ cexpr_evaluate(const char* text, int length, const std::uint8_t* variables, int 
             values.emplace(std::move(name), *p++ != 0);
         }
     }
-    const cexpr_eval::Result<cexpr_eval::Value> result =
-        cexpr_eval::Evaluate(std::string_view(text, static_cast<std::size_t>(length)), values);
+    return values;
+}
+
+const void* cexpr_wasm::PutResult(const cexpr_eval::Result<cexpr_eval::Value>& result) {
     EvaluateHeader& h = g_Evaluate;
     h = EvaluateHeader{};
     g_Bytes.clear();
@@ -290,5 +301,3 @@ cexpr_evaluate(const char* text, int length, const std::uint8_t* variables, int 
     h.bytes = g_Bytes.data();
     return &h;
 }
-
-} // extern "C"
