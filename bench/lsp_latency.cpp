@@ -2,8 +2,12 @@
 // reads it) to the last byte of what the server writes back: the didOpen of a document of
 // 100000 lines (every line checked, the diagnostics written), 2000 didChange messages that each
 // replace one random line with another good or bad one (publishing only when the diagnostics
-// change), and completion, document symbols and full semantic tokens on that document. Prints
-// the median and the spread of each.
+// change), and completion, document symbols and full semantic tokens on that document. Then the
+// same document in a workspace whose cexpr.json declares 10,000 names (the document's own and
+// made-up ones), with one line in a hundred misspelling a name and one a value: its didOpen,
+// the same didChange messages, and completion. The opens of the two documents alternate. Prints
+// the median and the spread of each, and of the ratio of each open with declarations to the open
+// without them just before it.
 //
 // Usage: cexpr_lsp_bench [LINES [CHANGES]]
 //
@@ -15,10 +19,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <stdlib.h>
 
 namespace {
 
@@ -42,6 +51,42 @@ std::string Line(std::size_t i) {
     return i % 100 == 50 ? kBad[(i / 100) % 2] : kGood[i % 4];
 }
 
+// Lines for the document checked against declarations: a misspelt name and value in every
+// hundred lines besides the errors.
+std::string DeclaredLine(std::size_t i) {
+    if (i % 100 == 25) {
+        return "%%LVF_sped%% %%GT%% 3 %%AND%% %%GBB_flag%% %%GT%% 0";
+    }
+    if (i % 100 == 75) {
+        return "%%OBRA%% %%LBT_mode%% %%EQU%% %%atuo%% %%CBRA%% %%OR%% %%LBB_count%% %%GT%% 1";
+    }
+    return Line(i);
+}
+
+constexpr std::size_t kDeclaredNames = 10000;
+
+// cexpr.json with the names the lines use and made-up ones of 6 to 20 bytes, to 10,000.
+std::string Declarations() {
+    Json variables{{"LVF_speed", {{"doc", "vehicle speed in km/h"}}},
+                   {"GVF_offset", {{"doc", "offset"}}},
+                   {"LBB_count", Json::object()},
+                   {"GBB_flag", Json::object()},
+                   {"LBT_mode", {{"doc", "drive mode"}, {"values", {"auto", "manual"}}}},
+                   {"GBT_state", {{"values", {"idle", "busy", "off"}}}}};
+    const char* const prefixes[] = {"LVF_", "GVF_", "LBB_", "GBB_", "LBT_", "GBT_"};
+    const char* const syllables[] = {"ra", "mo", "ti", "ve", "lun", "sek", "or", "pa"};
+    std::mt19937 random(5);
+    while (variables.size() < kDeclaredNames) {
+        std::string name = prefixes[random() % 6];
+        const std::size_t length = 2 + random() % 15;
+        while (name.size() < 4 + length) {
+            name += syllables[random() % 8];
+        }
+        variables[name] = {{"doc", "made up"}};
+    }
+    return Json{{"variables", variables}}.dump();
+}
+
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
@@ -58,6 +103,133 @@ Summary Summarise(std::vector<double> times) {
     return {times[times.size() / 2], times.front(), times.back(), times[times.size() * 99 / 100]};
 }
 
+// One server and one document: its opens, its edits, and requests on it.
+class Session {
+public:
+    Session(const Json& initialize, std::string uri, std::size_t lines,
+            std::string (*line)(std::size_t))
+        : m_Uri(std::move(uri)), m_Lines(lines), m_Line(line),
+          m_Server([this](const cexpr_lsp::BodyWriter& write) {
+              const std::string body = cexpr_lsp::BodyText(write);
+              bytesOut += body.size();
+              if (body.rfind(R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics")", 0) ==
+                  0) {
+                  ++m_Published;
+              }
+          }) {
+        Timed(Json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", initialize}}
+                  .dump());
+        Timed(R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
+        std::string text;
+        for (std::size_t i = 0; i < lines; ++i) {
+            text += line(i);
+            text += '\n';
+        }
+        megabytes = static_cast<double>(text.size()) / 1e6;
+        m_Open =
+            Json{{"jsonrpc", "2.0"},
+                 {"method", "textDocument/didOpen"},
+                 {"params",
+                  {{"textDocument",
+                    {{"uri", m_Uri}, {"languageId", "cexpr"}, {"version", 1}, {"text", text}}}}}}
+                .dump();
+    }
+
+    void Open() { opens.push_back(Timed(m_Open)); }
+
+    // The edits and the requests, after the opens.
+    void Rest(std::size_t changes, bool everything) {
+        const cexpr_lsp::Document& document = *m_Server.FindDocument(m_Uri);
+        for (std::size_t i = 0; i < document.LineCount(); ++i) {
+            errors += document.State(i) == cexpr_lsp::LineState::Error ? 1 : 0;
+            findings += document.Findings(i).size();
+        }
+        std::mt19937 random(1);
+        const std::size_t publishedBefore = m_Published;
+        for (std::size_t k = 0; k < changes; ++k) {
+            const long at = static_cast<long>(random() % m_Lines);
+            // Replace the line's content with another good or bad line, as a keystroke's edit
+            // would.
+            const std::string replacement = m_Line(static_cast<std::size_t>(random()));
+            const auto length = static_cast<long>(m_Server.FindDocument(m_Uri)->Text(at).size());
+            Json range{{"start", {{"line", at}, {"character", 0}}},
+                       {"end", {{"line", at}, {"character", length}}}};
+            Json params{
+                {"textDocument", {{"uri", m_Uri}, {"version", static_cast<long>(k) + 2}}},
+                {"contentChanges", Json::array({{{"range", range}, {"text", replacement}}})}};
+            edits.push_back(Timed(Json{
+                {"jsonrpc", "2.0"},
+                {"method", "textDocument/didChange"},
+                {"params", params}}.dump()));
+        }
+        republished = m_Published - publishedBefore;
+
+        // Requests at a word's delimiter on a line in the middle, and over the whole document.
+        const auto request = [&](int id, const char* method, const Json& extra) {
+            Json params{{"textDocument", {{"uri", m_Uri}}}};
+            params.update(extra);
+            return Json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}}
+                .dump();
+        };
+        const long middle = static_cast<long>(m_Lines / 2);
+        const std::string completion = request(
+            2, "textDocument/completion", {{"position", {{"line", middle}, {"character", 2}}}});
+        const std::string symbols = request(3, "textDocument/documentSymbol", Json::object());
+        const std::string tokens = request(4, "textDocument/semanticTokens/full", Json::object());
+        for (int k = 0; k < 50; ++k) {
+            completions.push_back(Timed(completion));
+            if (everything) {
+                outlines.push_back(Timed(symbols));
+            }
+        }
+        for (int k = 0; k < 5 && everything; ++k) {
+            highlights.push_back(Timed(tokens));
+        }
+    }
+
+    std::size_t errors = 0;
+    std::size_t findings = 0;
+    std::size_t republished = 0;
+    std::size_t bytesOut = 0;
+    double megabytes = 0;
+    std::vector<double> opens;
+    std::vector<double> edits;
+    std::vector<double> completions;
+    std::vector<double> outlines;
+    std::vector<double> highlights;
+
+private:
+    // One message from its text, as the server's loop reads it (taking the text), and what the
+    // loop does when no other message waits (loading declarations files).
+    double Timed(std::string text) {
+        const Clock::time_point start = Clock::now();
+        Json message;
+        if (!cexpr_lsp::ReadJson(std::move(text), message)) {
+            std::fprintf(stderr, "a message the benchmark made is not JSON\n");
+            std::exit(1);
+        }
+        m_Server.Process(std::move(message));
+        m_Server.Idle();
+        return Ms(Clock::now() - start);
+    }
+
+    std::string m_Uri;
+    std::size_t m_Lines;
+    std::string (*m_Line)(std::size_t);
+    std::size_t m_Published = 0;
+    std::string m_Open;
+    cexpr_lsp::Server m_Server;
+};
+
+void Print(const char* what, const std::vector<double>& times) {
+    if (times.empty()) {
+        return;
+    }
+    const Summary s = Summarise(times);
+    std::printf("%s: median %.3f ms (min %.3f, max %.3f, p99 %.3f)\n", what, s.median, s.low,
+                s.high, s.p99);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -68,107 +240,49 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::size_t published = 0;
-    std::size_t bytesOut = 0;
-    cexpr_lsp::Server server([&](const cexpr_lsp::BodyWriter& write) {
-        const std::string body = cexpr_lsp::BodyText(write);
-        bytesOut += body.size();
-        if (body.rfind(R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics")", 0) == 0) {
-            ++published;
-        }
-    });
-    // One message from its text, as the server's loop reads it (taking the text).
-    const auto timed = [&](std::string text) {
-        const Clock::time_point start = Clock::now();
-        Json message;
-        if (!cexpr_lsp::ReadJson(std::move(text), message)) {
-            std::fprintf(stderr, "a message the benchmark made is not JSON\n");
-            std::exit(1);
-        }
-        server.Process(std::move(message));
-        return Ms(Clock::now() - start);
-    };
-    const auto send = [&](const std::string& text) { timed(text); };
-    send(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})");
+    // The workspace's cexpr.json, in a folder of its own.
+    std::string folder =
+        (std::filesystem::temp_directory_path() / "cexpr-lsp-bench-XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    std::ofstream(std::filesystem::path(folder) / "cexpr.json") << Declarations();
+    Session plain({{"capabilities", Json::object()}}, "file:///bench.cexpr", lines, Line);
+    Session declared({{"capabilities", Json::object()}, {"rootUri", "file://" + folder}},
+                     "file://" + folder + "/bench.cexpr", lines, DeclaredLine);
+    // The opens of the two in turn, so that both see the same load of a shared machine.
+    std::vector<double> ratios;
+    for (int k = 0; k < 9; ++k) {
+        plain.Open();
+        declared.Open();
+        ratios.push_back(declared.opens.back() / plain.opens.back());
+    }
+    plain.Rest(changes, true);
+    declared.Rest(changes, false);
+    std::filesystem::remove_all(folder);
 
-    std::string text;
-    for (std::size_t i = 0; i < lines; ++i) {
-        text += Line(i);
-        text += '\n';
-    }
-    const std::string uri = "file:///bench.cexpr";
-    const std::string open =
-        Json{{"jsonrpc", "2.0"},
-             {"method", "textDocument/didOpen"},
-             {"params",
-              {{"textDocument",
-                {{"uri", uri}, {"languageId", "cexpr"}, {"version", 1}, {"text", text}}}}}}
-            .dump();
-    std::vector<double> opens;
-    for (int k = 0; k < 5; ++k) {
-        opens.push_back(timed(open));
-    }
-    std::size_t errors = 0;
-    const cexpr_lsp::Document& document = *server.FindDocument(uri);
-    for (std::size_t i = 0; i < document.LineCount(); ++i) {
-        errors += document.State(i) == cexpr_lsp::LineState::Error ? 1 : 0;
-    }
-
-    std::mt19937 random(1);
-    std::vector<double> edits;
-    const std::size_t publishedBefore = published;
-    for (std::size_t k = 0; k < changes; ++k) {
-        const long line = static_cast<long>(random() % lines);
-        // Replace the line's content with another good or bad line, as a keystroke's edit would.
-        const std::string replacement = Line(static_cast<std::size_t>(random()));
-        const auto length = static_cast<long>(server.FindDocument(uri)->Text(line).size());
-        Json range{{"start", {{"line", line}, {"character", 0}}},
-                   {"end", {{"line", line}, {"character", length}}}};
-        Json params{{"textDocument", {{"uri", uri}, {"version", static_cast<long>(k) + 2}}},
-                    {"contentChanges", Json::array({{{"range", range}, {"text", replacement}}})}};
-        edits.push_back(timed(Json{
-            {"jsonrpc", "2.0"},
-            {"method", "textDocument/didChange"},
-            {"params", params}}.dump()));
-    }
-    const std::size_t republished = published - publishedBefore;
-
-    // Requests at a word's delimiter on a line in the middle, and over the whole document.
-    const auto request = [&](int id, const char* method, const Json& extra) {
-        Json params{{"textDocument", {{"uri", uri}}}};
-        params.update(extra);
-        return Json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}}.dump();
-    };
-    const long middle = static_cast<long>(lines / 2);
-    const std::string completion =
-        request(2, "textDocument/completion", {{"position", {{"line", middle}, {"character", 2}}}});
-    const std::string symbols = request(3, "textDocument/documentSymbol", Json::object());
-    const std::string tokens = request(4, "textDocument/semanticTokens/full", Json::object());
-    std::vector<double> completions;
-    std::vector<double> outlines;
-    std::vector<double> highlights;
-    for (int k = 0; k < 50; ++k) {
-        completions.push_back(timed(completion));
-        outlines.push_back(timed(symbols));
-    }
-    for (int k = 0; k < 5; ++k) {
-        highlights.push_back(timed(tokens));
-    }
-
-    const double megabytes = static_cast<double>(text.size()) / 1e6;
-    const auto print = [](const char* what, const Summary& s) {
-        std::printf("%s: median %.3f ms (min %.3f, max %.3f, p99 %.3f)\n", what, s.median, s.low,
-                    s.high, s.p99);
-    };
-    std::printf("document: %zu lines, %.1f MB, %zu lines with an error\n", lines, megabytes,
-                errors);
-    print("didOpen to diagnostics, 5 opens", Summarise(opens));
+    std::printf("document: %zu lines, %.1f MB, %zu lines with an error\n", lines, plain.megabytes,
+                plain.errors);
+    Print("didOpen to diagnostics, 9 opens", plain.opens);
     std::printf("didChange of one line, %zu changes (%zu published diagnostics):\n", changes,
-                republished);
-    print("  to its answer", Summarise(edits));
-    print("completion after %%, 50 requests", Summarise(completions));
-    print("documentSymbol, 50 requests", Summarise(outlines));
-    print("semanticTokens/full, 5 requests", Summarise(highlights));
-    std::printf("bytes written: %zu\n", bytesOut);
+                plain.republished);
+    Print("  to its answer", plain.edits);
+    Print("completion after %%, 50 requests", plain.completions);
+    Print("documentSymbol, 50 requests", plain.outlines);
+    Print("semanticTokens/full, 5 requests", plain.highlights);
+    std::printf("bytes written: %zu\n", plain.bytesOut);
+
+    std::printf("\nwith %zu declared names: %zu lines with an error, %zu findings\n",
+                kDeclaredNames, declared.errors, declared.findings);
+    Print("didOpen to diagnostics, 9 opens", declared.opens);
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("  against the open without declarations just before it: median %.2f (%.2f to "
+                "%.2f)\n",
+                ratios[ratios.size() / 2], ratios.front(), ratios.back());
+    std::printf("didChange of one line, %zu changes (%zu published diagnostics):\n", changes,
+                declared.republished);
+    Print("  to its answer", declared.edits);
+    Print("completion after %%, 50 requests", declared.completions);
     return 0;
 }

@@ -5,9 +5,11 @@
 // that moves every diagnostic, the whole text pasted over itself, full semantic tokens, document
 // symbols and completion. After
 // each step it reads the child's peak resident size (VmHWM) and prints it per byte of document,
-// with the bytes the server wrote for the step.
+// with the bytes the server wrote for the step. With --declared the server checks the document
+// against a cexpr.json that declares LVF_x: every line with an error also uses the unknown
+// LVF_y, so that half the lines have a finding too, with its suggestion.
 //
-// Usage: cexpr_lsp_memory [LINES] [--exec PATH-TO-CEXPR]
+// Usage: cexpr_lsp_memory [LINES] [--exec PATH-TO-CEXPR] [--declared]
 //
 // SPDX-License-Identifier: MIT
 #include "lsp/server.h"
@@ -17,11 +19,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,15 +143,19 @@ std::size_t PeakRss(pid_t pid) {
 int main(int argc, char** argv) {
     std::size_t lines = 1000000;
     const char* exec = nullptr;
+    bool declared = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--exec") == 0 && i + 1 < argc) {
             exec = argv[++i];
+        } else if (std::strcmp(argv[i], "--declared") == 0) {
+            declared = true;
         } else {
             lines = std::strtoul(argv[i], nullptr, 10);
         }
     }
     if (lines < 2) {
-        std::fprintf(stderr, "usage: cexpr_lsp_memory [LINES] [--exec PATH-TO-CEXPR]\n");
+        std::fprintf(stderr,
+                     "usage: cexpr_lsp_memory [LINES] [--exec PATH-TO-CEXPR] [--declared]\n");
         return 2;
     }
 
@@ -193,8 +201,21 @@ int main(int argc, char** argv) {
                     static_cast<double>(written) / 1e6, ms);
     };
 
+    std::string initialize = R"({"capabilities":{}})";
+    std::string folder;
+    if (declared) {
+        folder = (std::filesystem::temp_directory_path() / "cexpr-lsp-memory-XXXXXX").string();
+        if (mkdtemp(folder.data()) == nullptr) {
+            std::perror("mkdtemp");
+            return 1;
+        }
+        const std::string file = folder + "/cexpr.json";
+        std::ofstream(file) << R"({"variables": {"LVF_x": {"doc": "x"}}})";
+        initialize =
+            R"({"capabilities":{},"initializationOptions":{"variables":")" + file + R"("}})";
+    }
     Clock::time_point start = Clock::now();
-    std::size_t written = request("initialize", R"({"capabilities":{}})");
+    std::size_t written = request("initialize", initialize);
     const std::size_t baseline = PeakRss(child);
     std::printf("server alone: peak %.1f MB\n", static_cast<double>(baseline) / 1e6);
 
@@ -279,6 +300,9 @@ int main(int argc, char** argv) {
                  "{\"textDocument\":" + doc + R"(,"position":{"line":1,"character":2}})");
 
     request("shutdown", "null");
+    if (!folder.empty()) {
+        std::filesystem::remove_all(folder);
+    }
     WriteAll(out, Frame(R"({"jsonrpc":"2.0","method":"exit"})"));
     close(out);
     int status = 0;

@@ -19,7 +19,11 @@ constexpr std::size_t g_EvalMaxBytes = 4096;
 // variables to a value picked by `seed` (a number, NaN, an infinity, a text, a value of the wrong
 // kind, or nothing) and checks that Evaluate fails exactly when the plain evaluator of the tests
 // says so, with the same value otherwise, whether the variables come from a map, a list or a
-// resolver, and that a failure names a token and span inside the text.
+// resolver, and that a failure names a token and span inside the text. Explain, in every form,
+// must give Evaluate's result and ask a resolver for the same names in the same order; its parts
+// must be consistent (in text order, computed after their operands, the failure at the failed
+// part, the deciding operands of each logical operator), and for short texts each computed part
+// must have the value its own text evaluates to.
 void CheckEvaluation(const std::string& text, unsigned seed);
 
 } // namespace cexpr_fuzz

@@ -189,4 +189,22 @@ std::vector<TextComparison> TextComparisons(const C_Expr_ParseReport& report) {
     return out;
 }
 
+std::optional<Variable> ComparedVariable(const std::vector<C_Expr_ReportedToken>& tokens,
+                                         std::size_t comparison, std::string_view text,
+                                         const Declarations& declarations) {
+    if (comparison >= tokens.size() ||
+        (tokens[comparison].token != TOKEN_EQU && tokens[comparison].token != TOKEN_DIFF)) {
+        return std::nullopt;
+    }
+    const std::size_t left = detail::WholeLeftOperand(tokens, comparison);
+    if (left == detail::kNoOperand || tokens[left].token != TOKEN_TEXTVAR) {
+        return std::nullopt;
+    }
+    std::optional<Variable> variable = declarations.Find(FullName(text, tokens[left]));
+    if (!variable || !variable->HasValues()) {
+        return std::nullopt;
+    }
+    return variable;
+}
+
 } // namespace cexpr_declarations

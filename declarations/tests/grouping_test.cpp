@@ -308,4 +308,61 @@ TEST(Grouping, ATextWithASyntaxErrorHasNoComparisons) {
     EXPECT_THROW(TextComparisons(report), std::invalid_argument);
 }
 
+// The variable an editor offers the values of after a comparison: the one Check would check a
+// literal there against, read from the tokens up to the comparison.
+TEST(Grouping, ComparedVariableIsTheWholeLeftOperandThatListsValues) {
+    const LoadResult loaded = FromJsonText(
+        R"({"variables": {"LBT_m": {"values": ["v"]}, "GBT_n": {"values": ["v", "x"]},
+            "GBT_free": {}, "LVF_a": {}}})",
+        "compared");
+    ASSERT_TRUE(loaded.declarations);
+    const struct {
+        const char* text;
+        const char* variable; // nullptr: none
+    } cases[] = {
+        {"%%LBT_m%% %%EQU%%", "LBT_m"},
+        {"%%LBT_m%% %%DIFF%%", "LBT_m"},
+        {"%%OBRA%% %%OBRA%% %%GBT_n%% %%CBRA%% %%CBRA%% %%EQU%%", "GBT_n"},
+        {"1 %%GT%% 2 %%AND%% %%NOT%% %%GBT_n%% %%EQU%%", "GBT_n"},
+        {"%%OBRA%% %%LBT_m%% %%EQU%%", "LBT_m"},
+        {"%%LBT_m%% %%GT%%", nullptr},
+        {"%%x%% %%ADD%% %%LBT_m%% %%EQU%%", nullptr},
+        {"%%OBRA%% %%LBT_m%% %%EQU%%", "LBT_m"},
+        {"%%OBRA%% %%LBT_m%% %%CBRA%% %%CBRA%% %%EQU%%", nullptr},
+        {"%%v%% %%EQU%% %%LBT_m%% %%EQU%%", nullptr},
+        {"%%GBT_free%% %%EQU%%", nullptr},
+        {"%%LBT_undeclared%% %%EQU%%", nullptr},
+        {"%%LVF_a%% %%EQU%%", nullptr},
+        {"%%EQU%%", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        C_Expr_ParseReport report;
+        C_Expr_ReportCheck(c.text, report);
+        ASSERT_FALSE(report.tokens.empty());
+        const std::optional<Variable> got =
+            ComparedVariable(report.tokens, report.tokens.size() - 1, c.text, *loaded.declarations);
+        if (c.variable == nullptr) {
+            EXPECT_FALSE(got) << got->Name();
+        } else {
+            ASSERT_TRUE(got);
+            EXPECT_EQ(got->Name(), c.variable);
+        }
+    }
+    // A literal placed there is checked against that variable, and only then.
+    for (const auto& c : cases) {
+        const std::string text = std::string(c.text) + " %%w%%";
+        C_Expr_ParseReport report;
+        C_Expr_ReportCheck(text, report);
+        if (!report.Ok()) {
+            continue;
+        }
+        std::size_t values = 0;
+        for (const Diagnostic& f : Check(report, text, *loaded.declarations)) {
+            values += f.code == Code::UnknownValue ? 1 : 0;
+        }
+        EXPECT_EQ(values, c.variable ? 1u : 0u) << text;
+    }
+}
+
 } // namespace

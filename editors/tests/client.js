@@ -31,16 +31,20 @@ function spawnServer() {
 }
 
 // A connection through vscode-jsonrpc, with the diagnostics the server publishes kept by uri,
-// how many it published, and the messages it logged.
-async function connect({ encodings, capabilities: offered } = {}) {
+// how many it published, the messages it logged and the requests it sent (answered with null).
+// `initialize` adds to the initialize request's parameters (rootUri, workspaceFolders,
+// initializationOptions).
+async function connect({ encodings, capabilities: offered, initialize = {} } = {}) {
   const child = spawnServer();
   const connection = rpc.createMessageConnection(
     new rpc.StreamMessageReader(child.stdout), new rpc.StreamMessageWriter(child.stdin));
   const published = new Map();
   const waiters = [];
   const logged = [];
+  const requested = [];
   let publications = 0;
   connection.onNotification('window/logMessage', (params) => logged.push(params));
+  connection.onRequest((method, params) => { requested.push({ method, params }); return null; });
   connection.onNotification('textDocument/publishDiagnostics', (params) => {
     ++publications;
     published.set(params.uri, params);
@@ -51,7 +55,7 @@ async function connect({ encodings, capabilities: offered } = {}) {
   connection.listen();
   const capabilities = { ...(offered ?? {}), ...(encodings ? { general: { positionEncodings: encodings } } : {}) };
   const init = await withTimeout(
-    connection.sendRequest('initialize', { processId: null, rootUri: null, capabilities }),
+    connection.sendRequest('initialize', { processId: null, rootUri: null, capabilities, ...initialize }),
     'initialize');
   connection.sendNotification('initialized', {});
 
@@ -60,6 +64,7 @@ async function connect({ encodings, capabilities: offered } = {}) {
     connection,
     init,
     logged,
+    requested,
     publications: () => publications,
     // The last diagnostics published for a uri.
     latest: (uri) => published.get(uri),

@@ -43,7 +43,8 @@ test('initialize advertises what is served and negotiates the position encoding'
     assert.equal(caps.semanticTokensProvider.range, true);
     assert.ok(caps.semanticTokensProvider.legend.tokenTypes.includes('variable'));
     assert.deepEqual(caps.diagnosticProvider, { interFileDependencies: false, workspaceDiagnostics: false });
-    assert.deepEqual(Object.keys(caps).sort(), ['completionProvider', 'diagnosticProvider', 'documentFormattingProvider',
+    assert.deepEqual(caps.codeActionProvider, { codeActionKinds: ['quickfix'] });
+    assert.deepEqual(Object.keys(caps).sort(), ['codeActionProvider', 'completionProvider', 'diagnosticProvider', 'documentFormattingProvider',
       'documentSymbolProvider', 'hoverProvider', 'positionEncoding', 'semanticTokensProvider',
       'textDocumentSync']);
     assert.deepEqual(await client.close(), { code: 0, signal: null });

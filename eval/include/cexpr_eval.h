@@ -32,12 +32,18 @@
 //  - a resolver, a function called with the full name at each use, in the order of the
 //    computation.
 //
+// Program::Explain evaluates as Evaluate does and also gives the value of every sub-expression,
+// which operands decided each logical operator, and where a failure stopped the computation
+// (Explanation). Compile(text, declarations) also refuses a text that uses an undeclared
+// variable, once, rather than at each evaluation.
+//
 // Programs are immutable values that hold no reference to the text: copies share their data, and
 // any number of threads may evaluate one program at once (each with variables or bindings of its
 // own). Failures are values. The only exceptions are std::bad_alloc, the core's std::length_error
 // for a text longer than INT_MAX bytes, whatever a host's resolver throws (which passes through
-// and leaves the program as it was), and the ones listed at Bindings for its misuse. No call
-// recurses on the depth of a text, and a program's memory is linear in its text's length.
+// and leaves the program as it was), and the ones listed at Bindings for its misuse and at
+// Declarations for a name without a prefix. No call recurses on the depth of a text, and a
+// program's memory is linear in its text's length.
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_EVAL_H
@@ -184,7 +190,8 @@ struct Span {
 
 enum class Failure {
     Syntax,          // the core rejects the text (Compile only)
-    UnknownVariable, // no value for a variable the evaluation needs
+    UnknownVariable, // no value for a variable the evaluation needs; or, from Compile with
+                     // declarations, a variable they do not declare
     DivisionByZero,  // DIV or MOD by 0, IDIV by a divisor whose integer part is 0
     WrongKind,       // an operand of a kind its operator does not take ("%%NOT%% 1"), or a
                      // variable whose value is not of the kind its prefix names
@@ -431,7 +438,123 @@ struct Variable {
     Kind kind;        // what its prefix needs: Kind::Number or Kind::Text
 };
 
+// An explained evaluation: beside the result, the value of every sub-expression.
+//
+// A text's parts are its operands (numbers, text literals, variables), its operators, its
+// brackets and the token left over after a complete expression, each at its own token; a closing
+// bracket belongs to its opening one, which stands for the bracketed sub-expression. Each part
+// has the value it had in the evaluation, or the failure that stopped it there, or none: every
+// part after the failing step (in the order of the computation) is not evaluated, and neither is
+// an operator still pending when a left-over token came.
+enum class Role : std::uint8_t {
+    Number,   // a number written in the text
+    Text,     // a text literal
+    Variable, // a variable, read from what the evaluation was given
+    Operator, // MULT ... OR, between its two operands
+    Not,      // NOT, before its operand
+    Bracket,  // OBRA: the bracketed sub-expression, up to its CBRA
+    Leftover  // a token after a complete expression, where every evaluation fails
+};
+
+enum class Outcome : std::uint8_t {
+    Computed,    // the part has its value
+    Failed,      // the evaluation failed at this part: Explanation::result() says how
+    NotEvaluated // an earlier step failed, so the part was never computed
+};
+
+struct Part {
+    Role role = Role::Number;
+    // The token's type as the core names it (TOKEN_GT, TOKEN_NUMVAR, TOKEN_OBRA, ...).
+    C_Expr_Tokens type = TOKEN_NONE;
+    // The token's index among the text's tokens, counted from 0, as Error::token counts them.
+    int token = -1;
+    // The token's bytes, and those of the whole sub-expression: for an operator from its left
+    // operand's first byte to its right operand's last, for NOT from NOT to its operand's end,
+    // for a bracket from OBRA to CBRA; a leaf's and a left-over token's extent is its span.
+    Span span;
+    Span extent;
+    // The parts of its operands, as indexes into Explanation::parts(): an operator's left and
+    // right, NOT's and a bracket's one in `left`; -1 where there is none.
+    int left = -1;
+    int right = -1;
+    // The part that takes its value (a bracket for what it encloses); -1 for the whole
+    // expression, a left-over token, and the operands of an operator never applied.
+    int parent = -1;
+    // The kind of its value, computed or not: a variable's is its prefix's, an arithmetic
+    // operator's a number (a text for an ADD that joins texts), a comparison's, a logical
+    // operator's and NOT's a truth value, a bracket's that of what it encloses. A left-over token
+    // has none: Kind::Number.
+    Kind kind = Kind::Number;
+    Outcome outcome = Outcome::NotEvaluated;
+    // An operand of a logical operator that decided its result: for AND its false operands, for
+    // OR its true ones, and both when there is none such (AND true, OR false); for XOR both.
+    // False for every other part and where the logical operator was not computed.
+    bool decided = false;
+    // An atomic condition: a comparison (EQU DIFF GT LT LE GE), the parts whose values a test of
+    // condition coverage reads. The language has no truth-valued leaf, so every truth value that
+    // a logical operator or NOT takes is a comparison, or made of comparisons.
+    bool condition = false;
+    // The value, when computed, in the member its kind names: a text is a view into the
+    // explanation, valid while it lives.
+    double number = 0;
+    bool truth = false;
+    std::string_view text;
+
+    // The value as a Value; std::bad_optional_access unless the part was computed.
+    Value value() const {
+        if (outcome != Outcome::Computed) {
+            throw std::bad_optional_access();
+        }
+        switch (kind) {
+        case Kind::Number:
+            return Value(number);
+        case Kind::Text:
+            return Value(text);
+        case Kind::Truth:
+            break;
+        }
+        return Value(truth);
+    }
+};
+
+class CEXPR_EVAL_API Explanation {
+public:
+    Explanation(const Explanation& other);
+    Explanation(Explanation&& other) noexcept;
+    Explanation& operator=(const Explanation& other);
+    Explanation& operator=(Explanation&& other) noexcept;
+    ~Explanation();
+
+    // Exactly what Evaluate gives with the same variables: the value, or the failure.
+    const Result<Value>& result() const noexcept { return m_Result; }
+    // Every part, in text order.
+    const std::vector<Part>& parts() const noexcept { return m_Parts; }
+    std::size_t size() const noexcept { return m_Parts.size(); }
+    const Part& operator[](std::size_t i) const { return m_Parts[i]; }
+    std::vector<Part>::const_iterator begin() const noexcept { return m_Parts.begin(); }
+    std::vector<Part>::const_iterator end() const noexcept { return m_Parts.end(); }
+    // The part that is the whole expression (its outermost bracket, when it has one), or -1 for
+    // a text of no parts.
+    int root() const noexcept { return m_Root; }
+    // The part whose outcome is Outcome::Failed, or -1 when the evaluation gave a value.
+    int failed() const noexcept { return m_Failed; }
+
+private:
+    friend struct detail::Reader;
+    Explanation(Result<Value> result, std::vector<Part> parts, std::vector<char> bytes, int root,
+                int failed);
+    void Rebase(const char* from) noexcept;
+
+    Result<Value> m_Result;
+    std::vector<Part> m_Parts;
+    // The bytes of the parts' texts.
+    std::vector<char> m_Bytes;
+    int m_Root;
+    int m_Failed;
+};
+
 class Bindings;
+class Declarations;
 
 class CEXPR_EVAL_API Program {
 public:
@@ -470,11 +593,36 @@ public:
         }
     }
 
+    // Evaluate, explained: the result, exactly as Evaluate gives it with the same variables, and
+    // the value of every sub-expression (Explanation). The evaluation is the same, every operand
+    // computed in the same order (a resolver is called as Evaluate calls it); what the plan of
+    // the explanation needs is made on the first call. Each form of variables is taken as
+    // Evaluate takes it: none, a map (program.Explain({{"LVF_speed", 3.5}})), bindings, a list,
+    // or a resolver. Time and memory are linear in the text, and in the texts the evaluation
+    // joins; nothing recurses on the text's depth.
+    Explanation Explain() const;
+    Explanation Explain(const cexpr_eval::Variables& variables) const;
+    Explanation Explain(const Bindings& bindings) const;
+    Explanation Explain(const Value* values, std::size_t count) const;
+    template <class List, std::enable_if_t<std::is_same_v<List, std::vector<Value>>, int> = 0>
+    Explanation Explain(const List& values) const {
+        return Explain(values.data(), values.size());
+    }
+    template <class F, std::enable_if_t<detail::kIsResolver<F>, int> = 0>
+    Explanation Explain(const F& resolver) const {
+        if constexpr (std::is_same_v<F, Resolver>) {
+            return ExplainWith(resolver);
+        } else {
+            return ExplainWith(Resolver(resolver));
+        }
+    }
+
     struct Data;
 
 private:
     explicit Program(const Data* data) noexcept : m_Data(data) {}
     Result<Value> EvaluateWith(const Resolver& resolver) const;
+    Explanation ExplainWith(const Resolver& resolver) const;
     friend CEXPR_EVAL_API Result<Program> Compile(std::string_view text);
     friend class Bindings;
     friend struct detail::Reader;
@@ -540,6 +688,44 @@ private:
 // when the core rejects the text; kind failures that the core lets through ("%%NOT%% 1") are
 // evaluation failures, so the program still compiles.
 CEXPR_EVAL_API Result<Program> Compile(std::string_view text);
+
+// The variables a project declares, each by its full name, prefix included: what Compile checks a
+// text against. The prefix fixes a variable's kind, as it does in a text, so the name is all a
+// declaration needs. Immutable; copies share it, and any number of threads may compile against
+// one at once.
+class CEXPR_EVAL_API Declarations {
+public:
+    // None: every variable is undeclared.
+    Declarations();
+    // A name given twice counts once. std::invalid_argument for a name that does not start with
+    // a variable prefix (LVF_ GVF_ LBB_ GBB_ LBT_ GBT_), which no text could use.
+    Declarations(std::initializer_list<std::string_view> names);
+    explicit Declarations(const std::vector<std::string>& names);
+    Declarations(const Declarations& other) noexcept;
+    Declarations(Declarations&& other) noexcept;
+    Declarations& operator=(const Declarations& other) noexcept;
+    Declarations& operator=(Declarations&& other) noexcept;
+    ~Declarations();
+
+    std::size_t size() const noexcept;
+    bool contains(std::string_view name) const noexcept;
+
+    struct Data;
+
+private:
+    friend struct detail::Reader;
+    template <class Names>
+    void Declare(const Names& names);
+    std::shared_ptr<const Data> m_Data;
+};
+
+// Compile against declarations: a text that uses a variable they do not declare fails to compile
+// with Failure::UnknownVariable at the first use of such a variable (its token's index and span),
+// the closest declared name of the same kind in the message when one is close ("LVF_sped is not
+// a declared variable; did you mean LVF_speed?"), so that a host learns it once, not at each
+// evaluation. A syntax error comes first, with the core's record; the token read past a complete
+// expression is not part of it and is not checked. Otherwise the same as Compile(text).
+CEXPR_EVAL_API Result<Program> Compile(std::string_view text, const Declarations& declared);
 
 // Compile, then Evaluate: cexpr_eval::Evaluate("1") and cexpr_eval::Evaluate(text, {...}) take a
 // map, or a resolver.

@@ -1,12 +1,15 @@
-// Compile: one run of the core's parse report, then the tree, the code and the block. The report,
+// Compile: one run of the core's parse report, with declarations the check of its variables, then
+// the tree, the code and the block. The report,
 // the tree and the code are working storage, kept by each thread for its next compile, so that a
 // compile allocates little beyond the program's own block once the thread has compiled a text of
 // that size before.
 //
 // SPDX-License-Identifier: MIT
 #include "code_writer.h"
+#include "declared.h"
 #include "expression_tree.h"
 #include "program_block.h"
+#include "reader.h"
 
 #include <cexpr_eval.h>
 
@@ -14,6 +17,7 @@
 #include "report/parse_report.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace cexpr_eval {
@@ -86,18 +90,32 @@ private:
     std::unique_ptr<Workspace> m_Workspace;
 };
 
-} // namespace
-
-Result<Program> Compile(std::string_view text) {
+// Both forms of Compile: `declared` is null when there are no declarations to check.
+Result<Program> CompileText(std::string_view text, const Declarations* declared) {
     Lease lease;
     Workspace& w = *lease;
     C_Expr_ReportCheck(text, w.report, C_Expr_ReportTokens::Keep);
     if (!w.report.Ok()) {
         return SyntaxError(w.report);
     }
+    if (declared != nullptr) {
+        if (std::optional<Error> undeclared = UndeclaredVariable(w.report, text, *declared)) {
+            return std::move(*undeclared);
+        }
+    }
     BuildTree(w.report, text, w.tree);
     WriteCode(w.tree, w.code);
-    return Program(PackProgram(w.tree, w.code, w.report, text));
+    return detail::Reader::MakeProgram(PackProgram(w.tree, w.code, w.report, text));
+}
+
+} // namespace
+
+Result<Program> Compile(std::string_view text) {
+    return CompileText(text, nullptr);
+}
+
+Result<Program> Compile(std::string_view text, const Declarations& declared) {
+    return CompileText(text, &declared);
 }
 
 } // namespace cexpr_eval

@@ -37,38 +37,6 @@ void Tree::Clear() {
 
 namespace {
 
-// Tighter operators have higher levels; the brackets are not in the table.
-int LevelOf(C_Expr_Tokens token) {
-    switch (token) {
-    case TOKEN_MULT:
-    case TOKEN_DIV:
-    case TOKEN_IMULT:
-    case TOKEN_IDIV:
-    case TOKEN_MOD:
-        return 6;
-    case TOKEN_ADD:
-    case TOKEN_SUB:
-        return 5;
-    case TOKEN_EQU:
-    case TOKEN_DIFF:
-    case TOKEN_GT:
-    case TOKEN_LT:
-    case TOKEN_LE:
-    case TOKEN_GE:
-        return 4;
-    case TOKEN_NOT:
-        return 3;
-    case TOKEN_AND:
-        return 2;
-    case TOKEN_XOR:
-        return 1;
-    case TOKEN_OR:
-        return 0;
-    default:
-        return -1;
-    }
-}
-
 // Past this many variables their names are found through a hash table rather than a scan.
 constexpr std::size_t kScannedVariables = 16;
 

@@ -28,6 +28,39 @@ namespace cexpr_eval {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
+// The grouping: tighter operators have higher levels, -1 for a token that is no operator (the
+// brackets are not in the table). The explanation groups a text by it too (explain_plan.cpp).
+inline int LevelOf(C_Expr_Tokens token) {
+    switch (token) {
+    case TOKEN_MULT:
+    case TOKEN_DIV:
+    case TOKEN_IMULT:
+    case TOKEN_IDIV:
+    case TOKEN_MOD:
+        return 6;
+    case TOKEN_ADD:
+    case TOKEN_SUB:
+        return 5;
+    case TOKEN_EQU:
+    case TOKEN_DIFF:
+    case TOKEN_GT:
+    case TOKEN_LT:
+    case TOKEN_LE:
+    case TOKEN_GE:
+        return 4;
+    case TOKEN_NOT:
+        return 3;
+    case TOKEN_AND:
+        return 2;
+    case TOKEN_XOR:
+        return 1;
+    case TOKEN_OR:
+        return 0;
+    default:
+        return -1;
+    }
+}
+
 enum class NodeType : std::uint8_t { Number, Truth, Text, NumVar, TextVar, Operator, Not, Join };
 
 // A text the program holds: bytes of the source text, or of the tree's pool (texts made while

@@ -32,4 +32,13 @@ std::string WrongKindVariableMessage(std::string_view name, Kind held, Kind need
            ", but its prefix names a variable that holds " + describe(needed);
 }
 
+std::string UndeclaredVariableMessage(std::string_view name,
+                                      std::optional<std::string_view> closest) {
+    std::string message = std::string(name) + " is not a declared variable";
+    if (closest) {
+        message.append("; did you mean ").append(*closest).append("?");
+    }
+    return message;
+}
+
 } // namespace cexpr_eval

@@ -9,6 +9,7 @@
 
 #include <cexpr_eval.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ std::string Keyword(C_Expr_Tokens token);
 std::string DivisionByZeroMessage(Binary op, double divisor);
 std::string UnknownVariableMessage(std::string_view name);
 std::string WrongKindVariableMessage(std::string_view name, Kind held, Kind needed);
+// "LVF_sped is not a declared variable; did you mean LVF_speed?", as the declarations checker
+// words it.
+std::string UndeclaredVariableMessage(std::string_view name,
+                                      std::optional<std::string_view> closest);
 extern const char* const kNotANumberMessage;
 extern const char* const kJoinedNotANumberMessage;
 

@@ -1,5 +1,5 @@
 // The block's layout: the header (Program::Data), then the arrays in order of falling alignment,
-// then the bytes of the texts and the failure's message.
+// then the bytes of the texts, the failure's message and the source text.
 //
 // SPDX-License-Identifier: MIT
 #include "program_block.h"
@@ -20,7 +20,7 @@ std::size_t Aligned(std::size_t offset, std::size_t alignment) {
 const Program::Data* PackProgram(const Tree& tree, const Code& code,
                                  const C_Expr_ParseReport& report, std::string_view text) {
     const std::size_t failures = tree.failed ? 1 : 0;
-    std::size_t bytes = tree.failed ? tree.message.size() : 0;
+    std::size_t bytes = (tree.failed ? tree.message.size() : 0) + text.size();
     for (const C_Expr_ReportedVariable& v : report.variables) {
         bytes += static_cast<std::size_t>(v.name.end - v.name.start);
     }
@@ -80,7 +80,12 @@ const Program::Data* PackProgram(const Tree& tree, const Code& code,
         std::memcpy(chars, tree.message.data(), tree.message.size());
         failure->failure = tree.failure;
         failure->message = {chars, tree.message.size()};
+        chars += tree.message.size();
     }
+    if (!text.empty()) {
+        std::memcpy(chars, text.data(), text.size());
+    }
+    data->source = {chars, text.size()};
 
     data->code = instructions;
     data->sites = sites;

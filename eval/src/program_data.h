@@ -1,8 +1,9 @@
 // What a compiled program holds, in one heap block: a header with the program's variables and
 // sizes, then its code, its texts, its known failures, and a side table that keeps, for every
-// instruction, the tokens it comes from, and the byte span of every token of the text. The run
-// reads only the code, the texts and the header; the side table serves failures (and anything
-// that explains a computation) off the hot path.
+// instruction, the tokens it comes from, and the byte span of every token of the text, and a copy
+// of the text. The run reads only the code, the texts and the header; the side table serves
+// failures off the hot path, and the copy of the text the plan that explains an evaluation, made
+// on the first call that asks for one.
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_EVAL_PROGRAM_DATA_H
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -47,6 +49,12 @@ struct VariableInfo {
     Kind kind;
 };
 
+struct ExplainPlan;
+// Frees a plan (explain_plan.cpp), so that the header needs no more than its name.
+struct ExplainPlanDeleter {
+    void operator()(const ExplainPlan* plan) const noexcept;
+};
+
 struct Program::Data {
     mutable std::atomic<std::size_t> references{1};
     const VariableInfo* variables = nullptr;
@@ -71,6 +79,11 @@ struct Program::Data {
     // program uses.
     bool usesValues = false;
     bool usesTexts = false;
+    // The text the program was compiled from, and the plan of its explanations (made from it on
+    // the first Explain).
+    TextRef source{nullptr, 0};
+    mutable std::once_flag planned;
+    mutable std::unique_ptr<const ExplainPlan, ExplainPlanDeleter> plan;
 };
 
 // Frees a block that no program refers to any more.

@@ -9,6 +9,9 @@
 
 #include <cexpr_eval.h>
 
+#include <utility>
+#include <vector>
+
 namespace cexpr_eval::detail {
 
 struct Reader {
@@ -20,6 +23,12 @@ struct Reader {
     static const TextView* Texts(const Bindings& b) { return b.m_Texts; }
     static const std::uint8_t* Held(const Bindings& b) { return b.m_Held; }
     static const Program::Data& DataOf(const Program& p) { return *p.m_Data; }
+    static Program MakeProgram(const Program::Data* data) { return Program(data); }
+    static const Declarations::Data* DataOf(const Declarations& d) { return d.m_Data.get(); }
+    static Explanation MakeExplanation(Result<Value> result, std::vector<Part> parts,
+                                       std::vector<char> bytes, int root, int failed) {
+        return Explanation(std::move(result), std::move(parts), std::move(bytes), root, failed);
+    }
     using Key = Variables::Key;
     static Key KeyOf(std::string_view name) { return Variables::KeyOf(name); }
     // A table's slots, read once for many lookups.

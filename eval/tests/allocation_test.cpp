@@ -1,8 +1,8 @@
 // Evaluating a program whose operands and result are numbers or truth values allocates nothing
 // (text comparisons included: texts are views, and a join of constants is made when compiling),
-// whichever way the variables come; joins of variables do. Compiling and evaluating joins of any
-// shape need memory linear in the text. A binary of its own, since it replaces the global
-// operator new to count calls and bytes.
+// whichever way the variables come; joins of variables do. Compiling, evaluating and explaining
+// joins of any shape need memory linear in the text. A binary of its own, since it replaces the
+// global operator new to count calls and bytes.
 //
 // SPDX-License-Identifier: MIT
 #include <cexpr_eval.h>
@@ -155,6 +155,7 @@ TEST(Memory, StaysLinearInTheTextForEveryShapeOfJoin) {
             SCOPED_TRACE(std::string(shape) + (variables ? ", variables" : ", constants"));
             std::size_t compiled[2] = {};
             std::size_t evaluated[2] = {};
+            std::size_t explained[2] = {};
             std::size_t length[2] = {};
             const std::size_t units[2] = {2048, 8192};
             for (int i = 0; i < 2; ++i) {
@@ -166,6 +167,11 @@ TEST(Memory, StaysLinearInTheTextForEveryShapeOfJoin) {
                 bool ok = false;
                 evaluated[i] = PeakOf([&] { ok = (**program).Evaluate(values).has_value(); });
                 ASSERT_TRUE(ok);
+                // Every ADD of the join has a text of its own, as a slice of one copy of the
+                // joined bytes; the first call also makes the program's plan.
+                explained[i] =
+                    PeakOf([&] { ok = (**program).Explain(values).result().has_value(); });
+                ASSERT_TRUE(ok);
             }
             // Four times the text needs about four times the memory, and never much more than
             // the text's own size times a constant.
@@ -175,10 +181,27 @@ TEST(Memory, StaysLinearInTheTextForEveryShapeOfJoin) {
                       1.5 * textRatio * static_cast<double>(compiled[0]));
             EXPECT_LT(static_cast<double>(evaluated[1]),
                       1.5 * textRatio * static_cast<double>(evaluated[0]) + 4096);
+            EXPECT_LT(static_cast<double>(explained[1]),
+                      1.5 * textRatio * static_cast<double>(explained[0]));
             EXPECT_LT(compiled[1], 64 * length[1]);
             EXPECT_LT(evaluated[1], 64 * length[1]);
+            EXPECT_LT(explained[1], 128 * length[1]);
         }
     }
+}
+
+TEST(Memory, AnExplanationKeepsAVariablesTextOnceHoweverOftenItIsCompared) {
+    const std::string value(1 << 16, 'v');
+    const cexpr_eval::Variables values = {{"LBT_s", value}};
+    const std::string text =
+        "%%LBT_s%% %%EQU%% %%a%%" + Repeat(" %%OR%% %%LBT_s%% %%EQU%% %%a%%", 1000);
+    const auto program = cexpr_eval::Compile(text);
+    ASSERT_TRUE(program.has_value());
+    (void)program->Explain(values);
+    bool ok = false;
+    const std::size_t peak = PeakOf([&] { ok = program->Explain(values).result().has_value(); });
+    EXPECT_TRUE(ok);
+    EXPECT_LT(peak, 128 * text.size() + 2 * value.size());
 }
 
 } // namespace

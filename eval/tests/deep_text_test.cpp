@@ -1,5 +1,5 @@
-// Texts a million levels deep or a million operators long, compiled and evaluated on a thread
-// with a 256 KiB stack: neither step may recurse on the depth of the text.
+// Texts a million levels deep or a million operators long, compiled, evaluated and explained on a
+// thread with a 256 KiB stack: no step may recurse on the depth of the text.
 //
 // SPDX-License-Identifier: MIT
 #include <cexpr_eval.h>
@@ -83,6 +83,52 @@ TEST(DeepTexts, CompileAndEvaluateOnASmallStack) {
             value = cexpr_eval::to_string(*result);
         });
         ASSERT_EQ(failure, "");
+        if (c.value != nullptr) {
+            EXPECT_EQ(value, c.value);
+        } else {
+            EXPECT_EQ(value, "a" + std::string(kDepth, 'b'));
+        }
+    }
+}
+
+TEST(DeepTexts, ExplainOnASmallStack) {
+    const DeepCase cases[] = {
+        {"brackets",
+         Repeat("%%OBRA%% ", kDepth) + "%%LVF_x%% %%GT%% 1" + Repeat(" %%CBRA%%", kDepth), "true"},
+        {"pending operands",
+         Repeat("1 %%SUB%% %%OBRA%% ", kDepth) + "%%LVF_x%%" + Repeat(" %%CBRA%%", kDepth), "2"},
+        {"negations", Repeat("%%NOT%% ", kDepth) + "%%OBRA%% 1 %%GT%% 2 %%CBRA%%", "false"},
+        {"chain", "%%LVF_x%%" + Repeat(" %%ADD%% 1", kDepth), "1000002"},
+        {"joins", "%%a%%" + Repeat(" %%ADD%% %%LBT_b%%", kDepth), nullptr},
+        {"conditions", "%%LVF_x%% %%GT%% 1" + Repeat(" %%AND%% %%LVF_x%% %%GT%% 1", kDepth),
+         "true"},
+    };
+    const cexpr_eval::Variables variables = {{"LVF_x", 2}, {"LBT_b", "b"}};
+    for (const DeepCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string value;
+        std::string failure;
+        std::size_t parts = 0;
+        std::string first;
+        OnSmallStack([&] {
+            const auto program = cexpr_eval::Compile(c.text);
+            if (!program) {
+                failure = program.error().message;
+                return;
+            }
+            const cexpr_eval::Explanation e = program->Explain(variables);
+            if (!e.result()) {
+                failure = e.result().error().message;
+                return;
+            }
+            value = cexpr_eval::to_string(*e.result());
+            parts = e.size();
+            // The innermost part first computed: its value is there too.
+            first = cexpr_eval::to_string(e[e.size() - 1].value());
+        });
+        ASSERT_EQ(failure, "");
+        EXPECT_GT(parts, static_cast<std::size_t>(kDepth));
+        EXPECT_FALSE(first.empty());
         if (c.value != nullptr) {
             EXPECT_EQ(value, c.value);
         } else {

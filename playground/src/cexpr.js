@@ -6,7 +6,7 @@ import createCexprModule from 'cexpr-wasm-loader';
 
 import { bindCexpr, moduleMaker } from '../wasm/api.js';
 
-export { CexprAbortError, MAX_TEXT_BYTES } from '../wasm/api.js';
+export { CexprAbortError, CexprDeclarations, MAX_TEXT_BYTES } from '../wasm/api.js';
 
 export async function createCexpr(wasmUrl = new URL('cexpr_wasm.wasm', import.meta.url)) {
   const response = await fetch(wasmUrl);

@@ -1,6 +1,7 @@
-// The expressions offered to pick: well-formed ones of each construct, then one of each error.
-// Values fill the boxes of an example's variables that are still empty, so that it shows a value
-// at once.
+// The expressions offered to pick: well-formed ones of each construct, one with misspelt declared
+// variables, then one of each error. Values fill the boxes of an example's variables that are
+// still empty, so that it shows a value at once; an example with declarations fills an empty
+// declarations panel with DECLARATIONS.
 //
 // SPDX-License-Identifier: MIT
 export const EXAMPLES = [
@@ -14,6 +15,12 @@ export const EXAMPLES = [
   { label: 'brackets', text: '%%OBRA%% 1 %%ADD%% 2 %%CBRA%% %%MULT%% 3' },
   { label: 'joining texts', text: '%%hello %% %%ADD%% %%GBT_name%%', values: { GBT_name: 'world' } },
   { label: 'negation', text: '%%NOT%% %%GVF_limit%% %%LT%% 10', values: { GVF_limit: '12' } },
+  {
+    label: 'declared variables',
+    text: '%%LVF_sped%% %%GT%% 3 %%AND%% %%LBT_mode%% %%EQU%% %%atuo%%',
+    values: { LVF_speed: '3.5', LBT_mode: 'auto' },
+    declarations: true,
+  },
   { label: 'early end', text: '1 2 %%bad' },
   { label: 'unclosed bracket', text: '%%OBRA%% 1' },
   { label: 'wrong kind', text: '1 %%ADD%% %%abc%%' },
@@ -25,3 +32,13 @@ export const EXAMPLES = [
 
 // The example the page opens with.
 export const FIRST = EXAMPLES[1];
+
+// The declarations of the README's cexpr.json (examples/cexpr.json).
+export const DECLARATIONS = `{
+  "variables": {
+    "LVF_speed": {"doc": "vehicle speed in km/h"},
+    "LBT_mode": {"doc": "drive mode", "values": ["auto", "manual"]}
+  },
+  "strict": false
+}
+`;

@@ -2,8 +2,10 @@
 // with a value, a well-formed expression and its value, a value that changes with a variable, the
 // variables of a text with an error, each error example of the README with its squiggle's range
 // in the editor's state and its message, the early-end warning, a shared link, the phone-width
-// layout and a reload without network. Any console error, page
-// error, failed request or request to another host fails the test. Screenshots of each state go
+// layout and a reload without network; the declarations panel: misspelt names and values with
+// their squiggles, suggestions and fixes, strict, an invalid cexpr.json with its errors placed,
+// the link that keeps the panel, completion and hover, and declarations over the page's limit.
+// Any console error, page error, failed request or request to another host fails the test. Screenshots of each state go
 // to CEXPR_SCREENSHOTS (build-wasm/screenshots by default).
 //
 // SPDX-License-Identifier: MIT
@@ -105,7 +107,7 @@ async function openPage(hash = '', viewport = { width: 1200, height: 900 }) {
 
 // Replaces the editor's text by typing it, as a person does.
 async function type(page, text) {
-  await page.click('.cm-content');
+  await page.click('#editor .cm-content');
   await page.keyboard.down('Control');
   await page.keyboard.press('a');
   await page.keyboard.up('Control');
@@ -257,6 +259,187 @@ test('offline once loaded: the service worker serves the page again', async () =
   await shot(page, '60-offline');
   await page.setOfflineMode(false);
   offline = false;
+  await page.close();
+});
+
+// The declarations panel's editor, given a text as a paste gives it, and loaded.
+async function setDeclarations(page, json) {
+  await page.evaluate((j) => {
+    const v = window.playground.declared.view;
+    v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: j } });
+  }, json);
+  await page.waitForFunction(() => !window.playground.declared.pending());
+}
+
+const DECLARED_EXAMPLE = '%%LVF_sped%% %%GT%% 3 %%AND%% %%LBT_mode%% %%EQU%% %%atuo%%';
+const SPED = 'LVF_sped is not a declared variable; did you mean LVF_speed?';
+const ATUO = '%%atuo%% is not one of the values of LBT_mode; did you mean %%auto%%?';
+const texts = (page, selector) => page.$$eval(selector, (all) => all.map((e) => e.textContent.trim()));
+
+test('declared variables: a misspelt name and value marked, with their suggestions; a fix writes the word', async () => {
+  const page = await openPage();
+  await page.evaluate(() => [...document.querySelectorAll('#examples button')].find((b) => b.textContent === 'declared variables').click());
+  assert.deepEqual(await diagnostics(page, 2), [
+    { from: 0, to: 12, severity: 'warning', message: SPED },
+    { from: 51, to: 59, severity: 'warning', message: ATUO },
+  ]);
+  assert.deepEqual(await texts(page, '.cm-content .cm-lintRange-warning'), ['%%LVF_sped%%', '%%atuo%%']);
+  assert.deepEqual(await texts(page, '#findings li'), [`warning ${SPED} → %%LVF_speed%%`, `warning ${ATUO} → %%auto%%`]);
+  assert.equal(await text(page, '#declared-summary'), 'cexpr.json: 2 variables');
+  assert.equal(await page.$eval('#declared', (e) => e.open), true);
+  await shot(page, '70-declared-findings');
+  // The squiggle's tooltip offers the word; its button writes it.
+  await page.hover('.cm-content .cm-lintRange-warning');
+  await page.waitForSelector('.cm-tooltip-lint .cm-diagnosticAction');
+  assert.equal(await text(page, '.cm-tooltip-lint .cm-diagnosticAction'), 'Replace with %%LVF_speed%%');
+  await shot(page, '71-declared-quick-fix');
+  await page.click('.cm-tooltip-lint .cm-diagnosticAction');
+  await page.waitForFunction(() => window.playground.view.state.doc.toString().startsWith('%%LVF_speed%% '));
+  assert.deepEqual(await diagnostics(page, 1), [{ from: 52, to: 60, severity: 'warning', message: ATUO }]);
+  // The list's button does as much.
+  await page.click('#findings .fix');
+  await diagnostics(page, 0);
+  assert.equal(await page.evaluate(() => window.playground.view.state.doc.toString()),
+    '%%LVF_speed%% %%GT%% 3 %%AND%% %%LBT_mode%% %%EQU%% %%auto%%');
+  assert.equal(await text(page, '#value'), 'true');
+  assert.equal(await page.$$eval('#findings li', (e) => e.length), 0);
+  await shot(page, '72-declared-fixed');
+  // Strict makes the findings errors.
+  await type(page, '%%LVF_sped%% %%GT%% 1');
+  await diagnostics(page, 1);
+  await page.click('#declared-strict');
+  await page.waitForFunction(() => window.playground.diagnostics()[0]?.severity === 'error');
+  // Many findings: every one marked, fifty listed.
+  await page.evaluate(() => window.playground.setText(`${'%%LVF_sped%% %%ADD%% '.repeat(60)}1 %%GT%% 2`));
+  await diagnostics(page, 60);
+  assert.equal(await page.$$eval('#findings li', (e) => e.length), 51);
+  assert.equal(await text(page, '#findings li:last-child'), 'and 10 more, marked in the editor');
+  await page.close();
+});
+
+test('an invalid cexpr.json: its errors at their line and column, and the expression still checked', async () => {
+  const page = await openPage();
+  await page.click('#declared summary');
+  await page.click('#declared-editor .cm-content');
+  await page.keyboard.type('{"variables": {\n"LVF_a": {"doc": 3},\n"speed": {}');
+  await page.waitForFunction(() => /^cexpr\.json: not usable$/.test(document.querySelector('#declared-summary').textContent));
+  // What was read before the end is reported too.
+  const speed = '3:1 error: "speed" has no variable prefix (LVF_, GVF_, LBB_, GBB_, LBT_ or GBT_); the variable is not declared';
+  assert.deepEqual(await texts(page, '#declared-problems li'), [
+    '2:18 error: "doc" must be a string; ignored',
+    speed,
+    "3:12 error: not valid JSON: syntax error while parsing object - unexpected end of input; expected '}'",
+  ]);
+  assert.match(await text(page, '#declared-status'), /cannot be used; the expression is checked without them/);
+  await page.waitForSelector('#declared-editor .cm-lintPoint-error, #declared-editor .cm-lintRange-error');
+  await type(page, '%%OBRA%% %%LVF_b%%');
+  assert.deepEqual((await diagnostics(page, 1)).map((d) => d.message), ['a closing bracket %%CBRA%% was expected before the end of the text']);
+  await shot(page, '73-declared-not-json');
+  // Closed, the file loads with its problems on their members, and the rest declared.
+  await page.click('#declared-editor .cm-content');
+  await page.keyboard.press('End');
+  await page.keyboard.type('}}');
+  await page.waitForFunction(() => document.querySelector('#declared-summary').textContent === 'cexpr.json: 1 variable, 2 problems');
+  assert.deepEqual(await texts(page, '#declared-problems li'), ['2:18 error: "doc" must be a string; ignored', speed]);
+  assert.deepEqual(await texts(page, '#declared-editor .cm-lintRange-error'), ['3', '"speed"']);
+  // The finding stops short of the end, where the error is marked.
+  assert.deepEqual((await diagnostics(page, 2)).map((d) => [d.from, d.to, d.message]), [
+    [9, 17, 'LVF_b is not a declared variable; did you mean LVF_a?'],
+    [18, 18, 'a closing bracket %%CBRA%% was expected before the end of the text'],
+  ]);
+  // A click on a problem's place selects it in the editor.
+  await page.click('#declared-problems li:nth-child(1) .place');
+  assert.equal(await page.evaluate(() => {
+    const s = window.playground.declared.view.state;
+    return s.sliceDoc(s.selection.main.from, s.selection.main.to);
+  }), '3');
+  await shot(page, '74-declared-problems');
+  await page.close();
+});
+
+test('the link keeps the panel and its strict box; a link of the expression alone opens without declarations', async () => {
+  const page = await openPage();
+  const json = '{"variables": {"GBT_état": {"doc": "état du système", "values": ["prêt", "arrêt"]}}}';
+  await page.click('#declared summary');
+  await setDeclarations(page, json);
+  await page.click('#declared-strict');
+  await type(page, '%%GBT_état%% %%EQU%% %%pret%%');
+  await diagnostics(page, 1);
+  const link = await page.evaluate(() => location.href);
+  assert.match(link, /#[^&]*&d=[\w-]+&s=1$/);
+  await page.close();
+
+  const again = await openPage(link.slice(link.indexOf('#')));
+  assert.equal(await again.evaluate(() => window.playground.declared.view.state.doc.toString()), json);
+  assert.equal(await again.$eval('#declared-strict', (e) => e.checked), true);
+  assert.equal(await again.$eval('#declared', (e) => e.open), true);
+  assert.deepEqual(await diagnostics(again, 1), [{ from: 21, to: 29, severity: 'error',
+    message: '%%pret%% is not one of the values of GBT_état; did you mean %%prêt%%?' }]);
+  await shot(again, '75-declared-link');
+  await again.close();
+
+  const plain = await openPage(`#${encodeURIComponent('%%LVF_x%% %%GT%% 1')}`);
+  assert.equal(await plain.evaluate(() => window.playground.declared.view.state.doc.toString()), '');
+  assert.equal(await plain.$eval('#declared', (e) => e.open), false);
+  assert.deepEqual(await diagnostics(plain, 0), []);
+  await plain.close();
+});
+
+test('completion: the declared names with their docs, and after %%EQU%% the values of the text variable on its left; hover shows the doc', async () => {
+  const page = await openPage();
+  await page.evaluate(() => [...document.querySelectorAll('#examples button')].find((b) => b.textContent === 'declared variables').click());
+  await type(page, '%%LV');
+  await page.waitForSelector('.cm-tooltip-autocomplete');
+  assert.deepEqual(await texts(page, '.cm-tooltip-autocomplete li .cm-completionLabel'), ['%%LVF_speed%%']);
+  await page.waitForSelector('.cm-completionInfo');
+  assert.equal(await text(page, '.cm-completionInfo'), 'vehicle speed in km/h');
+  await shot(page, '76-declared-complete-name');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.playground.view.state.doc.toString() === '%%LVF_speed%%');
+  await page.keyboard.type(' %%GT%% 3 %%AND%% %%LBT_mode%% %%EQU%% %%');
+  await page.waitForFunction(() => document.querySelectorAll('.cm-tooltip-autocomplete li').length === 2);
+  assert.deepEqual(await texts(page, '.cm-tooltip-autocomplete li .cm-completionLabel'), ['%%auto%%', '%%manual%%']);
+  await shot(page, '77-declared-complete-value');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.playground.view.state.doc.toString().endsWith('%%EQU%% %%manual%%'));
+  await diagnostics(page, 0);
+  await page.keyboard.press('Escape');
+  await page.hover('#editor .tk-numvar');
+  await page.waitForSelector('.declared-hover');
+  assert.deepEqual(await texts(page, '.declared-hover code, .declared-hover p'), ['LVF_speed', 'vehicle speed in km/h']);
+  await shot(page, '78-declared-hover');
+  await page.close();
+});
+
+test('declarations over the limit, or hostile: one error, and the page answers at once', async () => {
+  const page = await openPage();
+  const names = `{"variables":{${Array.from({ length: 1e6 }, (_, i) => `"LVF_${i}":{}`).join(',')}}}`;
+  await page.click('#declared summary');
+  await setDeclarations(page, names);
+  assert.equal(await text(page, '#declared-summary'), 'cexpr.json: not read');
+  assert.equal(await text(page, '#declared-status'),
+    `cexpr.json takes ${names.length} bytes; the playground reads declarations of up to 1048576 bytes (1 MiB), and checks the expression without them`);
+  await type(page, '%%OBRA%% %%LVF_12%%');
+  assert.deepEqual((await diagnostics(page, 1)).map((d) => d.severity), ['error']);
+  assert.doesNotMatch(await page.evaluate(() => location.hash), /&d=/);
+  await shot(page, '79-declared-too-large');
+  // Within the limit: half a million brackets, never closed.
+  await setDeclarations(page, `{"variables": ${'['.repeat(5e5)}`);
+  assert.equal(await text(page, '#declared-summary'), 'cexpr.json: not usable');
+  assert.deepEqual((await texts(page, '#declared-problems li')).map((t) => t.replace(/ error: .*/, '')), ['1:15', '1:500015']);
+  await type(page, '1 %%ADD%% %%LVF_x%%');
+  assert.deepEqual(await diagnostics(page, 0), []);
+  await page.close();
+});
+
+test('phone width with the declarations panel open: nothing wider than the screen', async () => {
+  const page = await openPage('', { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
+  await page.evaluate(() => [...document.querySelectorAll('#examples button')].find((b) => b.textContent === 'declared variables').click());
+  await diagnostics(page, 2);
+  const width = await page.evaluate(() => document.documentElement.scrollWidth);
+  assert.ok(width <= 390, `page is ${width}px wide`);
+  await shot(page, '80-declared-phone');
   await page.close();
 });
 

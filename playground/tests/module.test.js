@@ -11,14 +11,14 @@ import { CexprAbortError, MAX_TEXT_BYTES, createCexpr } from '../wasm/node.js';
 const cexpr = await createCexpr();
 const startBytes = cexpr.memoryBytes();
 
-// Right-nested joins: the evaluator keeps every joined text until the end, so the memory they
-// need grows with the square of their number (about 2 GiB here, where the module stops).
-const exhausting = '%%LBT_a%% %%ADD%% %%OBRA%% '.repeat(3000) + '%%LBT_a%%' + ' %%CBRA%%'.repeat(3000);
+// A join of 3,000 copies of a 1 MiB text: its value alone, about 3 GiB, is more than the module's
+// memory can grow to.
+const exhausting = Array(3000).fill('%%LBT_a%%').join(' %%ADD%% ');
 // A check that needs some 50 MiB of the module's memory.
 const large = '%%OBRA%% 1 %%ADD%% %%LVF_a%% %%CBRA%% %%ADD%% '.repeat(200000) + '1';
 
 test('after an abort the call fails clearly, and every later call runs on a fresh instance', () => {
-  assert.throws(() => cexpr.evaluate(exhausting, { LBT_a: 'x'.repeat(1000) }), (e) => {
+  assert.throws(() => cexpr.evaluate(exhausting, { LBT_a: 'x'.repeat(1 << 20) }), (e) => {
     assert.ok(e instanceof CexprAbortError);
     assert.match(e.message, /^cexpr evaluate: the WebAssembly module aborted .*the next call runs on a fresh instance$/);
     assert.ok(e.cause instanceof WebAssembly.RuntimeError);

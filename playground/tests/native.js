@@ -23,18 +23,26 @@ function skippedLine(text) {
 export const asLine = (text) => !text.includes('\n') && !text.endsWith('\r') && !skippedLine(text);
 export const asArgument = (text) => !text.includes('\0');
 
-// Runs the tool and returns its JSON lines; a text with an error makes it exit 1, which is an
-// answer too.
-async function tool1(args) {
-  const { stdout } = await run(tool, args, { maxBuffer: 1 << 30 }).catch((e) => {
-    if (e.code !== 1) throw e;
-    return e;
+// Runs the tool: its exit status, standard output and standard error.
+export async function runTool(args) {
+  return run(tool, args, { maxBuffer: 1 << 30 }).then(({ stdout, stderr }) => ({ status: 0, stdout, stderr }), (e) => {
+    if (typeof e.code !== 'number') throw e;
+    return { status: e.code, stdout: e.stdout, stderr: e.stderr };
   });
+}
+
+// Runs the tool and returns its JSON lines. A text with an error makes it exit 1, and a
+// declarations file with an error 2 after reading the texts all the same: answers too.
+async function tool1(args) {
+  const { status, stdout, stderr } = await runTool(args);
+  if (status !== 0 && status !== 1 && !(status === 2 && stdout !== '')) {
+    throw new Error(`${tool} ${args.join(' ')}: status ${status}: ${stderr}`);
+  }
   return jsonLines(stdout);
 }
 
 // Runs jobs a few at a time.
-async function pool(jobs) {
+export async function pool(jobs) {
   const results = new Array(jobs.length);
   let next = 0;
   const worker = async () => {

@@ -10,33 +10,61 @@ import { fileURLToPath } from 'node:url';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '../..');
 
-// The rows' texts (tests/data/grammar_table.tsv) that are UTF-8, which a JavaScript string can
-// hold; the table writes a backslash as \\ and other bytes as \xNN.
-export function grammarTableTexts() {
-  const decoder = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
-  const texts = [];
-  for (const line of readFileSync(join(root, 'tests/data/grammar_table.tsv'), 'utf8').split('\n')) {
-    if (line === '' || line.startsWith('#')) continue;
-    const written = line.split('\t')[1];
-    const bytes = [];
-    for (let i = 0; i < written.length; i++) {
-      if (written[i] === '\\' && written[i + 1] === '\\') {
-        bytes.push(0x5c);
-        i++;
-      } else if (written[i] === '\\' && written[i + 1] === 'x') {
-        bytes.push(parseInt(written.slice(i + 2, i + 4), 16));
-        i += 3;
-      } else {
-        bytes.push(...Buffer.from(written[i]));
-      }
-    }
-    try {
-      texts.push(decoder.decode(Uint8Array.from(bytes)));
-    } catch {
-      // Not UTF-8: no JavaScript string has these bytes.
+// A text as the project's tables write it (a backslash as \\, other bytes as \xNN), or null when
+// its bytes are not UTF-8, which no JavaScript string can hold.
+export function tableText(written) {
+  const bytes = [];
+  for (let i = 0; i < written.length; i++) {
+    if (written[i] === '\\' && written[i + 1] === '\\') {
+      bytes.push(0x5c);
+      i++;
+    } else if (written[i] === '\\' && written[i + 1] === 'x') {
+      bytes.push(parseInt(written.slice(i + 2, i + 4), 16));
+      i += 3;
+    } else {
+      bytes.push(...Buffer.from(written[i]));
     }
   }
-  return texts;
+  try {
+    return new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }).decode(Uint8Array.from(bytes));
+  } catch {
+    return null;
+  }
+}
+
+const tableLines = (file) => readFileSync(join(root, 'tests/data', file), 'utf8').split('\n')
+  .filter((line) => line !== '' && !line.startsWith('#'));
+
+// The rows' texts (tests/data/grammar_table.tsv) that are UTF-8.
+export function grammarTableTexts() {
+  return tableLines('grammar_table.tsv').map((line) => tableText(line.split('\t')[1])).filter((t) => t !== null);
+}
+
+// The declarations table (tests/data/declarations_table.tsv): its sets by name, and its cases
+// whose texts and replacements are UTF-8, each {group, set, strict, text, findings}, a finding
+// {severity, code, start, end, suggestion}.
+export function declarationsTable() {
+  const sets = new Map();
+  const cases = [];
+  for (const line of tableLines('declarations_table.tsv')) {
+    const fields = line.split('\t');
+    if (fields[0] === 'declarations') {
+      sets.set(fields[1], fields[2]);
+      continue;
+    }
+    const [, group, set, mode, written, ...found] = fields;
+    const text = tableText(written);
+    let utf8 = text !== null;
+    const findings = found.map((f) => {
+      const [severity, code, start, end, ...rest] = f.split(' ');
+      const suggestion = rest.length > 0 ? tableText(rest.join(' ')) : null;
+      if (rest.length > 0 && suggestion === null) utf8 = false;
+      return { severity, code, start: Number(start), end: Number(end), suggestion };
+    });
+    if (!utf8) continue;
+    cases.push({ group, set, strict: mode === 'strict', text, findings });
+  }
+  return { sets, cases };
 }
 
 // A small deterministic generator (mulberry32), so that a failure names a reproducible text.

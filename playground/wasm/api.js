@@ -1,5 +1,5 @@
-// The JavaScript face of the WebAssembly module: check, variables and evaluate on JavaScript
-// strings, with results as plain objects. The module leaves each answer in its memory (see
+// The JavaScript face of the WebAssembly module: check, variables, evaluate and declarations on
+// JavaScript strings, with results as plain objects (declared variables are in declared.js). The module leaves each answer in its memory (see
 // cexpr_wasm.cpp), at places it describes itself; the names, messages and enumeration sizes are
 // read from it once and kept. Positions are bytes of the text's UTF-8 form, as the library counts
 // them, and also UTF-16 code units (startUtf16, endUtf16, ...) for editors. This file runs
@@ -11,6 +11,9 @@
 // refused with a RangeError before any work starts.
 //
 // SPDX-License-Identifier: MIT
+import { bindDeclared } from './declared.js';
+
+export { CexprDeclarations } from './declared.js';
 
 // 16 MiB. The check of a text this long with as many tokens as it can hold (4 Mi) takes about
 // 330 MiB of the module's memory, which may grow to 2 GiB.
@@ -64,15 +67,16 @@ function utf8Length(text) {
 }
 
 // Refuses what is not a string, and a text over the limit before anything is written for it.
-// Only a text of more than a third of the limit in UTF-16 units can be over it.
-function expectText(call, text) {
+// Only a text of more than a third of the limit in UTF-16 units can be over it. `what` names the
+// text in messages.
+function expectText(call, text, what = 'the text') {
   if (typeof text !== 'string') {
-    throw new TypeError(`cexpr ${call}: the text must be a string, not ${describeKind(text)}`);
+    throw new TypeError(`cexpr ${call}: ${what} must be a string, not ${describeKind(text)}`);
   }
   if (text.length > MAX_TEXT_BYTES / 3) {
     const bytes = text.length > MAX_TEXT_BYTES ? text.length : utf8Length(text);
     if (bytes > MAX_TEXT_BYTES) {
-      throw new RangeError(`cexpr ${call}: the text takes ${text.length > MAX_TEXT_BYTES ? 'at least ' : ''}` +
+      throw new RangeError(`cexpr ${call}: ${what} takes ${text.length > MAX_TEXT_BYTES ? 'at least ' : ''}` +
         `${bytes} bytes as UTF-8; the module takes texts up to ${MAX_TEXT_BYTES} bytes`);
     }
   }
@@ -181,6 +185,13 @@ export function bindCexpr(makeModule) {
     return new CexprAbortError(call, e);
   }
 
+  // What to throw for an error caught around calls into the instance: the API's own errors (its
+  // messages start with "cexpr ") as they are, anything else as an abort.
+  function guarded(call, e) {
+    if (e instanceof Error && !(e instanceof CexprAbortError) && e.message.startsWith('cexpr ')) return e;
+    return aborted(call, e);
+  }
+
   // Writes the text's UTF-8 form into the session's input buffer; returns its length in bytes.
   // The buffer grows as texts need and shrinks again after a long one.
   function put(s, call, text) {
@@ -208,7 +219,8 @@ export function bindCexpr(makeModule) {
     return { text: formed, map: utf16Offsets(formed, bytes) };
   }
 
-  function decodeCheck(m, text, bytes, header) {
+  // f: the text's forms (forms(text, bytes)).
+  function decodeCheck(m, text, f, header) {
     const t = tables;
     const w = t.words;
     const h = m.HEAP32;
@@ -228,7 +240,6 @@ export function bindCexpr(makeModule) {
     const oText = w.tokenText;
     let q = h[at + w.tokens] >> 2;
     // A span is two words, its start and its end (cexpr_wasm.cpp asserts it).
-    const f = forms(text, bytes);
     if (f === null) {
       for (let i = 0; i < count; i++, q += stride) {
         const token = h[q + oToken];
@@ -287,15 +298,50 @@ export function bindCexpr(makeModule) {
     };
   }
 
-  // check(text): the record, every token as an evaluator receives it, and where the parse ended.
-  function check(text) {
+  const declared = bindDeclared({
+    session: () => session ?? open(),
+    put,
+    guarded,
+    forms,
+    decoder,
+    describeKind,
+    expectText,
+  });
+
+  // check(text, {declarations, strict}): the record, every token as an evaluator receives it, and
+  // where the parse ended; with declarations, also the diagnostics they find in the text.
+  function check(text, options) {
     expectText('check', text);
+    const o = declared.checkOptions(options);
     const s = session ?? open();
+    let number = null;
+    if (o !== null) {
+      try {
+        number = declared.prepare(s, o);
+      } catch (e) {
+        throw guarded('check', e);
+      }
+    }
     const bytes = put(s, 'check', text);
     try {
-      return decodeCheck(s.m, text, bytes, s.m._cexpr_check(s.input, bytes, 1));
+      const f = forms(text, bytes);
+      const r = decodeCheck(s.m, text, f, s.m._cexpr_check(s.input, bytes, 1));
+      if (o !== null) {
+        let found = declared.findings(s, number, text, bytes, o.strict, f);
+        if (found === null) {
+          // Other sets pushed this one out of the module: loaded again, which took the input, and
+          // the text checked again for the report its findings read.
+          number = declared.reload(s, o);
+          // put() may move the input, so it runs before s.input is read.
+          const again = put(s, 'check', text);
+          s.m._cexpr_check(s.input, again, 1);
+          found = declared.findings(s, number, text, again, o.strict, f);
+        }
+        r.diagnostics = found;
+      }
+      return r;
     } catch (e) {
-      throw aborted('check', e);
+      throw guarded('check', e);
     }
   }
 
@@ -434,6 +480,8 @@ export function bindCexpr(makeModule) {
     check,
     variables,
     evaluate,
+    // declarations(json): the declarations of a cexpr.json text, for check (see declared.js).
+    declarations: declared.declarations,
     endedEarlyMessage: t.endedEarlyMessage,
     codeNames: t.codeNames,
     tokenNames: t.tokenNames,

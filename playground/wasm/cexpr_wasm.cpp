@@ -7,6 +7,7 @@
 // SPDX-License-Identifier: MIT
 #include "cexpr.h"
 #include "cexpr_eval.h"
+#include "last_check.h"
 #include "report/names.h"
 #include "report/parse_report.h"
 
@@ -140,6 +141,10 @@ std::uint32_t ReadU32(const std::uint8_t*& p) {
 }
 
 } // namespace
+
+const C_Expr_ParseReport& cexpr_wasm::LastReport() {
+    return g_Report;
+}
 
 extern "C" {
 

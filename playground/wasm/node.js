@@ -10,7 +10,7 @@ import { fileURLToPath } from 'node:url';
 
 import { bindCexpr, moduleMaker } from './api.js';
 
-export { CexprAbortError, MAX_TEXT_BYTES } from './api.js';
+export { CexprAbortError, CexprDeclarations, MAX_TEXT_BYTES } from './api.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const wasmDir = resolve(process.env.CEXPR_WASM_DIR || join(here, '../../build-wasm/playground/wasm'));

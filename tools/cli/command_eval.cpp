@@ -2,21 +2,27 @@
 // or why it has none. Variables come from --var NAME=VALUE (assignments.h). A failure of the
 // evaluation names the token where it happened, whose bytes the component gives; a text the
 // library rejects shows the library's record, as check does. What the declared variables find in
-// a text is reported before its value; a text with a finding that is an error is not evaluated.
+// a text is reported before its value; a text with a finding that is an error is not evaluated,
+// and when the findings are errors the text is compiled against the declared names, so that an
+// undeclared variable is the compile's failure. With --explain the value of every sub-expression
+// is shown under the text (explain_view.h), or written as JSON (explain_json.h).
 //
 // SPDX-License-Identifier: MIT
 #include "commands.h"
 
 #include "assignments.h"
+#include "explain_json.h"
+#include "explain_view.h"
 #include "output.h"
 #include "report/names.h"
 #include "report_format.h"
+#include "value_json.h"
 
 #include <cexpr_eval.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace cexpr_tool {
 
@@ -44,21 +50,12 @@ C_Expr_Span SpanOf(const cexpr_eval::Error& error) {
     return {error.span.start, error.span.end};
 }
 
-// A number as JSON: the form to_string gives it (the shortest that reads back, which is valid
-// JSON), and minus zero as -0, which the value keeps.
-std::string JsonNumber(double number) {
-    if (number == 0 && std::signbit(number)) {
-        return "-0";
-    }
-    return cexpr_eval::to_string(number);
-}
-
 class Evaluation {
 public:
     Evaluation(const cexpr_eval::Variables& variables, const OutputOptions& output,
-               DeclaredVariables& declared)
+               DeclaredVariables& declared, bool explain)
         : m_Variables(variables), m_Output(output), m_bColour(UseColour(output.colour, stderr)),
-          m_bTerminal(IsTerminal(stdout)), m_Declared(declared) {}
+          m_bTerminal(IsTerminal(stdout)), m_bExplain(explain), m_Declared(declared) {}
 
     int Run(const Source& source, std::string_view text) {
         m_pFindings = nullptr;
@@ -71,9 +68,17 @@ public:
                 WriteError(diagnostics.view());
             }
         }
-        const cexpr_eval::Result<cexpr_eval::Program> program = cexpr_eval::Compile(text);
+        // When the findings are errors, an undeclared variable fails the compile: the findings
+        // above have shown it, the JSON object is the failure's.
+        const bool declaredOnly = m_Declared.Strict();
+        const cexpr_eval::Result<cexpr_eval::Program> program =
+            declaredOnly ? cexpr_eval::Compile(text, m_Declared.Names())
+                         : cexpr_eval::Compile(text);
         if (!program) {
-            WriteFailure(source, text, program.error(), true);
+            const bool syntax = program.error().failure == cexpr_eval::Failure::Syntax;
+            if (syntax || m_Output.json) {
+                WriteFailure(source, text, program.error(), syntax, nullptr);
+            }
             return kExitTextError;
         }
         if (m_pFindings != nullptr && HasErrors(*m_pFindings)) {
@@ -82,16 +87,30 @@ public:
             }
             return kExitTextError;
         }
-        const cexpr_eval::Result<cexpr_eval::Value> value = program->Evaluate(m_Variables);
-        if (!value) {
-            WriteFailure(source, text, value.error(), false);
-            return kExitTextError;
+        if (m_bExplain) {
+            const cexpr_eval::Explanation explanation = program->Explain(m_Variables);
+            return Report(source, text, explanation.result(), &explanation);
         }
-        WriteValue(source, *value);
-        return kExitOk;
+        return Report(source, text, program->Evaluate(m_Variables), nullptr);
     }
 
 private:
+    int Report(const Source& source, std::string_view text,
+               const cexpr_eval::Result<cexpr_eval::Value>& value,
+               const cexpr_eval::Explanation* explanation) const {
+        if (explanation != nullptr && !m_Output.json) {
+            Output& out = StandardOutput();
+            AppendExplainedText(out.Buffer(), text, *explanation);
+            out.Done();
+        }
+        if (!value) {
+            WriteFailure(source, text, value.error(), false, explanation);
+            return kExitTextError;
+        }
+        WriteValue(source, text, *value, explanation);
+        return kExitOk;
+    }
+
     // A well-formed text that the findings against the declared variables keep from evaluation.
     void WriteRejected(const Source& source, std::string_view text) const {
         Output& out = StandardOutput();
@@ -104,22 +123,27 @@ private:
         out.Done();
     }
 
-    void WriteValue(const Source& source, const cexpr_eval::Value& value) const {
+    // A text value is bytes of the input: on a terminal those that would act on it are escaped,
+    // as everywhere else; into a pipe or a file it goes as it is.
+    std::string Shown(const cexpr_eval::Value& value) const {
+        const std::string shown = cexpr_eval::to_string(value);
+        if (m_bTerminal && value.kind() == cexpr_eval::Kind::Text) {
+            return cexpr_common::ShowText(shown);
+        }
+        return shown;
+    }
+
+    void WriteValue(const Source& source, std::string_view text, const cexpr_eval::Value& value,
+                    const cexpr_eval::Explanation* explanation) const {
         Output& out = StandardOutput();
         cexpr_common::ByteBuffer& buffer = out.Buffer();
-        const std::string shown = cexpr_eval::to_string(value);
         if (!m_Output.json) {
             if (source.IsLine()) {
                 cexpr_common::AppendShownText(buffer, source.Location(0));
                 buffer += ": ";
             }
-            // A text value is bytes of the input: on a terminal those that would act on it are
-            // escaped, as everywhere else; into a pipe or a file it goes as it is.
-            if (m_bTerminal && value.kind() == cexpr_eval::Kind::Text) {
-                cexpr_common::AppendShownText(buffer, shown);
-            } else {
-                buffer += shown;
-            }
+            buffer +=
+                explanation != nullptr ? Verdict(text, *explanation, Shown(value)) : Shown(value);
             buffer += '\n';
             out.Done();
             return;
@@ -129,22 +153,10 @@ private:
         o.Int("code", 0)
             .Text("name", cexpr_names::CodeName(C_Expr_Error::ERR_NONE))
             .Int("position", -1);
-        switch (value.kind()) {
-        case cexpr_eval::Kind::Number:
-            o.Text("kind", "number");
-            // JSON has no infinities: those are written as the strings "inf" and "-inf".
-            if (std::isfinite(value.number())) {
-                o.Raw("value", JsonNumber(value.number()));
-            } else {
-                o.Text("value", shown);
-            }
-            break;
-        case cexpr_eval::Kind::Text:
-            o.Text("kind", "text").Text("value", shown);
-            break;
-        case cexpr_eval::Kind::Truth:
-            o.Text("kind", "truth").Bool("value", value.truth());
-            break;
+        o.Text("kind", KindName(value.kind()));
+        AddValue(o, "value", value);
+        if (explanation != nullptr) {
+            AddExplanation(o, *explanation);
         }
         if (m_pFindings != nullptr) {
             AddFindings(o, *m_pFindings);
@@ -155,9 +167,9 @@ private:
     }
 
     // A text the library rejects (`syntax`: the library's record, as check shows it), or a
-    // failure of the evaluation, which has no byte position but lies at a token.
+    // failure of the compile or the evaluation, which has no byte position but lies at a token.
     void WriteFailure(const Source& source, std::string_view text, const cexpr_eval::Error& error,
-                      bool syntax) const {
+                      bool syntax, const cexpr_eval::Explanation* explanation) const {
         if (m_Output.json) {
             Output& out = StandardOutput();
             JsonWriter o(out.Buffer());
@@ -172,6 +184,9 @@ private:
             }
             o.Text("failure", FailureName(error.failure));
             o.Int("token", error.token).Span("span", SpanOf(error));
+            if (explanation != nullptr) {
+                AddExplanation(o, *explanation);
+            }
             if (m_pFindings != nullptr) {
                 AddFindings(o, *m_pFindings);
             }
@@ -203,6 +218,7 @@ private:
     const OutputOptions& m_Output;
     bool m_bColour;
     bool m_bTerminal;
+    bool m_bExplain;
     DeclaredVariables& m_Declared;
     C_Expr_ParseReport m_Report;
     // The findings in the text being evaluated; null when no declarations are read.
@@ -222,7 +238,7 @@ int RunEval(const EvalOptions& options, const OutputOptions& output) {
         return kExitUsage;
     }
     DeclaredVariables declared("eval", options.declarations, options.strict, output.colour);
-    Evaluation evaluation(*variables, output, declared);
+    Evaluation evaluation(*variables, output, declared, options.explain);
     const int status =
         ForEachInput("eval", options.inputs, [&](const Source& source, std::string_view text) {
             return evaluation.Run(source, text);

@@ -46,6 +46,8 @@ struct EvalOptions {
     DeclarationOptions declarations;
     // The findings against the declared variables are errors, and their texts not evaluated.
     bool strict = false;
+    // Show the value of every sub-expression, and which clauses decided the result.
+    bool explain = false;
 };
 
 int RunCheck(const CheckOptions& options, const OutputOptions& output);

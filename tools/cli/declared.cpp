@@ -13,7 +13,9 @@
 #include "cexpr_declarations/load.h"
 
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace cexpr_tool {
 
@@ -70,6 +72,15 @@ DeclaredVariables::DeclaredVariables(const char* command, const DeclarationOptio
     }
     decl::LoadResult loaded = decl::Load(*file);
     m_Declarations = std::move(loaded.declarations);
+    if (m_Declarations) {
+        // The loader declares only names with a prefix, which the evaluator takes as they are.
+        std::vector<std::string> names;
+        names.reserve(m_Declarations->Size());
+        for (std::size_t i = 0; i < m_Declarations->Size(); ++i) {
+            names.emplace_back(m_Declarations->At(i).Name());
+        }
+        m_Names = cexpr_eval::Declarations(names);
+    }
     if (loaded.diagnostics.empty()) {
         return;
     }
@@ -94,6 +105,10 @@ const Findings& DeclaredVariables::Check(const C_Expr_ParseReport& report, std::
         m_Findings = decl::Check(report, text, *m_Declarations, m_bStrict);
     }
     return m_Findings;
+}
+
+bool DeclaredVariables::Strict() const {
+    return m_Declarations && (m_bStrict || m_Declarations->Strict());
 }
 
 bool HasErrors(const Findings& findings) {

@@ -1,7 +1,8 @@
 // The declared variables that check, vars and eval read texts against: where they come from
 // (--variables FILE, or else the nearest cexpr.json from the current folder up, unless
 // --no-variables), the problems of that file, reported once on standard error, and the findings
-// of the declarations component in each text, written as diagnostics and as JSON.
+// of the declarations component in each text, written as diagnostics and as JSON; and the
+// declared names as the evaluator's Compile takes them.
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_CLI_DECLARED_H
@@ -10,6 +11,8 @@
 #include "colour.h"
 #include "json.h"
 #include "source.h"
+
+#include <cexpr_eval.h>
 
 #include "cexpr_declarations/diagnostic.h"
 #include "cexpr_declarations/model.h"
@@ -50,9 +53,14 @@ public:
     // The findings in a text, from its report made with every token kept; none when not active.
     // Valid until the next call.
     const Findings& Check(const C_Expr_ParseReport& report, std::string_view text);
+    // Whether the findings are errors: --strict, or a file that says "strict": true.
+    bool Strict() const;
+    // The declared names, for the evaluator's Compile; none when not active.
+    const cexpr_eval::Declarations& Names() const { return m_Names; }
 
 private:
     std::optional<cexpr_declarations::Declarations> m_Declarations;
+    cexpr_eval::Declarations m_Names;
     bool m_bStrict;
     int m_FileStatus = 0;
     Findings m_Findings;

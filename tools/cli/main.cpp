@@ -84,6 +84,17 @@ error); the texts are still read.
 
 )";
 
+const char* const kExplainFooter =
+    R"(--explain shows, under the text, the value of each variable, operator and NOT
+(a text quoted; where the evaluation failed, what failed), then the value and
+the clauses that decided it: for AND its false operands, for OR its true ones
+(both when there are none such), for XOR both, through brackets, NOT and inner
+logical operators. With --json each object also holds "parts" (every operand,
+operator and bracket of the text with its token, bytes, operands, kind, state,
+value and whether it decided a logical operator) and "root".
+
+)";
+
 // A subcommand: its part of the command line, and how it runs once that is parsed.
 struct Command {
     CLI::App* app;
@@ -172,11 +183,14 @@ Command AddEval(CLI::App& app) {
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     AddInputs(command, options->inputs, "Texts to evaluate");
+    command->add_flag("--explain", options->explain,
+                      "Show each sub-expression's value under the text, and the clauses that "
+                      "decided the result (with --json: every part of the text)");
     command->add_flag("--strict", options->strict,
                       "Treat what the declared variables find as errors, and do not evaluate "
                       "those texts");
     AddDeclarationOptions(command, options->declarations);
-    command->footer(std::string(kDeclarationsFooter) + kFooter);
+    command->footer(std::string(kExplainFooter) + kDeclarationsFooter + kFooter);
     return {command, [options](const OutputOptions& output) { return RunEval(*options, output); }};
 }
 

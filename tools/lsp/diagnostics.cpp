@@ -1,8 +1,9 @@
 // Diagnostics of a document from its lines' checks: an error on the offending token (an empty
 // range where the error lies at the end), or for an expression complete before its line ends a
-// warning on the token where it ended and the unread rest marked unnecessary. Every diagnostic
-// of a line is written by WriteLine, so a second source of diagnostics joins there and in
-// HasDiagnostics.
+// warning on the token where it ended and the unread rest marked unnecessary; and before them,
+// in the order of the line, what the declarations component finds (an unknown name or value),
+// a warning or an error with the component's code and message. Every diagnostic of a line is
+// written by WriteLine.
 //
 // SPDX-License-Identifier: MIT
 #include "lsp_features.h"
@@ -17,13 +18,19 @@ const char* const kUnreadMessage = "not read: this text is not part of the expre
 
 bool HasDiagnostics(const Document& document, std::size_t line) {
     const LineState state = document.State(line);
-    return state == LineState::Error || state == LineState::EndedEarly;
+    return state == LineState::Error || state == LineState::EndedEarly ||
+           document.HasFindings(line);
 }
 
 void WriteLine(JsonOut& out, const Document& document, std::size_t line, Comma& comma) {
     const LineCheck check = document.Check(line);
     const std::string_view text = document.Text(line);
     ColumnMap columns(text, document.GetEncoding());
+    // The findings lie on the tokens the parse read, so before its error or early end.
+    for (const cexpr_declarations::Diagnostic& finding : document.Findings(line)) {
+        comma(out);
+        WriteFinding(out, line, columns, finding);
+    }
     if (check.state == LineState::Error) {
         comma(out);
         out.Raw("{\"range\":");
@@ -47,6 +54,16 @@ void WriteLine(JsonOut& out, const Document& document, std::size_t line, Comma& 
 }
 
 } // namespace
+
+void WriteFinding(JsonOut& out, std::size_t line, ColumnMap& columns,
+                  const cexpr_declarations::Diagnostic& finding) {
+    out.Raw("{\"range\":");
+    WriteRange(out, line, columns, finding.span.start, finding.span.end);
+    out.Raw(finding.severity == cexpr_declarations::Severity::Error ? ",\"severity\":1"
+                                                                    : ",\"severity\":2");
+    out.Raw(",\"code\":").String(cexpr_declarations::CodeName(finding.code));
+    out.Raw(",\"source\":\"cexpr\",\"message\":").String(finding.message).Raw('}');
+}
 
 void WriteDiagnostics(JsonOut& out, const Document& document) {
     Comma comma;

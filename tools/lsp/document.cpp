@@ -6,6 +6,8 @@
 
 #include "line_breaks.h"
 
+#include "cexpr_declarations/check.h"
+
 #include <algorithm>
 #include <iterator>
 #include <stdexcept>
@@ -16,7 +18,7 @@ namespace cexpr_lsp {
 namespace {
 
 static_assert(C_Expr_CodeCount <= 8 && C_Expr_MessageDetailCount <= 4,
-              "a line's state, code and detail fit in one byte");
+              "a line's state, code and detail fit in seven bits, beside the findings' bit");
 
 std::uint8_t Flags(const LineCheck& check) {
     return static_cast<std::uint8_t>(static_cast<unsigned>(check.state) |
@@ -26,6 +28,16 @@ std::uint8_t Flags(const LineCheck& check) {
 
 constexpr std::size_t kKeptScratch = 1024;
 
+// A line of many tokens or variables leaves no large list behind in a report kept for the next.
+void DropLargeLists(C_Expr_ParseReport& report) {
+    if (report.variables.capacity() > kKeptScratch) {
+        report.variables = std::vector<C_Expr_ReportedVariable>();
+    }
+    if (report.tokens.capacity() > kKeptScratch) {
+        report.tokens = std::vector<C_Expr_ReportedToken>();
+    }
+}
+
 void CheckSize(std::size_t size) {
     if (size > Document::kMaxSize) {
         throw std::length_error("the document is longer than the server holds");
@@ -34,8 +46,71 @@ void CheckSize(std::size_t size) {
 
 } // namespace
 
-Document::Document(std::string text, Encoding encoding) : m_Encoding(encoding) {
+Document::Document(std::string text, Encoding encoding, Declared declared)
+    : m_Encoding(encoding), m_Declared(std::move(declared)) {
     Replace(std::move(text));
+}
+
+VariableTable::Mark Document::MarkOf(std::uint32_t id) {
+    const VariableTable::Entry& entry = m_Variables[id];
+    if (entry.mark != VariableTable::Mark::Unset) {
+        return entry.mark;
+    }
+    VariableTable::Mark mark = VariableTable::Mark::Unknown;
+    if (const auto variable = m_Declared.declarations->Find(entry.name)) {
+        mark = variable->HasValues() ? VariableTable::Mark::Valued : VariableTable::Mark::Declared;
+    }
+    m_Variables.SetMark(id, mark);
+    return mark;
+}
+
+bool Document::FindsAnything(std::string_view line, LineState state, const Item* first,
+                             const Item* last, const C_Expr_ParseReport* report) {
+    if (!m_Declared.declarations) {
+        return false;
+    }
+    bool valued = false;
+    for (const Item* use = first; use != last; ++use) {
+        const VariableTable::Mark mark = MarkOf(use->id);
+        if (mark == VariableTable::Mark::Unknown) {
+            return true; // each use of an unknown name is a finding
+        }
+        valued = valued || mark == VariableTable::Mark::Valued;
+    }
+    // Values are checked only in well-formed texts.
+    if (!valued || (state != LineState::Ok && state != LineState::EndedEarly)) {
+        return false;
+    }
+    if (report != nullptr) {
+        return !cexpr_declarations::Check(*report, line, *m_Declared.declarations,
+                                          m_Declared.strict)
+                    .empty();
+    }
+    const bool found = !CheckDeclared(line, m_Declared, m_TokenScratch).empty();
+    DropLargeLists(m_TokenScratch);
+    return found;
+}
+
+void Document::SetDeclared(Declared declared) {
+    m_Declared = std::move(declared);
+    m_Variables.ClearMarks();
+    for (std::size_t i = 0; i < m_Lines.size(); ++i) {
+        const Uses uses = VariablesOf(i);
+        m_Lines[i].flags &= static_cast<std::uint8_t>(~kFindings);
+        if (FindsAnything(Text(i), State(i), uses.first, uses.last, nullptr)) {
+            m_Lines[i].flags |= kFindings;
+        }
+    }
+}
+
+std::vector<cexpr_declarations::Diagnostic> Document::Findings(std::size_t line) const {
+    if (!HasFindings(line)) {
+        return {};
+    }
+    std::vector<cexpr_declarations::Diagnostic> found =
+        CheckDeclared(Text(line), m_Declared, m_TokenScratch);
+    DropLargeLists(m_TokenScratch);
+    return found;
 }
 
 void Document::Replace(std::string text) {
@@ -95,7 +170,10 @@ void Document::AddLines(std::size_t begin, std::size_t end, bool last,
     while (start < end || (last && start == end)) {
         const LineEnd lineEnd = ends.Find(start);
         const std::string_view line = text.substr(start, lineEnd.contentEnd - start);
-        const LineCheck check = CheckLine(line, m_Scratch);
+        // Against declarations the tokens are kept, for the check of the values.
+        const LineCheck check = CheckLine(line, m_Scratch,
+                                          m_Declared.declarations ? C_Expr_ReportTokens::Keep
+                                                                  : C_Expr_ReportTokens::LastOnly);
         ++m_CheckedLines;
         lines.push_back({static_cast<std::uint32_t>(start),
                          static_cast<std::uint32_t>(items.size()), Flags(check)});
@@ -103,15 +181,17 @@ void Document::AddLines(std::size_t begin, std::size_t end, bool last,
             items.push_back({static_cast<std::uint32_t>(check.span.start),
                              static_cast<std::uint32_t>(check.span.end)});
         }
+        const std::size_t firstUse = items.size();
         for (const C_Expr_ReportedVariable& v : m_Scratch.variables) {
             const std::uint32_t id =
                 m_Variables.Acquire(C_Expr_ParseReport::Slice(line, v.name), v.token, v.varType);
             items.push_back({id, static_cast<std::uint32_t>(v.name.start)});
         }
-        if (m_Scratch.variables.capacity() > kKeptScratch) {
-            // A line of many variables leaves no large list behind.
-            m_Scratch.variables = std::vector<C_Expr_ReportedVariable>();
+        if (FindsAnything(line, check.state, items.data() + firstUse, items.data() + items.size(),
+                          &m_Scratch)) {
+            lines.back().flags |= kFindings;
         }
+        DropLargeLists(m_Scratch);
         if (lineEnd.next == std::string_view::npos) {
             break;
         }

@@ -1,7 +1,9 @@
 // An open document: its text, where each line starts, and each line's check, kept compact so
 // that a document costs little more than its text: a record of twelve bytes a line, and eight
 // bytes for a line's error span and for each variable it uses. Edits splice the text and
-// check again only the lines they touch.
+// check again only the lines they touch. Against declarations, a line keeps one bit: whether
+// the declarations component finds anything on it; the findings themselves are made again from
+// the line when they are asked for, so that a document of many findings holds none of them.
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_LSP_DOCUMENT_H
@@ -43,7 +45,7 @@ public:
     static constexpr std::size_t kMaxSize = INT_MAX;
 
     // Takes the text; throws std::length_error past kMaxSize.
-    Document(std::string text, Encoding encoding);
+    Document(std::string text, Encoding encoding, Declared declared = {});
 
     // Replaces the whole text.
     void Replace(std::string text);
@@ -58,12 +60,19 @@ public:
     // document are not held at once.
     LineRange Edit(Position start, Position end, std::string text);
 
+    // Checks every line against other declarations (or none).
+    void SetDeclared(Declared declared);
+    const Declared& GetDeclared() const { return m_Declared; }
+
     std::size_t LineCount() const { return m_Lines.size(); }
     // A line's text, without its line break.
     std::string_view Text(std::size_t line) const;
     LineState State(std::size_t line) const { return FlagState(m_Lines[line].flags); }
     LineCheck Check(std::size_t line) const;
     Uses VariablesOf(std::size_t line) const;
+    // Whether the declarations component finds anything on the line, and what.
+    bool HasFindings(std::size_t line) const { return (m_Lines[line].flags & kFindings) != 0; }
+    std::vector<cexpr_declarations::Diagnostic> Findings(std::size_t line) const;
     const VariableTable& Variables() const { return m_Variables; }
     Encoding GetEncoding() const { return m_Encoding; }
     // The whole text, line breaks included.
@@ -76,9 +85,10 @@ private:
         std::uint32_t start;
         // The line's items: its span first when it has an error or ended early, then its uses.
         std::uint32_t firstItem;
-        // The state, code and message detail.
+        // The state, code and message detail, and kFindings.
         std::uint8_t flags;
     };
+    static constexpr std::uint8_t kFindings = 0x80;
     // A line's items are uses, its span among them stored in the same shape: {start, end}.
     using Item = Use;
     static LineState FlagState(std::uint8_t flags) { return static_cast<LineState>(flags & 3); }
@@ -100,6 +110,12 @@ private:
                   std::vector<Item>& items);
     // Counts the variables of lines [firstLine, lastLine] as no longer used there.
     void ReleaseUses(std::size_t firstLine, std::size_t lastLine);
+    // Whether the declarations component finds anything on a line of that state and uses: a
+    // line with an unknown name always has a finding there, and only a line with a name that
+    // has values is checked, from `report` when it holds the line's tokens.
+    bool FindsAnything(std::string_view line, LineState state, const Item* first, const Item* last,
+                       const C_Expr_ParseReport* report);
+    VariableTable::Mark MarkOf(std::uint32_t id);
 
     std::string m_Text;
     std::vector<LineRecord> m_Lines;
@@ -108,6 +124,9 @@ private:
     Encoding m_Encoding;
     std::size_t m_CheckedLines = 0;
     C_Expr_ParseReport m_Scratch;
+    Declared m_Declared;
+    // For the check against the declarations, which needs every token.
+    mutable C_Expr_ParseReport m_TokenScratch;
 };
 
 } // namespace cexpr_lsp

@@ -1,5 +1,6 @@
 // Hover: the token under the cursor in words (its kind, the variable kind it carries, for a
-// variable its prefix and name) and, where the cursor lies on the line's error, its message.
+// variable its prefix and name, and for a declared one its documentation and values) and, where
+// the cursor lies on the line's error, its message.
 //
 // SPDX-License-Identifier: MIT
 #include "lsp_features.h"
@@ -52,6 +53,29 @@ std::string Describe(const C_Expr_ReportedToken& token, std::string_view text) {
     return words;
 }
 
+// What the declarations say of a variable: its documentation and the values it may take.
+std::string Declaration(const cexpr_declarations::Variable& variable) {
+    constexpr std::size_t kShownValues = 20;
+    std::string words;
+    if (!variable.Doc().empty()) {
+        words += "\n\n";
+        words += variable.Doc();
+    }
+    if (variable.HasValues()) {
+        words += "\n\nvalues:";
+        const std::size_t shown = std::min(variable.ValueCount(), kShownValues);
+        for (std::size_t i = 0; i < shown; ++i) {
+            words += i == 0 ? " `%%" : ", `%%";
+            words += variable.Value(i);
+            words += "%%`";
+        }
+        if (variable.ValueCount() > shown) {
+            words += " and " + std::to_string(variable.ValueCount() - shown) + " more";
+        }
+    }
+    return words;
+}
+
 bool Covers(C_Expr_Span span, int offset) {
     return span.start <= offset &&
            (offset < span.end || (span.start == span.end && offset == span.start));
@@ -81,6 +105,13 @@ Json Hover(const Document& document, Position position) {
         if (Covers(token.span, offset)) {
             value = Describe(token, text);
             range = token.span;
+            const auto& declarations = document.GetDeclared().declarations;
+            if (declarations && (token.token == TOKEN_NUMVAR || token.token == TOKEN_TEXTVAR)) {
+                if (const auto variable =
+                        declarations->Find(C_Expr_ParseReport::Slice(text, token.content))) {
+                    value += Declaration(*variable);
+                }
+            }
             if (report.endedAt == static_cast<long>(i)) {
                 value += "\n\n";
                 value += cexpr_names::kEndedEarlyMessage;

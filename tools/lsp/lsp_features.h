@@ -18,6 +18,9 @@ namespace cexpr_lsp {
 void WriteDiagnostics(JsonOut& out, const Document& document);
 DigestSink::Digest LinesDiagnostics(const Document& document, Document::LineRange lines);
 bool AnyDiagnosticFrom(const Document& document, std::size_t line);
+// One finding of the declarations component on line `line`, as the Diagnostic published.
+void WriteFinding(JsonOut& out, std::size_t line, ColumnMap& columns,
+                  const cexpr_declarations::Diagnostic& finding);
 
 // The legend advertised in initialize, and the SemanticTokens of lines [firstLine, lastLine].
 Json SemanticTokensLegend();
@@ -35,6 +38,11 @@ void WriteDocumentSymbols(JsonOut& out, const Document& document);
 
 // TextEdit[]: well-formed lines with one blank between tokens.
 void WriteFormatting(JsonOut& out, const Document& document);
+
+// CodeAction[]: a quick fix for each finding with a replacement that touches the range, an edit
+// of the document `uri`.
+void WriteCodeActions(JsonOut& out, const Document& document, const std::string& uri,
+                      Position start, Position end);
 
 } // namespace cexpr_lsp
 

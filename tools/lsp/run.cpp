@@ -1,7 +1,8 @@
 // The server on standard input and output. Messages that have already arrived are read before
 // each one is handled, so that a $/cancelRequest sent with or soon after its request is seen
-// first and the request is answered as cancelled. When the input ends without an exit
-// notification, standard error says so, and what was cut off.
+// first and the request is answered as cancelled; when none is waiting, the server does what
+// waits for a pause (loading declarations files edited meanwhile). When the input ends without
+// an exit notification, standard error says so, and what was cut off.
 //
 // SPDX-License-Identifier: MIT
 #include "framing.h"
@@ -88,6 +89,14 @@ int RunLsp() {
         // Everything that has arrived, then, when nothing has, wait for the next message.
         while (!ended) {
             const bool wait = queue.empty();
+            if (wait) {
+                // A pause: what waits for one is done before the next message is awaited.
+                try {
+                    server.Idle();
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "cexpr lsp: %s\n", e.what());
+                }
+            }
             const FrameReader::Status status = reader.Next(body, problem, !wait);
             if (status == FrameReader::Status::Pending) {
                 break;

@@ -29,7 +29,8 @@ std::string UriOf(const Json& params) {
 
 } // namespace
 
-Server::Server(Sender send) : m_Send(std::move(send)) {}
+Server::Server(Sender send)
+    : m_Send(std::move(send)), m_NoDocument(std::string(), Encoding::Utf16) {}
 
 const Document* Server::FindDocument(const std::string& uri) const {
     const auto found = m_Documents.find(uri);
@@ -45,6 +46,11 @@ const Document& Server::DocumentOf(const Json& params) const {
     const std::string uri = UriOf(params);
     const Document* document = FindDocument(uri);
     if (document == nullptr) {
+        for (const DeclarationsFile& file : m_DeclarationsFiles) {
+            if (file.IsOpenAs(uri)) {
+                return m_NoDocument;
+            }
+        }
         throw RequestError{error_code::kInvalidParams, "no open document " + uri};
     }
     return *document;
@@ -84,6 +90,11 @@ void Server::Process(Json message) {
     if (!message.is_object()) {
         Fail(nullptr, error_code::kInvalidRequest, "a message is a JSON object");
         return;
+    }
+    // Declarations files changed since: loaded before anything reads them, unless this is one
+    // more edit of one.
+    if (!IsDeclarationsEdit(message)) {
+        Idle();
     }
     const auto id = message.find("id");
     const bool hasId = id != message.end();
@@ -132,6 +143,7 @@ void Server::Request(const Json& id, const std::string& method, Json& params) {
         {"textDocument/documentSymbol", &Server::Symbols},
         {"textDocument/formatting", &Server::Format},
         {"textDocument/diagnostic", &Server::PullDiagnostics},
+        {"textDocument/codeAction", &Server::CodeActions},
     };
     const auto handler = handlers.find(method);
     if (handler == handlers.end()) {
@@ -159,7 +171,11 @@ void Server::Notification(const std::string& method, Json& params) {
         return;
     }
     try {
-        if (method == "textDocument/didOpen") {
+        if (method == "initialized") {
+            Initialized();
+        } else if (method == "workspace/didChangeWatchedFiles") {
+            DidChangeWatchedFiles(params);
+        } else if (method == "textDocument/didOpen") {
             DidOpen(params);
         } else if (method == "textDocument/didChange") {
             DidChange(params);
@@ -193,6 +209,7 @@ Server::Result Server::Initialize(Json& params) {
     const Json* textDocument = capabilities ? Find(*capabilities, "textDocument") : nullptr;
     const Json* pull = textDocument ? Find(*textDocument, "diagnostic") : nullptr;
     m_PushDiagnostics = pull == nullptr || !pull->is_object();
+    ReadWorkspace(params);
     m_Initialized = true;
     const Json result{
         {"capabilities",
@@ -204,6 +221,7 @@ Server::Result Server::Initialize(Json& params) {
           {"completionProvider", {{"triggerCharacters", {"%"}}}},
           {"documentSymbolProvider", true},
           {"documentFormattingProvider", true},
+          {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
           {"diagnosticProvider",
            {{"interFileDependencies", false}, {"workspaceDiagnostics", false}}}}},
         {"serverInfo",
@@ -260,6 +278,33 @@ Server::Result Server::Symbols(Json& params) {
 Server::Result Server::Format(Json& params) {
     const Document& document = DocumentOf(params);
     return [&document](JsonOut& out) { WriteFormatting(out, document); };
+}
+
+Server::Result Server::CodeActions(Json& params) {
+    const Document& document = DocumentOf(params);
+    const std::string uri = UriOf(params);
+    const Json& range = Require(params, "range");
+    const Position start = ReadPosition(Require(range, "start"));
+    const Position end = ReadPosition(Require(range, "end"));
+    // Quick fixes are all this server offers: a client that asks only for other kinds gets none.
+    bool wanted = true;
+    const Json* context = Find(params, "context");
+    const Json* only = context != nullptr ? Find(*context, "only") : nullptr;
+    if (only != nullptr && only->is_array()) {
+        wanted = false;
+        for (const Json& kind : *only) {
+            if (kind.is_string()) {
+                const std::string& k = kind.get_ref<const std::string&>();
+                wanted = wanted || k.empty() || k == "quickfix";
+            }
+        }
+    }
+    if (!wanted) {
+        return [](JsonOut& out) { out.Raw("[]"); };
+    }
+    return [&document, uri, start, end](JsonOut& out) {
+        WriteCodeActions(out, document, uri, start, end);
+    };
 }
 
 } // namespace cexpr_lsp

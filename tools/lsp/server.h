@@ -1,12 +1,13 @@
-// The language server's state and dispatch: the lifecycle, the open documents, and one handler
-// for each method. It takes parsed messages and sends its answers and notifications through a
-// callback, as writers of JSON text, so that it runs the same over standard input and output
-// and inside a benchmark.
+// The language server's state and dispatch: the lifecycle, the open documents, the declarations
+// files they are checked against, and one handler for each method. It takes parsed messages and
+// sends its answers and notifications through a callback, as writers of JSON text, so that it
+// runs the same over standard input and output and inside a benchmark.
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_LSP_SERVER_H
 #define CEXPR_LSP_SERVER_H
 
+#include "declarations_file.h"
 #include "document.h"
 #include "json_out.h"
 #include "protocol.h"
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace cexpr_lsp {
 
@@ -32,6 +34,10 @@ public:
     void ProcessUnparsable();
     // Answers a request the client cancelled before it was handled.
     void ProcessCancelled(const Json& request);
+    // Does what waits for a pause in the messages: loading the declarations files that changed
+    // (edits of an open one come keystroke by keystroke) and checking the documents again. It is
+    // done before any other message too.
+    void Idle();
 
     // Whether the client sent exit, and the status to exit with.
     bool Finished() const { return m_Finished; }
@@ -50,6 +56,8 @@ private:
         std::int32_t version = 0;
         // Changes whenever the document's diagnostics do: the result id of pull diagnostics.
         std::uint64_t resultId = 0;
+        // The declarations file it is checked against (an index of m_DeclarationsFiles), or -1.
+        int declarations = -1;
     };
 
     void Request(const Json& id, const std::string& method, Json& params);
@@ -61,7 +69,22 @@ private:
     // publishDiagnostics, unless the client pulls them; an empty list without a document.
     void Publish(const std::string& uri, const OpenDocument* open);
     OpenDocument* FindOpen(const std::string& uri);
+    // The open document a request names (an empty one for a declarations file the editor holds).
     const Document& DocumentOf(const Json& params) const;
+    // A request to the client; its answer is not awaited.
+    void SendRequest(const std::string& method, const std::string& params);
+
+    // Declarations files: found from initialize, loaded when they change.
+    void ReadWorkspace(const Json& params);
+    void WatchDeclarationsFiles();
+    DeclarationsFile* DeclarationsFileAt(const std::string& uri);
+    DeclarationsFile* OpenDeclarationsFile(const std::string& uri);
+    int DeclarationsFor(const std::string& uri) const;
+    Declared DeclaredFor(int file) const;
+    bool IsDeclarationsEdit(const Json& message) const;
+    void ReloadDeclarations();
+    void PublishProblems(DeclarationsFile& file);
+    void EditDeclarationsFile(DeclarationsFile& file, Json& params);
 
     Result Initialize(Json& params);
     Result Shutdown(Json& params);
@@ -72,10 +95,13 @@ private:
     Result Symbols(Json& params);
     Result Format(Json& params);
     Result PullDiagnostics(Json& params);
+    Result CodeActions(Json& params);
 
+    void Initialized();
     void DidOpen(Json& params);
     void DidChange(Json& params);
     void DidClose(Json& params);
+    void DidChangeWatchedFiles(Json& params);
 
     Sender m_Send;
     bool m_Initialized = false;
@@ -85,7 +111,19 @@ private:
     // False when the client asks for diagnostics (textDocument/diagnostic) instead.
     bool m_PushDiagnostics = true;
     std::uint64_t m_NextResultId = 1;
+    std::uint64_t m_NextRequestId = 1;
     std::map<std::string, OpenDocument> m_Documents;
+
+    std::vector<DeclarationsFile> m_DeclarationsFiles;
+    // initializationOptions.strict: findings are errors whatever the files say.
+    bool m_StrictOption = false;
+    // What the client offers: watching files by a dynamic registration (with relative
+    // patterns), and a request to pull every document's diagnostics again.
+    bool m_WatchFiles = false;
+    bool m_RelativePatterns = false;
+    bool m_RefreshDiagnostics = false;
+    // What requests about a declarations file are answered from: nothing to report.
+    Document m_NoDocument;
 };
 
 // Runs the server on standard input and output until exit or the end of input; returns the

@@ -2,7 +2,8 @@
 // diagnostics: published when a document opens and whenever an edit changes them (an edit that
 // changes none sends none), or answered to textDocument/diagnostic when the client pulls them.
 // A notification with a malformed part keeps what it can and says what it dropped through
-// window/logMessage.
+// window/logMessage. A declarations file the editor opens is kept as its text, to be loaded
+// from it.
 //
 // SPDX-License-Identifier: MIT
 #include "server.h"
@@ -80,6 +81,11 @@ void Server::DidOpen(Json& params) {
     } else {
         problem = "the languageId is missing or not a string";
     }
+    if (DeclarationsFile* file = DeclarationsFileAt(uri)) {
+        file->Open(uri, std::move(text.get_ref<std::string&>()), m_Encoding);
+        file->pending = true;
+        return;
+    }
     if (!IsCexprDocument(uri, languageId)) {
         return;
     }
@@ -92,8 +98,9 @@ void Server::DidOpen(Json& params) {
     // Freed before the new one is made, so that reopening costs one document.
     const bool reopened = m_Documents.erase(uri) > 0;
     try {
-        open.document =
-            std::make_unique<Document>(std::move(text.get_ref<std::string&>()), m_Encoding);
+        open.declarations = DeclarationsFor(uri);
+        open.document = std::make_unique<Document>(std::move(text.get_ref<std::string&>()),
+                                                   m_Encoding, DeclaredFor(open.declarations));
     } catch (const std::exception&) {
         if (reopened) {
             Publish(uri, nullptr); // the diagnostics of the text it replaced go too
@@ -113,6 +120,9 @@ void Server::DidChange(Json& params) {
     const std::string uri = ReadString(Require(item, "uri"), "the document's uri");
     OpenDocument* open = FindOpen(uri);
     if (open == nullptr) {
+        if (DeclarationsFile* file = OpenDeclarationsFile(uri)) {
+            EditDeclarationsFile(*file, params);
+        }
         return; // a document the server does not check
     }
     Json& changes = Require(params, "contentChanges");
@@ -184,6 +194,10 @@ void Server::DidClose(Json& params) {
         ReadString(Require(TextDocumentOf(params), "uri"), "the document's uri");
     if (m_Documents.erase(uri) > 0) {
         Publish(uri, nullptr);
+    } else if (DeclarationsFile* file = OpenDeclarationsFile(uri)) {
+        // Edits the editor did not save are gone: the disk's text counts again.
+        file->Close();
+        file->pending = true;
     }
 }
 

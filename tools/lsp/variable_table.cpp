@@ -50,6 +50,12 @@ std::uint32_t VariableTable::Acquire(std::string_view name, C_Expr_Tokens token,
     return id;
 }
 
+void VariableTable::ClearMarks() {
+    for (Entry& entry : m_Entries) {
+        entry.mark = Mark::Unset;
+    }
+}
+
 void VariableTable::Release(std::uint32_t id) {
     Entry& entry = m_Entries[id];
     if (--entry.uses > 0) {

@@ -27,6 +27,7 @@
 #include "report/parse_report.h"
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -53,6 +54,15 @@ struct TextComparison {
 // is declared (what a front end lists as a variable's values); none for a text with a syntax
 // error. Throws as Check does for a report without its tokens.
 std::vector<TextComparison> TextComparisons(const C_Expr_ParseReport& report);
+
+// The variable whose values a text literal written as the whole right operand of the comparison
+// (EQU or DIFF) at `comparison` among a text's tokens is checked against: the declared text
+// variable that is the comparison's whole left operand, as Check groups the text, when it lists
+// its values. Nothing otherwise. Only the tokens before the comparison are read, so the tokens
+// may end with it (an editor completing the word after it).
+std::optional<Variable> ComparedVariable(const std::vector<C_Expr_ReportedToken>& tokens,
+                                         std::size_t comparison, std::string_view text,
+                                         const Declarations& declarations);
 
 } // namespace cexpr_declarations
 

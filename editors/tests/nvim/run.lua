@@ -1,12 +1,16 @@
--- The editor test: opens sample.cexpr in headless Neovim with minimal.lua, waits for the
--- diagnostics the server publishes, checks them, edits lines and sees them change, then asks
--- for omni completion after a "%%" typed in insert mode. Exits 0 when every check holds, 1
--- otherwise, and never waits more than a few seconds for anything.
+-- The editor test: opens sample.cexpr in headless Neovim with minimal.lua, from this folder,
+-- whose cexpr.json declares the variables; waits for the diagnostics the server publishes,
+-- checks them, edits lines and sees them change, misspells a name and fixes it with the quick
+-- fix vim.lsp.buf.code_action() applies, declares a name in a cexpr.json buffer left unsaved,
+-- then asks for omni completion after a "%%" typed in insert mode. Exits 0 when every check holds, 1 otherwise, and never waits more than a few
+-- seconds for anything.
 --
 -- SPDX-License-Identifier: MIT
 
 local function check()
-  local here = debug.getinfo(1, 'S').source:sub(2):match('(.*)/')
+  local here = vim.fn.fnamemodify(debug.getinfo(1, 'S').source:sub(2):match('(.*)/'), ':p')
+  -- The server's workspace is the folder Neovim runs in: this one, with its cexpr.json.
+  vim.cmd('cd ' .. vim.fn.fnameescape(here))
   vim.cmd('edit ' .. vim.fn.fnameescape(here .. '/sample.cexpr'))
   local buf = vim.api.nvim_get_current_buf()
   assert(vim.bo[buf].filetype == 'cexpr', 'filetype: ' .. vim.bo[buf].filetype)
@@ -41,6 +45,40 @@ local function check()
   vim.api.nvim_buf_set_lines(buf, 1, 1, false, { '1 2' })
   wait_for('1:2-3 2 , 1:2-3 4 , 3:21-22 1 ERR_TYPE_MISMATCH, 4:14-14 1 ERR_UNEXPECTED_TOKEN, 5:20-20 1 ERR_UNEXPECTED_TOKEN')
 
+  -- A misspelt name: a warning with the declarations' code, and the quick fix, chosen from the
+  -- list vim.ui.select would show, writes the declared name.
+  vim.api.nvim_buf_set_lines(buf, 6, 6, false, { '%%LVF_sped%% %%GT%% 3' })
+  wait_for('1:2-3 2 , 1:2-3 4 , 3:21-22 1 ERR_TYPE_MISMATCH, 4:14-14 1 ERR_UNEXPECTED_TOKEN, 5:20-20 1 ERR_UNEXPECTED_TOKEN, 6:0-12 2 unknown_variable')
+  local message = vim.diagnostic.get(buf, { lnum = 6 })[1].message
+  assert(message == 'LVF_sped is not a declared variable; did you mean LVF_speed?', message)
+  local offered = {}
+  vim.ui.select = function(items, _, on_choice)
+    for _, item in ipairs(items) do
+      table.insert(offered, item[2].title)
+    end
+    on_choice(items[1])
+  end
+  vim.api.nvim_win_set_cursor(0, { 7, 4 })
+  vim.lsp.buf.code_action()
+  local fixed = function() return vim.api.nvim_buf_get_lines(buf, 6, 7, false)[1] == '%%LVF_speed%% %%GT%% 3' end
+  vim.wait(10000, fixed, 50)
+  assert(fixed(), 'after the quick fix: ' .. vim.api.nvim_buf_get_lines(buf, 6, 7, false)[1] .. '; offered: ' .. vim.inspect(offered))
+  assert(#offered == 1 and offered[1] == 'Replace with %%LVF_speed%%', vim.inspect(offered))
+  local clean = '1:2-3 2 , 1:2-3 4 , 3:21-22 1 ERR_TYPE_MISMATCH, 4:14-14 1 ERR_UNEXPECTED_TOKEN, 5:20-20 1 ERR_UNEXPECTED_TOKEN'
+  wait_for(clean)
+
+  -- The declarations edited in a buffer, unsaved: the server reads the buffer, and the disk's
+  -- file again once the buffer is gone.
+  vim.api.nvim_buf_set_lines(buf, 7, 7, false, { '%%LVF_new%% %%GT%% 1' })
+  local unknown = clean .. ', 7:0-11 2 unknown_variable'
+  wait_for(unknown)
+  vim.cmd('split ' .. vim.fn.fnameescape(here .. 'cexpr.json'))
+  local json = vim.api.nvim_get_current_buf()
+  vim.api.nvim_buf_set_lines(json, 2, 2, false, { '    "LVF_new": {},' })
+  wait_for(clean)
+  vim.cmd('bwipeout! ' .. json)
+  wait_for(unknown)
+
   -- Omni completion, as the snippet sets it, after a "%%" typed at the end of a new line. The
   -- keys run once this script has returned, and the answer comes after them: a timer looks.
   assert(vim.bo[buf].omnifunc == 'v:lua.vim.lsp.omnifunc', 'omnifunc: ' .. vim.bo[buf].omnifunc)
@@ -51,7 +89,7 @@ end
 
 local function finish(ok, err)
   if ok then
-    io.stdout:write('neovim: diagnostics and completion as expected\n')
+    io.stdout:write('neovim: diagnostics, the quick fix and completion as expected\n')
     vim.cmd('qall!')
   else
     io.stderr:write('neovim: ' .. tostring(err) .. '\n')
@@ -68,7 +106,8 @@ local function check_completion()
   if next(words) == nil then
     return false
   end
-  for _, expected in ipairs({ 'GT%%', 'OBRA%%', 'LVF_', 'LVF_speed%%' }) do
+  -- GVF_limit is declared, and no line uses it.
+  for _, expected in ipairs({ 'GT%%', 'OBRA%%', 'LVF_', 'LVF_speed%%', 'GVF_limit%%' }) do
     assert(words[expected], 'completion lacks ' .. expected .. ': ' .. vim.inspect(vim.tbl_keys(words)))
   end
   return true

@@ -18,17 +18,26 @@ void Calls(const cexpr_eval::Program& program) {
     (void)program.Evaluate({{"LVF_speed", 3.5}});
     (void)program.Evaluate({{"LVF_speed", 3.5}, {"LBT_mode", "auto"}});
     (void)cexpr_eval::Evaluate("%%LVF_speed%%", {{"LVF_speed", 3.5}});
+    (void)program.Explain({{"LVF_speed", 3.5}});
 #elif defined(CEXPR_COMPILES_EMPTY_BRACES)
     (void)program.Evaluate({});
     (void)cexpr_eval::Evaluate("1", {});
     (void)cexpr_eval::Evaluate("1");
     (void)program.Evaluate();
+    (void)program.Explain({});
+    (void)program.Explain();
+    (void)cexpr_eval::Compile("1", {});
 #elif defined(CEXPR_COMPILES_LIST_AND_RESOLVER)
     (void)program.Evaluate(std::vector<cexpr_eval::Value>{1, "a"});
     (void)program.Evaluate(values.data(), values.size());
     (void)program.Evaluate([](std::string_view) { return std::optional<cexpr_eval::Value>(); });
     (void)cexpr_eval::Evaluate("1", cexpr_eval::Resolver());
     (void)program.Evaluate(cexpr_eval::Bindings(program));
+    (void)program.Explain(std::vector<cexpr_eval::Value>{1, "a"});
+    (void)program.Explain(values.data(), values.size());
+    (void)program.Explain([](std::string_view) { return std::optional<cexpr_eval::Value>(); });
+    (void)program.Explain(cexpr_eval::Bindings(program));
+    (void)cexpr_eval::Compile("%%LVF_speed%%", {"LVF_speed", "LBT_mode"});
 #elif defined(CEXPR_COMPILES_NUMBERS)
     (void)cexpr_eval::Value(std::int8_t{3});
     (void)cexpr_eval::Value(std::uint8_t{3});
@@ -46,5 +55,7 @@ void Calls(const cexpr_eval::Program& program) {
 #elif defined(CEXPR_FAILS_BRACED_VALUES)
     // A braced list of values is not a list: write std::vector<cexpr_eval::Value>{...}.
     (void)program.Evaluate({1, 2});
+#elif defined(CEXPR_FAILS_BRACED_VALUES_EXPLAINED)
+    (void)program.Explain({1, 2});
 #endif
 }

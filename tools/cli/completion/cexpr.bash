@@ -45,7 +45,7 @@ _cexpr() {
     check) options="-f --file -v --verbose --strict --variables --no-variables --json --color" ;;
     tokens) options="-f --file --json --color" ;;
     vars) options="-f --file --strict --variables --no-variables --declare --json --color" ;;
-    eval) options="--var -f --file --strict --variables --no-variables --json --color" ;;
+    eval) options="--var -f --file --explain --strict --variables --no-variables --json --color" ;;
     # The language server speaks JSON-RPC on its own terms: the output options do not apply.
     lsp) options="--stdio" ;;
     esac

@@ -375,17 +375,22 @@ const char* FailureName(cexpr_eval::Failure failure) {
     return "not_a_number";
 }
 
-TEST_F(JsonDifferential, EvalGivesTheComponentsValuesAndFailures) {
-    // The generators' variable names, a few bound, minus zero among them.
-    const cexpr_eval::Variables variables = {
+// The generators' variable names, a few bound, minus zero among them, and the tool's options
+// that bind them.
+const cexpr_eval::Variables& EvalVariables() {
+    static const cexpr_eval::Variables variables = {
         {"LVF_a", cexpr_eval::Value(-0.0)},
         {"GVF_b", cexpr_eval::Value(2.5)},
         {"LBB_c", cexpr_eval::Value(1e-7)},
         {"LBT_d", cexpr_eval::Value(std::string("ab"))},
         {"GBT_f", cexpr_eval::Value(std::string("x\x1b\xff"))},
     };
+    return variables;
+}
+
+std::string EvalOptions() {
     std::string options;
-    for (const auto& [name, value] : variables) {
+    for (const auto& [name, value] : EvalVariables()) {
         std::string shown = cexpr_eval::to_string(value);
         if (value.kind() == cexpr_eval::Kind::Number && value.number() == 0 &&
             std::signbit(value.number())) {
@@ -393,7 +398,55 @@ TEST_F(JsonDifferential, EvalGivesTheComponentsValuesAndFailures) {
         }
         options += " --var " + Quoted(name + "=" + shown);
     }
-    const std::vector<std::string> lines = Run("eval", options);
+    return options;
+}
+
+// One object of eval --json against the component's result for its text. True for a value.
+bool ExpectEvaluation(const json& o, const std::string& line, const std::string& text,
+                      const cexpr_eval::Result<cexpr_eval::Value>& value) {
+    if (!value) {
+        const cexpr_eval::Error& e = value.error();
+        EXPECT_EQ(o.at("status"), "error");
+        ExpectText(o, "text", text);
+        EXPECT_EQ(o.at("code").get<int>(), static_cast<int>(e.code));
+        EXPECT_EQ(o.at("name").get<std::string>(), cexpr_names::CodeName(e.code));
+        ExpectText(o, "message", e.message);
+        EXPECT_EQ(o.at("position").get<int>(), e.position);
+        EXPECT_EQ(o.at("failure").get<std::string>(), FailureName(e.failure));
+        EXPECT_EQ(o.at("token").get<int>(), e.token);
+        EXPECT_EQ(o.at("span"), json::array({e.span.start, e.span.end}));
+        return false;
+    }
+    EXPECT_EQ(o.at("status"), "ok");
+    EXPECT_EQ(o.at("code").get<int>(), 0);
+    switch (value->kind()) {
+    case cexpr_eval::Kind::Number: {
+        EXPECT_EQ(o.at("kind"), "number");
+        const double number = value->number();
+        if (!std::isfinite(number)) {
+            EXPECT_EQ(o.at("value").get<std::string>(), cexpr_eval::to_string(number));
+        } else if (number == 0 && std::signbit(number)) {
+            EXPECT_EQ(RawNumber(line, "value"), "-0");
+        } else {
+            EXPECT_EQ(RawNumber(line, "value"), cexpr_eval::to_string(number));
+            EXPECT_EQ(o.at("value").get<double>(), number);
+        }
+        break;
+    }
+    case cexpr_eval::Kind::Text:
+        EXPECT_EQ(o.at("kind"), "text");
+        ExpectText(o, "value", value->text());
+        break;
+    case cexpr_eval::Kind::Truth:
+        EXPECT_EQ(o.at("kind"), "truth");
+        EXPECT_EQ(o.at("value").get<bool>(), value->truth());
+        break;
+    }
+    return true;
+}
+
+TEST_F(JsonDifferential, EvalGivesTheComponentsValuesAndFailures) {
+    const std::vector<std::string> lines = Run("eval", EvalOptions());
     ASSERT_EQ(lines.size(), s_Texts.size());
     int values = 0;
     for (std::size_t i = 0; i < s_Texts.size(); ++i) {
@@ -402,49 +455,119 @@ TEST_F(JsonDifferential, EvalGivesTheComponentsValuesAndFailures) {
         ExpectPlace(o, s_File, static_cast<int>(i) + 1);
         const cexpr_eval::Result<cexpr_eval::Program> program = cexpr_eval::Compile(s_Texts[i]);
         const cexpr_eval::Result<cexpr_eval::Value> value =
-            program ? program->Evaluate(variables)
+            program ? program->Evaluate(EvalVariables())
                     : cexpr_eval::Result<cexpr_eval::Value>(program.error());
-        if (!value) {
-            const cexpr_eval::Error& e = value.error();
-            EXPECT_EQ(o.at("status"), "error");
-            ExpectText(o, "text", s_Texts[i]);
-            EXPECT_EQ(o.at("code").get<int>(), static_cast<int>(e.code));
-            EXPECT_EQ(o.at("name").get<std::string>(), cexpr_names::CodeName(e.code));
-            ExpectText(o, "message", e.message);
-            EXPECT_EQ(o.at("position").get<int>(), e.position);
-            EXPECT_EQ(o.at("failure").get<std::string>(), FailureName(e.failure));
-            EXPECT_EQ(o.at("token").get<int>(), e.token);
-            EXPECT_EQ(o.at("span"), json::array({e.span.start, e.span.end}));
-            continue;
-        }
-        ++values;
-        EXPECT_EQ(o.at("status"), "ok");
-        EXPECT_EQ(o.at("code").get<int>(), 0);
-        switch (value->kind()) {
-        case cexpr_eval::Kind::Number: {
-            EXPECT_EQ(o.at("kind"), "number");
-            const double number = value->number();
-            if (!std::isfinite(number)) {
-                EXPECT_EQ(o.at("value").get<std::string>(), cexpr_eval::to_string(number));
-            } else if (number == 0 && std::signbit(number)) {
-                EXPECT_EQ(RawNumber(lines[i], "value"), "-0");
-            } else {
-                EXPECT_EQ(RawNumber(lines[i], "value"), cexpr_eval::to_string(number));
-                EXPECT_EQ(o.at("value").get<double>(), number);
-            }
-            break;
-        }
-        case cexpr_eval::Kind::Text:
-            EXPECT_EQ(o.at("kind"), "text");
-            ExpectText(o, "value", value->text());
-            break;
-        case cexpr_eval::Kind::Truth:
-            EXPECT_EQ(o.at("kind"), "truth");
-            EXPECT_EQ(o.at("value").get<bool>(), value->truth());
-            break;
-        }
+        values += ExpectEvaluation(o, lines[i], s_Texts[i], value) ? 1 : 0;
+        EXPECT_FALSE(o.contains("parts"));
     }
     EXPECT_GT(values, 100);
+}
+
+const char* RoleName(cexpr_eval::Role role) {
+    switch (role) {
+    case cexpr_eval::Role::Number:
+        return "number";
+    case cexpr_eval::Role::Text:
+        return "text";
+    case cexpr_eval::Role::Variable:
+        return "variable";
+    case cexpr_eval::Role::Operator:
+        return "operator";
+    case cexpr_eval::Role::Not:
+        return "not";
+    case cexpr_eval::Role::Bracket:
+        return "bracket";
+    case cexpr_eval::Role::Leftover:
+        break;
+    }
+    return "leftover";
+}
+
+const char* OutcomeName(cexpr_eval::Outcome outcome) {
+    switch (outcome) {
+    case cexpr_eval::Outcome::Computed:
+        return "computed";
+    case cexpr_eval::Outcome::Failed:
+        return "failed";
+    case cexpr_eval::Outcome::NotEvaluated:
+        break;
+    }
+    return "not_evaluated";
+}
+
+const char* KindName(cexpr_eval::Kind kind) {
+    switch (kind) {
+    case cexpr_eval::Kind::Number:
+        return "number";
+    case cexpr_eval::Kind::Text:
+        return "text";
+    case cexpr_eval::Kind::Truth:
+        break;
+    }
+    return "truth";
+}
+
+// The parts of eval --explain --json against the component's explanation, field by field.
+void ExpectParts(const json& o, const cexpr_eval::Explanation& e) {
+    EXPECT_EQ(o.at("root").get<int>(), e.root());
+    const json& parts = o.at("parts");
+    ASSERT_EQ(parts.size(), e.size());
+    for (std::size_t i = 0; i < e.size(); ++i) {
+        SCOPED_TRACE(i);
+        const cexpr_eval::Part& p = e[i];
+        const json& j = parts[i];
+        EXPECT_EQ(j.at("role"), RoleName(p.role));
+        EXPECT_EQ(j.at("token").get<int>(), p.token);
+        EXPECT_EQ(j.at("token_name"), cexpr_names::TokenName(p.type));
+        EXPECT_EQ(j.at("token_value").get<int>(), static_cast<int>(p.type));
+        EXPECT_EQ(j.at("span"), json::array({p.span.start, p.span.end}));
+        EXPECT_EQ(j.at("extent"), json::array({p.extent.start, p.extent.end}));
+        EXPECT_EQ(j.at("left").get<int>(), p.left);
+        EXPECT_EQ(j.at("right").get<int>(), p.right);
+        EXPECT_EQ(j.at("parent").get<int>(), p.parent);
+        if (p.role == cexpr_eval::Role::Leftover) {
+            EXPECT_TRUE(j.at("kind").is_null());
+        } else {
+            EXPECT_EQ(j.at("kind"), KindName(p.kind));
+        }
+        EXPECT_EQ(j.at("state"), OutcomeName(p.outcome));
+        EXPECT_EQ(j.at("decided").get<bool>(), p.decided);
+        EXPECT_EQ(j.at("condition").get<bool>(), p.condition);
+        if (p.outcome != cexpr_eval::Outcome::Computed) {
+            EXPECT_TRUE(j.at("value").is_null());
+        } else if (p.kind == cexpr_eval::Kind::Truth) {
+            EXPECT_EQ(j.at("value").get<bool>(), p.truth);
+        } else if (p.kind == cexpr_eval::Kind::Text) {
+            ExpectText(j, "value", std::string(p.text));
+        } else if (!std::isfinite(p.number)) {
+            EXPECT_EQ(j.at("value").get<std::string>(), cexpr_eval::to_string(p.number));
+        } else {
+            // Minus zero reads back as 0 here; its form is the value's, checked above.
+            EXPECT_EQ(j.at("value").get<double>(), p.number);
+        }
+    }
+}
+
+TEST_F(JsonDifferential, EvalExplainGivesTheComponentsParts) {
+    const std::vector<std::string> lines = Run("eval", "--explain" + EvalOptions());
+    ASSERT_EQ(lines.size(), s_Texts.size());
+    int explained = 0;
+    for (std::size_t i = 0; i < s_Texts.size(); ++i) {
+        SCOPED_TRACE(cexpr_test::Show(s_Texts[i]));
+        const json o = json::parse(lines[i]);
+        ExpectPlace(o, s_File, static_cast<int>(i) + 1);
+        const cexpr_eval::Result<cexpr_eval::Program> program = cexpr_eval::Compile(s_Texts[i]);
+        if (!program) {
+            ExpectEvaluation(o, lines[i], s_Texts[i], program.error());
+            EXPECT_FALSE(o.contains("parts"));
+            continue;
+        }
+        const cexpr_eval::Explanation e = program->Explain(EvalVariables());
+        ExpectEvaluation(o, lines[i], s_Texts[i], e.result());
+        ExpectParts(o, e);
+        explained += e.size() > 2 ? 1 : 0;
+    }
+    EXPECT_GT(explained, 100);
 }
 
 TEST(JsonNumbers, TheShortestFormIsAJsonNumber) {

@@ -541,6 +541,143 @@ class EvalTest(unittest.TestCase):
         self.assertEqual(out, b"\xff\n")
 
 
+class ExplainTest(unittest.TestCase):
+    """eval --explain: the values under the text, the verdict, and the parts as JSON."""
+    CONDITION = ("%%OBRA%% %%LVF_speed%% %%GT%% 3 %%CBRA%% %%AND%% %%OBRA%% %%LBT_mode%% %%EQU%% "
+                 "%%auto%% %%CBRA%%")
+
+    def test_the_values_stand_under_their_operators(self):
+        status, out, err = run("eval", "--explain", "--var", "LVF_speed=3.5", "--var",
+                               "LBT_mode=manual", self.CONDITION)
+        self.assertEqual((status, err), (0, b""))
+        self.assertEqual(out.decode(),
+                         self.CONDITION + "\n"
+                         "         3.5           true              false            \"manual\""
+                         "     false\n"
+                         "false: the right operand of %%AND%% (column 42) is false\n")
+        _, out, _ = run("eval", "--explain", "--var", "LVF_speed=3.5", "--var", "LBT_mode=auto",
+                        self.CONDITION)
+        self.assertEqual(out.decode().splitlines()[-1],
+                         "true: both operands of %%AND%% (column 42) are true")
+
+    def test_the_verdict_names_the_clauses_that_decided(self):
+        chain = " %%AND%% ".join(["%%LVF_x%% %%GT%% 5"] * 6)
+        cases = [
+            ("%%LVF_x%% %%GT%% 5 %%OR%% %%LVF_x%% %%LT%% 5",
+             "true: the right operand of %%OR%% (column 20) is true"),
+            ("%%NOT%% %%OBRA%% %%LVF_x%% %%GT%% 5 %%CBRA%%",
+             "true: the operand of %%NOT%% (column 1) is false"),
+            ("%%LVF_x%% %%GT%% 5 %%XOR%% %%LVF_x%% %%LT%% 5",
+             "true: the left operand of %%XOR%% (column 20) is false and the right operand of "
+             "%%XOR%% (column 20) is true"),
+            # Down through the inner operators: both operands of the first AND, then the right
+            # one of each after it.
+            (chain, "false: both operands of %%AND%% (column 20), the right operand of %%AND%% "
+                    "(column 47), the right operand of %%AND%% (column 74), the right operand "
+                    "of %%AND%% (column 101), and 1 more are false"),
+            ("%%LVF_x%% %%GT%% 5", "false"),
+            ("%%LVF_x%% %%MULT%% 2", "6"),
+        ]
+        for text, verdict in cases:
+            with self.subTest(text=text):
+                status, out, err = run("eval", "--explain", "--var", "LVF_x=3", text)
+                self.assertEqual((status, err), (0, b""))
+                self.assertEqual(out.decode().splitlines()[-1], verdict)
+
+    def test_columns_follow_the_terminal_width_and_bytes_are_escaped_as_check_shows_them(self):
+        status, out, _ = run("eval", "--explain", "--var", b"LBT_s=a\x1bb",
+                             b"%%\xe6\x97\xa5\xe6\x9c\xac%% %%EQU%% %%LBT_s%% %%OR%% %%\xff%% "
+                             b"%%EQU%% %%LBT_s%%")
+        self.assertEqual(status, 0)
+        self.assertEqual(out.split(b"\n")[:2],
+                         [b"%%\xe6\x97\xa5\xe6\x9c\xac%% %%EQU%% %%LBT_s%% %%OR%% %%\\xFF%% "
+                          b"%%EQU%% %%LBT_s%%",
+                          b" " * 9 + b"false" + b" " * 3 + b'"a\\x1Bb"' + b" " * 2 + b"false"
+                          + b" " * 11 + b"false" + b" " * 3 + b'"a\\x1Bb"'])
+        # A value wider than forty columns is cut; values that would touch go on further lines.
+        _, out, _ = run("eval", "--explain", "--var", "LBT_s=" + "x" * 100,
+                        "%%LBT_s%% %%ADD%% %%y%% %%EQU%% %%z%%")
+        self.assertEqual(out.decode().splitlines()[1:4],
+                         ['"' + "x" * 36 + "...", " " * 10 + '"' + "x" * 36 + "...",
+                          " " * 24 + "false"])
+
+    def test_a_failure_shows_what_was_computed_and_the_diagnostic_as_without(self):
+        text = "1 %%ADD%% %%LVF_x%% %%DIV%% 0"
+        status, out, err = run("eval", "--explain", "--var", "LVF_x=2", text)
+        self.assertEqual(status, 1)
+        self.assertEqual(out.decode(), text + "\n" + " " * 10 + "2" + " " * 9
+                         + "(division by zero)\n")
+        self.assertEqual(err, run("eval", "--var", "LVF_x=2", text)[2])
+        self.assertEqual(run("eval", "--explain", "1 2")[1], b"1 2\n  (left over)\n")
+        self.assertEqual(run("eval", "--explain", "%%LVF_y%% %%GT%% 1")[1],
+                         b"%%LVF_y%% %%GT%% 1\n(unknown)\n")
+        status, out, err = run("eval", "--explain", "%%OBRA%% 1")
+        self.assertEqual((status, out), (1, b""))
+        self.assertTrue(err.startswith(b"<arg 1>:11: error: a closing bracket"))
+
+    def test_a_line_of_a_file_names_its_place_before_the_verdict(self):
+        with tempfile.NamedTemporaryFile("wb", suffix=".txt", delete=False) as f:
+            f.write(b"# a comment\n%%LVF_x%% %%GT%% 1\n")
+        try:
+            status, out, _ = run("eval", "--explain", "--var", "LVF_x=2", "-f", f.name)
+            self.assertEqual(status, 0)
+            self.assertEqual(out.decode(),
+                             "%%LVF_x%% %%GT%% 1\n2         true\n" + f.name + ":2: true\n")
+        finally:
+            os.unlink(f.name)
+
+    def test_json_gives_every_part_beside_what_eval_gives(self):
+        status, out, _ = run("--json", "eval", "--explain", "--var", "LVF_x=2",
+                             "%%OBRA%% %%LVF_x%% %%GT%% 1 %%CBRA%% %%OR%% %%LVF_x%% %%DIV%% 0 "
+                             "%%LT%% 1")
+        self.assertEqual(status, 1)
+        [explained] = json_lines(out)
+        def part(role, token, name, value_of_token, span, extent, left, right, parent, kind,
+                 state, value, decided=False, condition=False):
+            return {"role": role, "token": token, "token_name": name,
+                    "token_value": value_of_token, "span": span, "extent": extent, "left": left,
+                    "right": right, "parent": parent, "kind": kind, "state": state,
+                    "value": value, "decided": decided, "condition": condition}
+        self.assertEqual(explained["parts"], [
+            part("bracket", 0, "TOKEN_OBRA", 17, [0, 8], [0, 36], 2, -1, 4, "truth", "computed",
+                 True),
+            part("variable", 1, "TOKEN_NUMVAR", 19, [9, 18], [9, 18], -1, -1, 2, "number",
+                 "computed", 2),
+            part("operator", 2, "TOKEN_GT", 9, [19, 25], [9, 27], 1, 3, 0, "truth", "computed",
+                 True, condition=True),
+            part("number", 3, "TOKEN_NUMBER", 21, [26, 27], [26, 27], -1, -1, 2, "number",
+                 "computed", 1),
+            part("operator", 5, "TOKEN_OR", 14, [37, 43], [0, 72], 0, 8, -1, "truth",
+                 "not_evaluated", None),
+            part("variable", 6, "TOKEN_NUMVAR", 19, [44, 53], [44, 53], -1, -1, 6, "number",
+                 "computed", 2),
+            part("operator", 7, "TOKEN_DIV", 1, [54, 61], [44, 63], 5, 7, 8, "number", "failed",
+                 None),
+            part("number", 8, "TOKEN_NUMBER", 21, [62, 63], [62, 63], -1, -1, 6, "number",
+                 "computed", 0),
+            part("operator", 9, "TOKEN_LT", 10, [64, 70], [44, 72], 6, 9, 4, "truth",
+                 "not_evaluated", None, condition=True),
+            part("number", 10, "TOKEN_NUMBER", 21, [71, 72], [71, 72], -1, -1, 8, "number",
+                 "not_evaluated", None),
+        ])
+        self.assertEqual(explained["root"], 4)
+        # Everything else is what eval --json writes.
+        _, out, _ = run("--json", "eval", "--var", "LVF_x=2",
+                        "%%OBRA%% %%LVF_x%% %%GT%% 1 %%CBRA%% %%OR%% %%LVF_x%% %%DIV%% 0 %%LT%% 1")
+        del explained["parts"], explained["root"]
+        self.assertEqual(explained, json_lines(out)[0])
+        # Texts that are not UTF-8 come back exactly, as every text of the tool's JSON does.
+        _, out, _ = run("--json", "eval", "--explain", "--var", b"LBT_s=\xff",
+                        "%%LBT_s%% %%ADD%% %%a%%")
+        [explained] = json_lines(out)
+        self.assertEqual([(p["value"], p.get("value_hex")) for p in explained["parts"]],
+                         [("\ufffd", "ff"), ("\ufffda", "ff61"), ("a", None)])
+        self.assertEqual(explained["value_hex"], "ff61")
+        # A text the library rejects has no parts.
+        [syntax] = json_lines(run("--json", "eval", "--explain", "1 %%DIV%% 0 %%ADD%%")[1])
+        self.assertEqual((syntax["failure"], "parts" in syntax), ("syntax", False))
+
+
 class HostileTest(unittest.TestCase):
     """Inputs and surroundings that break naive tools, each with its exact output and status."""
 
@@ -1041,17 +1178,35 @@ class DeclarationsTest(unittest.TestCase):
                                    "%%LVF_sped%% %%GT%% 3", "%%LBT_mode%% %%EQU%% %%auto%%",
                                    "%%LVF_sped%% %%GT%%")
         self.assertEqual(status, 1)
-        rejected, value, syntax = json_lines(out)
-        self.assertEqual(rejected, {"arg": 1, "text": "%%LVF_sped%% %%GT%% 3",
-                                    "diagnostics": [{"severity": "error",
-                                                     "code": "unknown_variable",
-                                                     "message": "LVF_sped is not a declared "
-                                                                "variable; did you mean LVF_speed?",
-                                                     "span": [0, 12],
-                                                     "suggestion": "%%LVF_speed%%"}],
-                                    "status": "error"})
+        undeclared, value, syntax = json_lines(out)
+        # Under --strict the text is compiled against the declared names: the undeclared variable
+        # is the compile's failure, at its token.
+        self.assertEqual(undeclared, {"arg": 1, "text": "%%LVF_sped%% %%GT%% 3", "code": 4,
+                                      "name": "ERR_TYPE_MISMATCH",
+                                      "message": "LVF_sped is not a declared variable; did you "
+                                                 "mean LVF_speed?",
+                                      "position": -1, "column": None,
+                                      "failure": "unknown_variable", "token": 0, "span": [0, 12],
+                                      "diagnostics": [{"severity": "error",
+                                                       "code": "unknown_variable",
+                                                       "message": "LVF_sped is not a declared "
+                                                                  "variable; did you mean "
+                                                                  "LVF_speed?",
+                                                       "span": [0, 12],
+                                                       "suggestion": "%%LVF_speed%%"}],
+                                      "status": "error"})
         self.assertEqual((value["failure"], value["diagnostics"]), ("unknown_variable", []))
         self.assertEqual((syntax["failure"], len(syntax["diagnostics"])), ("syntax", 1))
+        # A text value that is not among the declared ones still keeps the text from evaluation.
+        _, out, _ = self.tool("--json", "eval", "--strict", "--var", "LBT_mode=auto",
+                              "%%LBT_mode%% %%EQU%% %%atuo%%")
+        [rejected] = json_lines(out)
+        self.assertEqual((sorted(rejected), rejected["status"]),
+                         (["arg", "diagnostics", "status", "text"], "error"))
+        # Without --strict the finding is a warning and the text is evaluated, which fails.
+        status, out, err = self.tool("eval", "%%LVF_sped%% %%GT%% 3")
+        self.assertEqual((status, out), (1, b""))
+        self.assertIn(b"<arg 1>: error: cannot evaluate: unknown variable LVF_sped\n", err)
         _, out, _ = self.tool("--json", "eval", "--var", "LVF_sped=4", "%%LVF_sped%% %%GT%% 3")
         self.assertEqual((json_lines(out)[0]["value"], json_lines(out)[0]["status"]),
                          (True, "warning"))
