@@ -12,6 +12,8 @@
 
 #include "boundary.h"
 
+#include "always_inline.h"
+
 #include <cexpr_eval.h>
 
 #include <cstddef>
@@ -34,7 +36,8 @@ public:
     cexpr_eval::Bindings* Peek() noexcept { return m_Bindings ? &*m_Bindings : nullptr; }
     // Bindings made anew for the program, every variable unset. If making them throws, nothing
     // is kept.
-    cexpr_eval::Bindings& Make(const cexpr_eval::Program& program, std::uint64_t serial) {
+    CEXPR_NEVER_INLINE cexpr_eval::Bindings& Make(const cexpr_eval::Program& program,
+                                                  std::uint64_t serial) {
         Clear();
         m_Bindings.emplace(program);
         m_Serial = serial;

@@ -12,8 +12,10 @@
 
 #include "bound.h"
 #include "boundary.h"
+#include "evaluation.h"
 #include "handles.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -104,9 +106,9 @@ void BindByName(const cexpr_program& program, Bindings& bindings, std::size_t fi
     }
 }
 
-int EvaluateNamed(const cexpr_program& program, const cexpr_named_value* values, std::size_t count,
-                  cexpr_result& result) {
-    Bindings& bindings = result.bound.Of(program.program, program.serial);
+// Sets the program's variables from named values.
+void BindNamed(const cexpr_program& program, Bindings& bindings, const cexpr_named_value* values,
+               std::size_t count, cexpr_result& result) {
     const std::vector<cexpr_eval::Variable>& variables = program.variables;
     const std::size_t m = variables.size();
     const std::size_t inOrder = count < m ? count : m;
@@ -118,13 +120,10 @@ int EvaluateNamed(const cexpr_program& program, const cexpr_named_value* values,
     if (i < m) {
         BindByName(program, bindings, i, values + i, count - i, result);
     }
-    result.slot.Fill([&] { return program.program.Evaluate(bindings); });
-    return result.slot.Get()->has_value() ? CEXPR_OK : CEXPR_FAILED;
 }
 
-int EvaluatePositional(const cexpr_program& program, const cexpr_value* values, std::size_t count,
-                       cexpr_result& result) {
-    Bindings& bindings = result.bound.Of(program.program, program.serial);
+// Sets the program's variables from values in its order.
+void BindPositional(Bindings& bindings, const cexpr_value* values, std::size_t count) {
     const std::size_t m = bindings.size();
     const std::size_t n = count < m ? count : m;
     // Later versions' elements are longer: step by the caller's size.
@@ -137,8 +136,6 @@ int EvaluatePositional(const cexpr_program& program, const cexpr_value* values, 
     for (std::size_t i = n; i < m; ++i) {
         bindings.Unset(i);
     }
-    result.slot.Fill([&] { return program.program.Evaluate(bindings); });
-    return result.slot.Get()->has_value() ? CEXPR_OK : CEXPR_FAILED;
 }
 
 } // namespace
@@ -151,7 +148,11 @@ int cexpr_evaluate(const cexpr_program* program, const cexpr_named_value* values
         return CEXPR_E_INVALID;
     }
     result->slot.Clear();
-    return cexpr_c::Guarded([&] { return EvaluateNamed(*program, values, count, *result); });
+    return cexpr_c::Guarded([&] {
+        Bindings& bindings = result->bound.Of(program->program, program->serial);
+        BindNamed(*program, bindings, values, count, *result);
+        return cexpr_c::EvaluateInto(*result, *program, bindings);
+    });
 }
 
 int cexpr_evaluate_values(const cexpr_program* program, const cexpr_value* values, size_t count,
@@ -161,7 +162,11 @@ int cexpr_evaluate_values(const cexpr_program* program, const cexpr_value* value
         return CEXPR_E_INVALID;
     }
     result->slot.Clear();
-    return cexpr_c::Guarded([&] { return EvaluatePositional(*program, values, count, *result); });
+    return cexpr_c::Guarded([&] {
+        Bindings& bindings = result->bound.Of(program->program, program->serial);
+        BindPositional(bindings, values, count);
+        return cexpr_c::EvaluateInto(*result, *program, bindings);
+    });
 }
 
 } // extern "C"

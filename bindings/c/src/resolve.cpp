@@ -8,13 +8,14 @@
 
 #include "bound.h"
 #include "boundary.h"
+#include "evaluation.h"
 #include "handles.h"
 
 namespace {
 
-int EvaluateResolved(const cexpr_program& program, cexpr_resolver resolver, void* user,
-                     cexpr_result& result) {
-    cexpr_eval::Bindings& bindings = result.bound.Of(program.program, program.serial);
+// Sets the program's variables from the resolver's answers.
+void BindResolved(const cexpr_program& program, cexpr_eval::Bindings& bindings,
+                  cexpr_resolver resolver, void* user, cexpr_result& result) {
     const std::vector<cexpr_eval::Variable>& variables = program.variables;
     const std::size_t m = variables.size();
     std::vector<std::string>& texts = result.texts;
@@ -43,8 +44,6 @@ int EvaluateResolved(const cexpr_program& program, cexpr_resolver resolver, void
             cexpr_c::Bind(bindings, i, value.kind, value.number, nullptr, 0);
         }
     }
-    result.slot.Fill([&] { return program.program.Evaluate(bindings); });
-    return result.slot.Get()->has_value() ? CEXPR_OK : CEXPR_FAILED;
 }
 
 } // namespace
@@ -57,7 +56,11 @@ int cexpr_evaluate_with(const cexpr_program* program, cexpr_resolver resolver, v
         return CEXPR_E_INVALID;
     }
     result->slot.Clear();
-    return cexpr_c::Guarded([&] { return EvaluateResolved(*program, resolver, user, *result); });
+    return cexpr_c::Guarded([&] {
+        cexpr_eval::Bindings& bindings = result->bound.Of(program->program, program->serial);
+        BindResolved(*program, bindings, resolver, user, *result);
+        return cexpr_c::EvaluateInto(*result, *program, bindings);
+    });
 }
 
 } // extern "C"

@@ -8,7 +8,10 @@
 
 #include "bound.h"
 #include "boundary.h"
+#include "evaluation.h"
 #include "handles.h"
+
+#include "always_inline.h"
 
 #include <algorithm>
 
@@ -16,6 +19,17 @@ namespace {
 
 void BindEntry(cexpr_eval::Bindings& bindings, std::size_t index, const cexpr_values::Entry& e) {
     cexpr_c::Bind(bindings, index, e.kind, e.number, e.text.data(), e.text.size());
+}
+
+// The program's bindings made from the list, which held another program's or none.
+CEXPR_NEVER_INLINE const cexpr_eval::Bindings& Rebind(const cexpr_program& program,
+                                                      const cexpr_values& values) {
+    cexpr_eval::Bindings& bindings = values.bound.Make(program.program, program.serial);
+    const std::size_t n = std::min(values.list.size(), bindings.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        BindEntry(bindings, i, values.list[i]);
+    }
+    return bindings;
 }
 
 bool KnownKind(int32_t kind) {
@@ -88,16 +102,9 @@ int cexpr_evaluate_prepared(const cexpr_program* program, const cexpr_values* va
     }
     result->slot.Clear();
     return cexpr_c::Guarded([&] {
-        cexpr_eval::Bindings* bindings = values->bound.For(program->serial);
-        if (bindings == nullptr) {
-            bindings = &values->bound.Make(program->program, program->serial);
-            const std::size_t n = std::min(values->list.size(), bindings->size());
-            for (std::size_t i = 0; i < n; ++i) {
-                BindEntry(*bindings, i, values->list[i]);
-            }
-        }
-        result->slot.Fill([&] { return program->program.Evaluate(*bindings); });
-        return result->slot.Get()->has_value() ? CEXPR_OK : CEXPR_FAILED;
+        const cexpr_eval::Bindings* bindings = values->bound.For(program->serial);
+        return cexpr_c::EvaluateInto(*result, *program,
+                                     bindings != nullptr ? *bindings : Rebind(*program, *values));
     });
 }
 
