@@ -35,14 +35,40 @@ std::string_view NameOf(const cexpr_named_value& v) {
     return name;
 }
 
-bool Named(const cexpr_named_value& v, const std::string& name) {
-    return v.name_length == name.size() &&
-           (name.empty() ||
-            (v.name != nullptr && std::memcmp(v.name, name.data(), name.size()) == 0));
+// Whether n bytes are the same. Names are short: words compared inline cost less than a call of
+// memcmp, and the last word, which tells most names apart, is compared first.
+bool SameBytes(const char* a, const char* b, std::size_t n) {
+    const auto word = [](const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    if (n >= 8) {
+        if (word(a + n - 8) != word(b + n - 8)) {
+            return false;
+        }
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            if (word(a + i) != word(b + i)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
-// The first entry of the array with the name, or null. Most names differ in length, in their
-// first byte (the prefix) or their last: those are compared before the whole name.
+bool Named(const cexpr_named_value& v, const std::string& name) {
+    return v.name_length == name.size() &&
+           (name.empty() || (v.name != nullptr && SameBytes(v.name, name.data(), name.size())));
+}
+
+// The first entry of the array with the name, or null. Most names differ in length or in their
+// last bytes: those are compared before the whole name.
 const cexpr_named_value* FindFirst(const cexpr_named_value* values, std::size_t count,
                                    std::string_view name) {
     const std::size_t size = name.size();
@@ -57,8 +83,7 @@ const cexpr_named_value* FindFirst(const cexpr_named_value* values, std::size_t 
         if (v.name == nullptr) {
             throw cexpr_c::InvalidArgument();
         }
-        if (v.name[0] == name[0] && v.name[size - 1] == name[size - 1] &&
-            std::memcmp(v.name, name.data(), size) == 0) {
+        if (SameBytes(v.name, name.data(), size)) {
             return &v;
         }
     }

@@ -1,8 +1,8 @@
 /* Evaluations that reuse what a result handle or a values handle keeps between calls: no value
    of one call is left for the next, programs evaluated in turn with one handle each get their own
    variables (a program freed and another compiled, perhaps at its address, included), named
-   values in every order and through both ways of finding names, the resolver asked once for each
-   variable, and a values handle shared by programs in turn.
+   values in every order and through both ways of finding names, names one byte apart, the
+   resolver asked once for each variable, and a values handle shared by programs in turn.
 
    SPDX-License-Identifier: MIT */
 #include "cexpr_c.h"
@@ -229,6 +229,43 @@ static void test_named_orders(void) {
     cexpr_program_free(program);
 }
 
+/* Names of many lengths, given with one byte changed at each place in turn: never taken for the
+   program's variable, whether given first (compared in the program's order) or after another
+   name (found by a scan of the array). The name itself is taken both ways. */
+static void test_names_one_byte_apart(void) {
+    static const size_t lengths[] = {5, 7, 8, 9, 15, 16, 17, 24, 33};
+    size_t l;
+    for (l = 0; l < sizeof lengths / sizeof lengths[0]; ++l) {
+        const size_t n = lengths[l];
+        char name[40];
+        char given[40];
+        char text[64];
+        cexpr_program* program;
+        cexpr_named_value values[2];
+        size_t k;
+        size_t i;
+        memcpy(name, "LVF_", 4);
+        for (i = 4; i < n; ++i) {
+            name[i] = (char)('a' + i % 26);
+        }
+        name[n] = '\0';
+        sprintf(text, "%%%%%s%%%% %%%%ADD%%%% 1", name);
+        program = compile(text);
+        values[0] = named("GVF_other", 100);
+        values[1] = named(name, 2);
+        EXPECT(number_of(cexpr_evaluate(program, values + 1, 1, result)) == 3);
+        EXPECT(number_of(cexpr_evaluate(program, values, 2, result)) == 3);
+        for (k = 0; k < n; ++k) {
+            memcpy(given, name, n + 1);
+            given[k] = (char)(given[k] ^ 0x20);
+            values[1] = named(given, 2);
+            EXPECT(unknown(cexpr_evaluate(program, values + 1, 1, result), name));
+            EXPECT(unknown(cexpr_evaluate(program, values, 2, result), name));
+        }
+        cexpr_program_free(program);
+    }
+}
+
 /* The resolver: asked once for each variable in the program's order, its texts copied when it
    returns (one buffer serves every answer), and asked for a variable that a failing step before
    it never reads. */
@@ -337,6 +374,7 @@ int main(void) {
     test_nothing_left_from_the_last_call();
     test_programs_in_turn();
     test_named_orders();
+    test_names_one_byte_apart();
     test_resolver_once_each();
     test_values_for_programs_in_turn();
     cexpr_result_free(result);
