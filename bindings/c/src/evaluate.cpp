@@ -90,8 +90,9 @@ const cexpr_named_value* FindFirst(const cexpr_named_value* values, std::size_t 
     return nullptr;
 }
 
-// Scans beyond this many name comparisons give way to the program's index.
-constexpr std::size_t kScanned = 256;
+// Scans beyond this many name comparisons give way to the program's index. Most comparisons
+// stop at the length, a few instructions, where a lookup in the index costs some fifty.
+constexpr std::size_t kScanned = 1024;
 
 // Sets the variables from `first` on, none of which the entries before `first` name.
 void BindByName(const cexpr_program& program, Bindings& bindings, std::size_t first,

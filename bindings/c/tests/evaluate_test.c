@@ -192,7 +192,7 @@ static const struct order_case order_cases[] = {
 };
 
 static void test_named_orders(void) {
-    enum { fill = 200 };
+    enum { fill = 400 };
     cexpr_program* program =
         compile("%%LVF_a%% %%ADD%% %%LVF_b%% %%MULT%% 10 %%ADD%% %%LVF_c%% %%MULT%% 100");
     static char fillers[fill][12];
