@@ -37,7 +37,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCEXPR_WERROR
     -DCEXPR_BUILD_BENCHMARKS=OFF >/dev/null
 # What the install needs, and the C tests.
 cmake --build "$build" -j "$jobs" --target cexpr cexpr_static cexpr_eval cexpr_eval_static \
-    cexpr_tool cexpr_c cexpr_c_static cexpr_c_api_test cexpr_grammar_table_test \
+    cexpr_tool cexpr_c cexpr_c_static cexpr_c_api_test cexpr_evaluate_test cexpr_grammar_table_test \
     cexpr_c_declarations_test cexpr_c_declarations_table_test \
     cexpr_c_header_c90 cexpr_c_header_c99 cexpr_c_thread_tests cexpr_c_allocation_tests \
     cexpr_c_callback_tests cexpr_c_example
@@ -49,7 +49,7 @@ CC=gcc CXX=g++ cmake -S . -B build-bindings-asan -G Ninja -DCMAKE_BUILD_TYPE=Deb
     -DCEXPR_WERROR=ON -DCEXPR_BUILD_TOOLS=OFF -DCEXPR_BUILD_BENCHMARKS=OFF -DCEXPR_INSTALL=OFF \
     -DCMAKE_C_FLAGS="-O1 $sanitize" -DCMAKE_CXX_FLAGS="-O1 $sanitize" \
     -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" >/dev/null
-cmake --build build-bindings-asan -j "$jobs" --target cexpr_c_api_test cexpr_grammar_table_test \
+cmake --build build-bindings-asan -j "$jobs" --target cexpr_c_api_test cexpr_evaluate_test cexpr_grammar_table_test \
     cexpr_c_declarations_test cexpr_c_declarations_table_test cexpr_c_header_c90 cexpr_c_header_c99 cexpr_c_thread_tests cexpr_c_allocation_tests \
     cexpr_c_callback_tests cexpr_c_example
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \

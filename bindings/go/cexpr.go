@@ -538,8 +538,9 @@ func (p *Program) Evaluate(vars Vars) (Value, error) {
 	return h.outcome(status)
 }
 
-// Resolver gives a variable's value by full name, each time an evaluation uses it: a Value,
-// float64, int, string or bool, and true; or false when the name is unknown.
+// Resolver gives a variable's value by full name: a Value, float64, int, string or bool, and
+// true; or false when the name is unknown. An evaluation asks it once for each of the program's
+// variables, in the order of Variables, before the computation starts.
 type Resolver func(name string) (any, bool)
 
 type resolving struct {

@@ -346,7 +346,10 @@ CEXPR_C_API int cexpr_checker_diagnostic_at(const cexpr_checker* checker, size_t
    number of threads at once. */
 typedef struct cexpr_program cexpr_program;
 /* A value or a failure: what a compile or an evaluation gave. One thread at a time; it keeps
-   its memory from one evaluation to the next. */
+   its memory from one evaluation to the next, and the bindings of the last program it evaluated
+   (the place of each variable's value), so that evaluating the same program again makes nothing.
+   Those hold a reference to the program: its memory goes once it is freed and the result has
+   evaluated another program or is freed too. */
 typedef struct cexpr_result cexpr_result;
 
 /* Making and freeing a result: any thread. */
@@ -388,10 +391,12 @@ typedef struct cexpr_named_value {
     size_t text_length;
 } cexpr_named_value;
 
-/* Evaluates the program with the values given, copied for the length of the call. A name given
-   twice takes its first value; a variable not given is unknown. CEXPR_OK with the value in
-   *result, CEXPR_FAILED with the failure there. The result is replaced whatever the status; after
-   a negative one it holds neither. The program from any thread; the result one thread at a
+/* Evaluates the program with the values given, which are read during the call (nothing is
+   copied). A name given twice takes its first value; a variable not given is unknown. Values
+   whose names are the program's variables in its order (cexpr_program_variable_at) are taken
+   without a lookup; the others are found by name. CEXPR_OK with the value in *result,
+   CEXPR_FAILED with the failure there. The result is replaced whatever the status; after a
+   negative one it holds neither. The program from any thread; the result one thread at a
    time. */
 CEXPR_C_API int cexpr_evaluate(const cexpr_program* program, const cexpr_named_value* values,
                                size_t count, cexpr_result* result);
@@ -407,10 +412,12 @@ typedef struct cexpr_value {
     size_t text_length;
 } cexpr_value;
 
-/* Called each time the evaluation uses a variable, with its full name: fill *value and return
-   1, return 0 when the name is unknown, or a negative number to stop the evaluation (which then
-   returns CEXPR_E_STOPPED). Called on the thread of cexpr_evaluate_with; as for the token
-   callback, a C++ exception from it ends the call with CEXPR_E_INTERNAL. */
+/* Called once for each variable of the program, with its full name, in the order of
+   cexpr_program_variable_at and before the computation starts (so also for a variable that a
+   step failing before its use never reads): fill *value and return 1, return 0 when the name is
+   unknown, or a negative number to stop the evaluation (which then returns CEXPR_E_STOPPED).
+   Called on the thread of cexpr_evaluate_with; as for the token callback, a C++ exception from
+   it ends the call with CEXPR_E_INTERNAL. */
 typedef int (*cexpr_resolver)(void* user, const char* name, size_t name_length, cexpr_value* value);
 
 CEXPR_C_API int cexpr_evaluate_with(const cexpr_program* program, cexpr_resolver resolver,
@@ -418,15 +425,17 @@ CEXPR_C_API int cexpr_evaluate_with(const cexpr_program* program, cexpr_resolver
 
 /* Evaluates the program with one value for each of its variables, in the order of
    cexpr_program_variable_at, for hosts that evaluate one program against many rows: no name is
-   looked up. A variable whose index is past `count` is unknown. Each element's `size` is set as
-   for a result struct; the array is read with the first element's size as its stride. Otherwise
-   as cexpr_evaluate. */
+   looked up. A variable whose index is past `count` is unknown, and elements past the program's
+   variables are not read. Each element's `size` is set as for a result struct; the array is read
+   with the first element's size as its stride. Otherwise as cexpr_evaluate. */
 CEXPR_C_API int cexpr_evaluate_values(const cexpr_program* program, const cexpr_value* values,
                                       size_t count, cexpr_result* result);
 
 /* Values kept in the library's own form between evaluations, in the order of a program's
    variables: a host that evaluates rows sets only what changed, and an evaluation converts
-   nothing (the C++ interface's list of values). One thread at a time; a set value is copied. */
+   nothing (the C++ interface's bindings). The list keeps the bindings of the last program
+   evaluated with it, which a set value changes at once; evaluating another program makes its
+   own from the list. One thread at a time; a set value is copied. */
 typedef struct cexpr_values cexpr_values;
 
 /* Making and freeing a values list: any thread. */
@@ -437,7 +446,7 @@ CEXPR_C_API int cexpr_values_resize(cexpr_values* values, size_t count);
 CEXPR_C_API size_t cexpr_values_count(const cexpr_values* values);
 CEXPR_C_API int cexpr_values_set(cexpr_values* values, size_t index, const cexpr_value* value);
 /* As cexpr_evaluate_values, with the list kept in `values`. The values from one thread at a
-   time. */
+   time, evaluations included (they keep the program's bindings in the list). */
 CEXPR_C_API int cexpr_evaluate_prepared(const cexpr_program* program, const cexpr_values* values,
                                         cexpr_result* result);
 

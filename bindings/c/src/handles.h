@@ -1,8 +1,9 @@
 // The objects behind the C interface's opaque handles: a checker holds one parse report and its
 // message (and, given declarations, a reference to them and the findings of its last check),
 // declarations the model a load gave and the source's diagnostics, a program one compiled
-// cexpr_eval::Program, a values handle a list of values in the evaluator's own form, a result one
-// value or failure (and the room that naming variables needs from one evaluation to the next).
+// cexpr_eval::Program with the index of its variables' names, a values handle its own copies of
+// the values and bindings made from them, a result one value or failure and the bindings of the
+// last program it evaluated (with the room that naming variables and a resolver's texts need).
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_C_HANDLES_H
@@ -10,6 +11,7 @@
 
 #include "cexpr_c.h"
 
+#include "bound.h"
 #include "result_slot.h"
 #include "variable_index.h"
 
@@ -19,6 +21,7 @@
 
 #include <cexpr_eval.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -51,21 +54,34 @@ void CheckDeclared(cexpr_checker& checker, std::string_view text, bool strict);
 
 struct cexpr_program {
     explicit cexpr_program(cexpr_eval::Program compiled)
-        : program(std::move(compiled)), index(program.Variables()) {}
+        : program(std::move(compiled)), variables(program.Variables()), index(variables),
+          serial(cexpr_c::NextSerial()) {}
     cexpr_eval::Program program;
+    // The program's own list, read without a call.
+    const std::vector<cexpr_eval::Variable>& variables;
     cexpr_c::VariableIndex index;
+    std::uint64_t serial;
 };
 
 struct cexpr_values {
-    std::vector<cexpr_eval::Value> list;
+    struct Entry {
+        int32_t kind = CEXPR_KIND_NUMBER;
+        double number = 0;
+        std::string text;
+    };
+    std::vector<Entry> list;
+    // The bindings of the last program evaluated with the list, which view its texts; the
+    // evaluation makes them (the handle is used by one thread at a time).
+    mutable cexpr_c::BoundValues bound;
 };
 
 struct cexpr_result {
     cexpr_c::ResultSlot slot;
-    // The values of a program's variables in its order, for Program::Evaluate with a list, and
-    // which of them an evaluation with named values has set.
-    std::vector<cexpr_eval::Value> values;
+    cexpr_c::BoundValues bound;
+    // Which of the program's variables an evaluation with named values has found.
     std::vector<unsigned char> given;
+    // The texts a resolver gave, which the bindings view until the next evaluation.
+    std::vector<std::string> texts;
 };
 
 #endif

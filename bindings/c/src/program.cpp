@@ -1,11 +1,24 @@
 // Compiling a text into a program handle with cexpr_eval::Compile, and reading the program's
 // variables. A syntax failure is kept in the caller's result handle as the evaluator gives it.
+// Each program gets a serial of its own, by which the bindings kept for it are known.
 //
 // SPDX-License-Identifier: MIT
 #include "cexpr_c.h"
 
 #include "boundary.h"
 #include "handles.h"
+
+#include <atomic>
+
+namespace cexpr_c {
+
+std::uint64_t NextSerial() noexcept {
+    // From 1: a serial of 0 is the bindings' "none"; 64 bits do not wrap.
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace cexpr_c
 
 extern "C" {
 
@@ -51,7 +64,7 @@ void cexpr_program_free(cexpr_program* program) {
 }
 
 size_t cexpr_program_variable_count(const cexpr_program* program) {
-    return program != nullptr ? program->program.Variables().size() : 0;
+    return program != nullptr ? program->variables.size() : 0;
 }
 
 int cexpr_program_variable_at(const cexpr_program* program, size_t index,
@@ -59,7 +72,7 @@ int cexpr_program_variable_at(const cexpr_program* program, size_t index,
     if (index >= cexpr_program_variable_count(program) || !cexpr_c::SizeFits(variable)) {
         return CEXPR_E_INVALID;
     }
-    const cexpr_eval::Variable& v = program->program.Variables()[index];
+    const cexpr_eval::Variable& v = program->variables[index];
     cexpr_program_variable out{};
     out.size = sizeof out;
     out.name = v.name.c_str();

@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -134,22 +136,100 @@ TEST(CAllocation, CompileAndEvaluateReportNoMemoryAndRecover) {
                      }),
         0);
     ASSERT_NE(program, nullptr);
-    // A fresh result handle has no room yet for the values, so its first evaluation allocates.
+    // Bindings for up to 8 variables live inside the result: a fresh one allocates nothing.
     cexpr_result* fresh = nullptr;
     ASSERT_EQ(cexpr_result_new(&fresh), CEXPR_OK);
-    EXPECT_GT(EveryFailure([&] { return cexpr_evaluate(program, values, 2, fresh); },
-                           [&] {
-                               int32_t truth = -1;
-                               EXPECT_EQ(cexpr_result_has_value(fresh) == 0 ||
-                                             (cexpr_result_truth(fresh, &truth) == CEXPR_OK &&
-                                              truth == 1),
-                                         true);
-                           }),
-              0);
+    EXPECT_EQ(EveryFailure([&] { return cexpr_evaluate(program, values, 2, fresh); }, [] {}), 0);
     evaluate();
     cexpr_result_free(fresh);
     cexpr_program_free(program);
     cexpr_result_free(result);
+}
+
+// More variables than bindings hold inline: each form makes them on the heap when the handle's
+// bindings were another program's, and the same handles work after every failure.
+int ResolveMany(void*, const char* name, size_t, cexpr_value* value) {
+    if (name[1] == 'B') {
+        value->kind = CEXPR_KIND_TEXT;
+        value->text = "automatic mode on";
+        value->text_length = 17;
+    } else {
+        value->kind = CEXPR_KIND_NUMBER;
+        value->number = 1;
+    }
+    return 1;
+}
+
+TEST(CAllocation, BindingsOfManyVariablesReportNoMemoryAndRecover) {
+    std::string text = "%%LBT_mode%% %%EQU%% %%automatic mode on%%";
+    std::vector<std::string> names = {"LBT_mode"};
+    for (int i = 1; i < 12; ++i) {
+        names.push_back("LVF_v" + std::to_string(i));
+        text += " %%AND%% %%" + names.back() + "%% %%EQU%% 1";
+    }
+    cexpr_program* program = nullptr;
+    cexpr_program* other = nullptr;
+    ASSERT_EQ(cexpr_compile(text.data(), text.size(), &program, nullptr), CEXPR_OK);
+    const std::string small = "%%LBT_mode%% %%EQU%% %%x%%";
+    ASSERT_EQ(cexpr_compile(small.data(), small.size(), &other, nullptr), CEXPR_OK);
+    std::vector<cexpr_named_value> named;
+    std::vector<cexpr_value> row;
+    for (const std::string& name : names) {
+        cexpr_value v{};
+        v.size = sizeof v;
+        ResolveMany(nullptr, name.c_str(), name.size(), &v);
+        row.push_back(v);
+        named.push_back({name.c_str(), name.size(), v.kind, 0, v.number, v.text, v.text_length});
+    }
+    cexpr_result* result = nullptr;
+    cexpr_values* values = nullptr;
+    ASSERT_EQ(cexpr_result_new(&result), CEXPR_OK);
+    ASSERT_EQ(cexpr_values_new(&values), CEXPR_OK);
+    ASSERT_EQ(cexpr_values_resize(values, row.size()), CEXPR_OK);
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        ASSERT_EQ(cexpr_values_set(values, i, &row[i]), CEXPR_OK);
+    }
+    using Form = int (*)(const cexpr_program*, const std::vector<cexpr_named_value>&,
+                         const std::vector<cexpr_value>&, cexpr_values*, cexpr_result*);
+    const Form forms[] = {
+        [](const cexpr_program* p, const std::vector<cexpr_named_value>& n,
+           const std::vector<cexpr_value>&, cexpr_values*,
+           cexpr_result* r) { return cexpr_evaluate(p, n.data(), n.size(), r); },
+        [](const cexpr_program* p, const std::vector<cexpr_named_value>&,
+           const std::vector<cexpr_value>& v, cexpr_values*,
+           cexpr_result* r) { return cexpr_evaluate_values(p, v.data(), v.size(), r); },
+        [](const cexpr_program* p, const std::vector<cexpr_named_value>&,
+           const std::vector<cexpr_value>&, cexpr_values*,
+           cexpr_result* r) { return cexpr_evaluate_with(p, ResolveMany, nullptr, r); },
+        [](const cexpr_program* p, const std::vector<cexpr_named_value>&,
+           const std::vector<cexpr_value>&, cexpr_values* v,
+           cexpr_result* r) { return cexpr_evaluate_prepared(p, v, r); },
+    };
+    for (std::size_t f = 0; f < std::size(forms); ++f) {
+        const auto evaluate = [&](const cexpr_program* p) {
+            return forms[f](p, named, row, values, result);
+        };
+        const auto verify = [&] {
+            ASSERT_EQ(evaluate(program), CEXPR_OK) << "form " << f;
+            int32_t truth = -1;
+            EXPECT_EQ(cexpr_result_truth(result, &truth), CEXPR_OK);
+            EXPECT_EQ(truth, 1) << "form " << f;
+        };
+        // The other program first, whose bindings are inline: the handles then hold none of
+        // the program's.
+        EXPECT_GT(EveryFailure(
+                      [&] {
+                          const int status = evaluate(other);
+                          return status < 0 ? status : evaluate(program);
+                      },
+                      verify),
+                  0)
+            << "form " << f;
+    }
+    cexpr_values_free(values);
+    cexpr_result_free(result);
+    cexpr_program_free(other);
+    cexpr_program_free(program);
 }
 
 #if CEXPR_C_TEST_DECLARATIONS

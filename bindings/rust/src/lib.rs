@@ -760,8 +760,9 @@ impl Program {
         result.outcome(status)
     }
 
-    /// Evaluates, asking the resolver for each variable's value each time the evaluation uses it
-    /// (`None`: unknown). A panic in the resolver stops the evaluation and then goes on.
+    /// Evaluates, asking the resolver for each variable's value (`None`: unknown) once, in the
+    /// order of `variables()`, before the computation starts. A panic in the resolver stops the
+    /// evaluation and then goes on.
     pub fn evaluate_with<F: FnMut(&[u8]) -> Option<Value>>(
         &self,
         resolve: F,
