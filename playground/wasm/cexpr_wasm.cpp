@@ -12,6 +12,7 @@
 #include "report/names.h"
 #include "report/parse_report.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -220,21 +221,17 @@ EMSCRIPTEN_KEEPALIVE const char* cexpr_kind_name(int kind) {
     return "truth";
 }
 EMSCRIPTEN_KEEPALIVE const char* cexpr_failure_name(int failure) {
-    switch (static_cast<cexpr_eval::Failure>(failure)) {
-    case cexpr_eval::Failure::Syntax:
-        return "syntax";
-    case cexpr_eval::Failure::UnknownVariable:
-        return "unknown-variable";
-    case cexpr_eval::Failure::DivisionByZero:
-        return "division-by-zero";
-    case cexpr_eval::Failure::WrongKind:
-        return "wrong-kind";
-    case cexpr_eval::Failure::LeftoverTokens:
-        return "leftover-tokens";
-    case cexpr_eval::Failure::NotANumber:
-        break;
-    }
-    return "not-a-number";
+    // The component's names, with hyphens as the API's other names have them.
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> written;
+        for (int i = 0; i < cexpr_eval::FailureCount; ++i) {
+            std::string name = cexpr_eval::FailureName(static_cast<cexpr_eval::Failure>(i));
+            std::replace(name.begin(), name.end(), '_', '-');
+            written.push_back(std::move(name));
+        }
+        return written;
+    }();
+    return failure >= 0 && failure < cexpr_eval::FailureCount ? names[failure].c_str() : "";
 }
 
 // Evaluates the text with the variables, encoded as cexpr_wasm::ReadVariables reads them. Returns
