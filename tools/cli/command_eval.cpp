@@ -13,6 +13,7 @@
 #include "assignments.h"
 #include "explain_json.h"
 #include "explain_view.h"
+#include "failure_names.h"
 #include "output.h"
 #include "report/names.h"
 #include "report_format.h"
@@ -27,24 +28,6 @@
 namespace cexpr_tool {
 
 namespace {
-
-const char* FailureName(cexpr_eval::Failure failure) {
-    switch (failure) {
-    case cexpr_eval::Failure::Syntax:
-        return "syntax";
-    case cexpr_eval::Failure::UnknownVariable:
-        return "unknown_variable";
-    case cexpr_eval::Failure::DivisionByZero:
-        return "division_by_zero";
-    case cexpr_eval::Failure::WrongKind:
-        return "wrong_kind";
-    case cexpr_eval::Failure::LeftoverTokens:
-        return "leftover_tokens";
-    case cexpr_eval::Failure::NotANumber:
-        break;
-    }
-    return "not_a_number";
-}
 
 C_Expr_Span SpanOf(const cexpr_eval::Error& error) {
     return {error.span.start, error.span.end};
