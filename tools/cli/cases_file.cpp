@@ -59,6 +59,10 @@ std::string DescribeParseError(std::string what) {
     if (what.compare(0, 6, "[json.") == 0 && colon != std::string::npos) {
         what.erase(0, colon + 2);
     }
+    const std::size_t dash = what.find(" - ");
+    if (what.compare(0, 19, "syntax error while ") == 0 && dash != std::string::npos) {
+        what.erase(0, dash + 3);
+    }
     const std::size_t lastRead = what.find("; last read: '");
     if (lastRead != std::string::npos) {
         std::string expected;
@@ -218,8 +222,8 @@ private:
         }
     }
 
-    // The offset of the opening quote of the key just read.
-    std::size_t KeyStart() const {
+    // The offset of the opening quote of the key or string just read.
+    std::size_t StringStart() const {
         std::size_t at = m_Read >= 2 ? m_Read - 2 : 0;
         while (at > 0) {
             if (m_Text[at] == '"') {
@@ -253,7 +257,7 @@ private:
             m_Slot = Slot::Skip;
             break;
         case Slot::Case:
-            BeginCase(m_Read > 0 ? m_Read - 1 : 0);
+            BeginCase(s.type == Scalar::Type::String ? StringStart() : m_Read > 0 ? m_Read - 1 : 0);
             CaseProblem(m_CaseAt, "must be an object");
             EndCase();
             break;
@@ -411,7 +415,7 @@ private:
         if (Skipping()) {
             return true;
         }
-        m_KeyAt = KeyStart();
+        m_KeyAt = StringStart();
         m_Key = name;
         switch (m_Level) {
         case Level::File:
