@@ -289,7 +289,9 @@ private:
         }
         AppendExplainedText(out, text, *outcome.explanation);
         if (outcome.result) {
-            out += Verdict(text, *outcome.explanation, Described(*outcome.result));
+            // The value as eval shows it, its bytes escaped as on a terminal.
+            out += Verdict(text, *outcome.explanation,
+                           cexpr_common::ShowText(cexpr_eval::to_string(*outcome.result)));
             out += '\n';
         }
         return out.str();
@@ -432,6 +434,11 @@ private:
                 continue;
             }
             const ConditionCoverage::Report r = e.coverage->Finish();
+            // A value that is not a truth value has no decision to cover: JSON says so, the text
+            // leaves it out.
+            if (!r.decision && !m_Output.json) {
+                continue;
+            }
             if (r.decision) {
                 ++decisions;
                 decisionsBoth += r.decisionTrue && r.decisionFalse ? 1 : 0;

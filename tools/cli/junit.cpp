@@ -33,7 +33,7 @@ bool IsXmlChar(char32_t c) {
 }
 
 void AppendEscapedByte(cexpr_common::ByteBuffer& out, unsigned char byte) {
-    static const char kHex[] = "0123456789abcdef";
+    static const char kHex[] = "0123456789ABCDEF";
     const char escaped[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
     out.append(escaped, sizeof escaped);
 }

@@ -3,7 +3,8 @@
 // that could not be run (or a file that could not be read). Everything written is escaped for
 // XML 1.0: markup characters as entities, and every byte that is not part of well-formed UTF-8
 // or is a character XML does not allow (control characters but tab and line ends, U+FFFE, U+FFFF)
-// as the four characters \xNN, so the document is valid whatever bytes the expressions hold.
+// as the four characters \xNN (as the tool shows such bytes on a terminal), so the document is
+// valid whatever bytes the expressions hold.
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_CLI_JUNIT_H
