@@ -15,7 +15,7 @@ bool Meets(const Expectation& expect, const cexpr_eval::Result<cexpr_eval::Value
 }
 
 std::size_t CaseRunner::Find(std::string_view text, const std::string& label) {
-    const auto found = m_Index.find(std::string(text));
+    const auto found = m_Index.find(text);
     if (found != m_Index.end()) {
         return found->second;
     }
@@ -24,7 +24,7 @@ std::size_t CaseRunner::Find(std::string_view text, const std::string& label) {
         e.coverage = std::make_unique<ConditionCoverage>(e.program->Explain());
     }
     m_Expressions.push_back(std::move(e));
-    m_Index.emplace(std::string(text), m_Expressions.size() - 1);
+    m_Index.emplace(m_Expressions.back().text, m_Expressions.size() - 1);
     return m_Expressions.size() - 1;
 }
 

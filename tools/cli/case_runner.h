@@ -14,6 +14,7 @@
 #include <cexpr_eval.h>
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,13 +56,14 @@ public:
     // Runs a case of the expression; `id` names the case in coverage pairs.
     Outcome Run(std::size_t expression, const TestCase& c, std::size_t id);
 
-    const std::vector<Expression>& Expressions() const { return m_Expressions; }
+    const std::deque<Expression>& Expressions() const { return m_Expressions; }
 
 private:
     bool m_bCoverage;
     bool m_bExplainFailures;
-    std::vector<Expression> m_Expressions;
-    std::unordered_map<std::string, std::size_t> m_Index;
+    // A deque, so that the texts stay where they are for the views that index them.
+    std::deque<Expression> m_Expressions;
+    std::unordered_map<std::string_view, std::size_t> m_Index;
 };
 
 } // namespace cexpr_tool

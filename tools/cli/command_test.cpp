@@ -25,6 +25,7 @@
 #include "report/lines.h"
 
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -427,7 +428,7 @@ private:
         std::size_t decisions = 0;
         std::size_t decisionsBoth = 0;
         Output& out = StandardOutput();
-        const std::vector<CaseRunner::Expression>& expressions = m_Runner.Expressions();
+        const std::deque<CaseRunner::Expression>& expressions = m_Runner.Expressions();
         for (std::size_t i = 0; i < expressions.size(); ++i) {
             const CaseRunner::Expression& e = expressions[i];
             if (!e.coverage) {
