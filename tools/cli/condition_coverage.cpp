@@ -5,11 +5,31 @@
 // SPDX-License-Identifier: MIT
 #include "condition_coverage.h"
 
+#include <cstdint>
+#include <unordered_map>
 #include <utility>
 
 namespace cexpr_tool {
 
 namespace {
+
+// A random-looking 64-bit key per condition (splitmix64 of its number).
+std::uint64_t KeyOf(std::size_t condition) {
+    std::uint64_t z = static_cast<std::uint64_t>(condition) + 0x9E3779B97F4A7C15ULL;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
+// Whether two rows of condition values differ in condition c at most.
+bool SameBut(const std::string& a, const std::string& b, std::size_t c) {
+    const std::size_t byte = c / 8;
+    const auto mask = static_cast<unsigned char>(~(1U << (c % 8)));
+    return a.compare(0, byte, b, 0, byte) == 0 &&
+           (static_cast<unsigned char>(a[byte]) & mask) ==
+               (static_cast<unsigned char>(b[byte]) & mask) &&
+           a.compare(byte + 1, std::string::npos, b, byte + 1, std::string::npos) == 0;
+}
 
 bool IsLogical(const cexpr_eval::Part& p) {
     return p.role == cexpr_eval::Role::Operator &&
@@ -117,7 +137,16 @@ ConditionCoverage::Report ConditionCoverage::Finish() const {
         report.decisionTrue = report.decisionTrue || row.decision;
         report.decisionFalse = report.decisionFalse || !row.decision;
     }
-    std::unordered_map<Bits, std::size_t> others;
+    // Unique cause pairs rows that are the same but for one condition. Each row has a hash that
+    // is the exclusive or of a key per true condition, so the hash of a row without condition c
+    // costs one step; rows of equal hashes are compared to rule out collisions.
+    std::vector<std::uint64_t> hashes(m_Rows.size(), 0);
+    for (std::size_t r = 0; r < m_Rows.size(); ++r) {
+        for (std::size_t c = 0; c < report.conditions.size(); ++c) {
+            hashes[r] ^= Bit(m_Rows[r].values, c) ? KeyOf(c) : 0;
+        }
+    }
+    std::unordered_multimap<std::uint64_t, std::size_t> others;
     for (std::size_t c = 0; c < report.conditions.size(); ++c) {
         Condition& condition = report.conditions[c];
         // Masking: the first row for each value of the condition and of the decision, among the
@@ -137,14 +166,16 @@ ConditionCoverage::Report ConditionCoverage::Finish() const {
             if (condition.uniqueCause.found()) {
                 continue;
             }
-            // Unique cause: another row with the same values but this one's.
-            Bits rest = row.values;
-            rest[c / 8] =
-                static_cast<char>(static_cast<unsigned char>(rest[c / 8]) & ~(1U << (c % 8)));
-            const auto [at, added] = others.emplace(std::move(rest), r);
-            if (!added && m_Rows[at->second].decision != row.decision) {
-                condition.uniqueCause = {m_Rows[at->second].id, row.id};
+            const std::uint64_t rest = hashes[r] ^ (value ? KeyOf(c) : 0);
+            const auto [begin, end] = others.equal_range(rest);
+            for (auto at = begin; at != end; ++at) {
+                const Row& other = m_Rows[at->second];
+                if (other.decision != row.decision && SameBut(other.values, row.values, c)) {
+                    condition.uniqueCause = {other.id, row.id};
+                    break;
+                }
             }
+            others.emplace(rest, r);
         }
         for (int d = 0; d < 2 && !condition.masking.found(); ++d) {
             if (determined[1][d] != kNoCase && determined[0][1 - d] != kNoCase) {

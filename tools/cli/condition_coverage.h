@@ -23,7 +23,8 @@
 //
 // Unique-cause implies masking (in a unique-cause pair the condition alone changed the decision),
 // and masking implies seen true and seen false. Time and memory are linear in the cases times the
-// conditions, for unique-cause times the conditions again (in 64-bit words); nothing recurses.
+// conditions (unique-cause pairs are found by hashing, each candidate compared once); nothing
+// recurses.
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_CLI_CONDITION_COVERAGE_H

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,86 @@ TEST(ConditionCoverage, ManyConditionsAndCases) {
         EXPECT_EQ(Summary(c), "tfmu") << i;
         EXPECT_EQ(c.uniqueCause.first, 0U);
         EXPECT_EQ(c.uniqueCause.second, static_cast<std::size_t>(i) + 1);
+    }
+}
+
+// Random sets of cases against the definitions worked out by brute force, each condition on a
+// variable of its own so that the evaluator itself says what flipping one condition does: a
+// unique-cause pair is two cases that differ in that condition alone and in the decision, and a
+// condition determines the decision in a case when flipping it alone changes the decision.
+TEST(ConditionCoverage, AgreesWithTheDefinitionsOnRandomCases) {
+    const char* const shapes[] = {
+        "%%OBRA%% A %%AND%% B %%CBRA%% %%OR%% %%OBRA%% C %%XOR%% %%NOT%% D %%CBRA%% %%AND%% E",
+        "%%NOT%% %%OBRA%% A %%OR%% B %%AND%% C %%CBRA%% %%XOR%% D %%OR%% E",
+        "A %%AND%% %%OBRA%% B %%OR%% %%OBRA%% C %%AND%% %%OBRA%% D %%OR%% E %%CBRA%% %%CBRA%% "
+        "%%CBRA%%",
+    };
+    constexpr int kConditions = 5;
+    std::mt19937 random(11);
+    for (const char* shape : shapes) {
+        std::string text;
+        std::string expanded = shape;
+        // Conditions on a to e: A to C above, D and E added here.
+        for (const char* name : {"D", "E"}) {
+            const std::size_t at = expanded.find(std::string(" ") + name);
+            expanded.replace(at + 1, 1,
+                             std::string("%%LVF_") + static_cast<char>(name[0] - 'A' + 'a') +
+                                 "%% %%GT%% 0");
+        }
+        text = Expand(expanded);
+        const auto program = cexpr_eval::Compile(text);
+        ASSERT_TRUE(program) << text;
+        const auto decide = [&](unsigned row) {
+            std::vector<cexpr_eval::Value> values;
+            for (int c = 0; c < kConditions; ++c) {
+                values.emplace_back((row >> c & 1U) != 0 ? 1.0 : 0.0);
+            }
+            return program->Evaluate(values).value().truth();
+        };
+        for (int round = 0; round < 300; ++round) {
+            std::vector<unsigned> rows;
+            const int count = 1 + static_cast<int>(random() % 12);
+            for (int i = 0; i < count; ++i) {
+                rows.push_back(static_cast<unsigned>(random() % 32));
+            }
+            ConditionCoverage coverage(program->Explain());
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                std::vector<cexpr_eval::Value> values;
+                for (int c = 0; c < kConditions; ++c) {
+                    values.emplace_back((rows[i] >> c & 1U) != 0 ? 1.0 : 0.0);
+                }
+                coverage.Add(program->Explain(values), i);
+            }
+            const ConditionCoverage::Report r = coverage.Finish();
+            ASSERT_EQ(r.conditions.size(), static_cast<std::size_t>(kConditions));
+            for (int c = 0; c < kConditions; ++c) {
+                // The program's variables come in order of first use, which is a to e here.
+                const unsigned bit = 1U << c;
+                bool seenTrue = false;
+                bool seenFalse = false;
+                bool unique = false;
+                bool masking = false;
+                for (const unsigned x : rows) {
+                    seenTrue = seenTrue || (x & bit) != 0;
+                    seenFalse = seenFalse || (x & bit) == 0;
+                    for (const unsigned y : rows) {
+                        if ((x & bit) == 0 || (y & bit) != 0 || decide(x) == decide(y)) {
+                            continue;
+                        }
+                        unique = unique || (x ^ y) == bit;
+                        masking = masking ||
+                                  (decide(x ^ bit) != decide(x) && decide(y ^ bit) != decide(y));
+                    }
+                }
+                const ConditionCoverage::Condition& got = r.conditions[static_cast<std::size_t>(c)];
+                const std::string where = text + ", condition " + std::to_string(c) + ", cases " +
+                                          ::testing::PrintToString(rows);
+                EXPECT_EQ(got.seenTrue, seenTrue) << where;
+                EXPECT_EQ(got.seenFalse, seenFalse) << where;
+                EXPECT_EQ(got.uniqueCause.found(), unique) << where;
+                EXPECT_EQ(got.masking.found(), masking) << where;
+            }
+        }
     }
 }
 
