@@ -3,6 +3,10 @@
 // SPDX-License-Identifier: MIT
 #include "case_runner.h"
 
+#include "failure_names.h"
+
+#include "common/terminal_text.h"
+
 #include <utility>
 
 namespace cexpr_tool {
@@ -12,6 +16,30 @@ bool Meets(const Expectation& expect, const cexpr_eval::Result<cexpr_eval::Value
         return !result && result.error().failure == expect.kind;
     }
     return result && *result == expect.value;
+}
+
+namespace {
+
+std::string Described(const cexpr_eval::Value& value) {
+    if (value.is_text()) {
+        return "\"" + cexpr_common::ShowText(value.text()) + "\"";
+    }
+    return cexpr_eval::to_string(value);
+}
+
+} // namespace
+
+std::string DescribeExpectation(const Expectation& expect) {
+    return expect.failure ? std::string("failure ") + FailureName(expect.kind)
+                          : Described(expect.value);
+}
+
+std::string DescribeResult(const cexpr_eval::Result<cexpr_eval::Value>& result) {
+    if (result) {
+        return Described(*result);
+    }
+    return std::string("failure ") + FailureName(result.error().failure) + ": " +
+           cexpr_common::ShowText(result.error().message);
 }
 
 std::size_t CaseRunner::Find(std::string_view text, const std::string& label) {

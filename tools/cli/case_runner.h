@@ -28,6 +28,12 @@ namespace cexpr_tool {
 // same kind (numbers compare as doubles, so 0 and -0 are equal).
 bool Meets(const Expectation& expect, const cexpr_eval::Result<cexpr_eval::Value>& result);
 
+// For people, with the bytes that would act on a terminal escaped: a text quoted, a number as
+// to_string writes it, "true", "false", "failure wrong_kind"; a failed result also with the
+// evaluator's message ("failure unknown_variable: unknown variable LVF_a").
+std::string DescribeExpectation(const Expectation& expect);
+std::string DescribeResult(const cexpr_eval::Result<cexpr_eval::Value>& result);
+
 class CaseRunner {
 public:
     struct Expression {

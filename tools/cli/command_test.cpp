@@ -96,23 +96,12 @@ std::string Quoted(std::string_view text) {
     return "\"" + cexpr_common::ShowText(text) + "\"";
 }
 
-std::string Described(const Value& value) {
-    if (value.is_text()) {
-        return Quoted(value.text());
-    }
-    return cexpr_eval::to_string(value);
-}
-
 std::string Described(const Expectation& e) {
-    return e.failure ? std::string("failure ") + FailureName(e.kind) : Described(e.value);
+    return DescribeExpectation(e);
 }
 
 std::string Described(const Result<Value>& result) {
-    if (result) {
-        return Described(*result);
-    }
-    return std::string("failure ") + FailureName(result.error().failure) + ": " +
-           cexpr_common::ShowText(result.error().message);
+    return DescribeResult(result);
 }
 
 void AddExpectation(JsonWriter& o, const Expectation& e) {
