@@ -211,8 +211,7 @@ TEST(ConditionCoverage, AgreesWithTheDefinitionsOnRandomCases) {
     const char* const shapes[] = {
         "%%OBRA%% A %%AND%% B %%CBRA%% %%OR%% %%OBRA%% C %%XOR%% %%NOT%% D %%CBRA%% %%AND%% E",
         "%%NOT%% %%OBRA%% A %%OR%% B %%AND%% C %%CBRA%% %%XOR%% D %%OR%% E",
-        "A %%AND%% %%OBRA%% B %%OR%% %%OBRA%% C %%AND%% %%OBRA%% D %%OR%% E %%CBRA%% %%CBRA%% "
-        "%%CBRA%%",
+        "A %%AND%% %%OBRA%% B %%OR%% C %%AND%% %%OBRA%% D %%OR%% E %%CBRA%% %%CBRA%%",
     };
     constexpr int kConditions = 5;
     std::mt19937 random(11);
