@@ -158,19 +158,20 @@ class CasesTest(unittest.TestCase):
                 "deep.json": b"[" * 200000 + b"]" * 200000,
             }
             paths = [d.write(name, content) for name, content in files.items()]
-            status, out, err = run(*paths, d.path("nowhere.json"), good)
+            status, out, err = run(*paths, d.path("nowhere.json"), d.dir.name, good)
             self.assertEqual(status, 2)
             # The one case read whole before the truncation runs, as does the good file's.
             self.assertEqual(out, b"2 passed, 0 failed\n")
             errors = err.decode().splitlines()
-            self.assertEqual(len(errors), 6, errors)
+            self.assertEqual(len(errors), 7, errors)
             self.assertIn("empty.json:1:1: not valid JSON", errors[0])
             self.assertIn("truncated.json:1:52: not valid JSON", errors[1])
             self.assertIn("latin1.json:1:32: not valid JSON: invalid string: ill-formed UTF-8",
                           errors[2])
             self.assertIn("array.json:1:1: the file must be a JSON object", errors[3])
             self.assertIn("deep.json:1:1: the file must be a JSON object", errors[4])
-            self.assertIn("cannot open " + d.path("nowhere.json"), errors[5])
+            self.assertIn("cannot open " + d.path("nowhere.json") + ": No such file", errors[5])
+            self.assertIn("cannot read " + d.dir.name + ": Is a directory", errors[6])
 
     def test_expressions_files_are_read_relative_to_the_cases_file(self):
         with Folder() as d:
