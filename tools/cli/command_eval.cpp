@@ -13,6 +13,7 @@
 #include "assignments.h"
 #include "explain_json.h"
 #include "explain_view.h"
+#include "failure_names.h"
 #include "output.h"
 #include "report/names.h"
 #include "report_format.h"

@@ -50,10 +50,20 @@ struct EvalOptions {
     bool explain = false;
 };
 
+struct TestOptions {
+    // Cases files.
+    std::vector<std::string> files;
+    // Where to write JUnit XML; empty for nowhere.
+    std::string junit;
+    // Report the condition coverage of each expression over its cases.
+    bool coverage = false;
+};
+
 int RunCheck(const CheckOptions& options, const OutputOptions& output);
 int RunTokens(const Inputs& inputs, const OutputOptions& output);
 int RunVars(const VarsOptions& options, const OutputOptions& output);
 int RunEval(const EvalOptions& options, const OutputOptions& output);
+int RunTest(const TestOptions& options, const OutputOptions& output);
 
 } // namespace cexpr_tool
 

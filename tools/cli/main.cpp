@@ -194,6 +194,49 @@ Command AddEval(CLI::App& app) {
     return {command, [options](const OutputOptions& output) { return RunEval(*options, output); }};
 }
 
+const char* const kTestFooter =
+    R"(Each cases file is JSON: {"cases": [CASE, ...]}, a CASE being an object with
+"expression" (the text) or "file" and "line" (a line of an expressions file,
+relative to the cases file), "variables" (names with their prefix, each a
+number, a string or true or false), "expect" (a number, a string, true or
+false, or {"failure": KIND}, KIND one of syntax, unknown_variable,
+division_by_zero, wrong_kind, leftover_tokens, not_a_number), and optionally
+"name" and "description". Each expression is compiled once.
+
+Every failed case is shown with its explanation, as eval --explain shows it,
+then "N passed, M failed". A case that cannot be read or run is reported on
+standard error, once, and the other cases still run.
+
+--coverage reports for each expression, over its cases, whether each condition
+(each comparison) was seen true and false, and shown to decide the result:
+unique-cause MC/DC (two cases in which only that condition and the result
+change) and masking MC/DC (two cases in which it changes, the result changes,
+and in each the condition decides the result). It lists the conditions without
+unique-cause MC/DC with their columns. --junit writes JUnit XML for CI.
+
+Exit status: 0 every case passed; 1 some case failed; 2 a case or file could
+not be read or run, or the JUnit file could not be written.
+
+)";
+
+Command AddTest(CLI::App& app) {
+    auto options = std::make_shared<TestOptions>();
+    CLI::App* command = app.add_subcommand(
+        "test", "Run the cases of cases files: expressions, variables and expected results");
+    command->add_option("files", options->files, "Cases files (JSON)")
+        ->type_name("FILE")
+        ->required();
+    command->add_option("--junit", options->junit, "Also write the results as JUnit XML to FILE")
+        ->type_name("FILE");
+    command->add_flag("--coverage", options->coverage,
+                      "Report the condition coverage (MC/DC) of each expression over its cases");
+    command->footer(std::string(kTestFooter) +
+                    "--json and --color=never|always|auto apply to every subcommand and may "
+                    "stand\nbefore or after it. --json prints one JSON object a line: each "
+                    "case, each\nproblem, each expression's coverage and the summary.");
+    return {command, [options](const OutputOptions& output) { return RunTest(*options, output); }};
+}
+
 #ifdef CEXPR_TOOL_LSP
 Command AddLsp(CLI::App& app) {
     CLI::App* command = app.add_subcommand(
@@ -245,7 +288,7 @@ int Run(int argc, char** argv) {
         ->check(CLI::IsMember({"never", "always", "auto"}));
 
     const std::vector<Command> commands = {
-        AddCheck(app), AddTokens(app), AddVars(app), AddEval(app),
+        AddCheck(app), AddTokens(app), AddVars(app), AddEval(app), AddTest(app),
 #ifdef CEXPR_TOOL_LSP
         AddLsp(app),
 #endif

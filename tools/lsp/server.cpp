@@ -5,7 +5,9 @@
 // SPDX-License-Identifier: MIT
 #include "server.h"
 
+#include "code_lens.h"
 #include "lsp_features.h"
+#include "uri.h"
 
 #include "cexpr.h"
 
@@ -144,6 +146,8 @@ void Server::Request(const Json& id, const std::string& method, Json& params) {
         {"textDocument/formatting", &Server::Format},
         {"textDocument/diagnostic", &Server::PullDiagnostics},
         {"textDocument/codeAction", &Server::CodeActions},
+        {"textDocument/codeLens", &Server::CodeLenses},
+        {"workspace/executeCommand", &Server::ExecuteCommand},
     };
     const auto handler = handlers.find(method);
     if (handler == handlers.end()) {
@@ -222,6 +226,8 @@ Server::Result Server::Initialize(Json& params) {
           {"documentSymbolProvider", true},
           {"documentFormattingProvider", true},
           {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
+          {"codeLensProvider", {{"resolveProvider", false}}},
+          {"executeCommandProvider", {{"commands", {kRunCasesCommand}}}},
           {"diagnosticProvider",
            {{"interFileDependencies", false}, {"workspaceDiagnostics", false}}}}},
         {"serverInfo",
@@ -278,6 +284,45 @@ Server::Result Server::Symbols(Json& params) {
 Server::Result Server::Format(Json& params) {
     const Document& document = DocumentOf(params);
     return [&document](JsonOut& out) { WriteFormatting(out, document); };
+}
+
+Server::Result Server::CodeLenses(Json& params) {
+    const Document& document = DocumentOf(params);
+    const std::string uri = UriOf(params);
+    const std::optional<std::filesystem::path> path = PathOfUri(uri);
+    if (!path) {
+        return [](JsonOut& out) { out.Raw("[]"); };
+    }
+    // Run now: the writer may be run more than once, and must write the same.
+    return
+        [run = RunCasesFor(*path, document), uri](JsonOut& out) { WriteCodeLenses(out, run, uri); };
+}
+
+Server::Result Server::ExecuteCommand(Json& params) {
+    const Json& command = Require(params, "command");
+    if (!command.is_string() || command.get_ref<const std::string&>() != kRunCasesCommand) {
+        throw RequestError{error_code::kInvalidParams, "unknown command"};
+    }
+    const Json* arguments = Find(params, "arguments");
+    if (arguments == nullptr || !arguments->is_array() || arguments->empty() ||
+        !(*arguments)[0].is_string()) {
+        throw RequestError{error_code::kInvalidParams,
+                           std::string(kRunCasesCommand) + " takes the document's URI"};
+    }
+    const std::string uri = (*arguments)[0].get<std::string>();
+    const Document* document = FindDocument(uri);
+    const std::optional<std::filesystem::path> path = PathOfUri(uri);
+    if (document == nullptr || !path) {
+        throw RequestError{error_code::kInvalidParams, "no open document " + uri};
+    }
+    const CasesRun run = RunCasesFor(*path, *document);
+    const std::string summary = CasesSummary(run);
+    const int type = !run.found || run.failed > 0 || run.notRun > 0 || run.problems > 0 ? 1 : 3;
+    m_Send([&](JsonOut& out) {
+        out.Raw("{\"jsonrpc\":\"2.0\",\"method\":\"window/showMessage\",\"params\":{\"type\":");
+        out.Int(type).Raw(",\"message\":").String(summary).Raw("}}");
+    });
+    return [summary](JsonOut& out) { out.String(summary); };
 }
 
 Server::Result Server::CodeActions(Json& params) {

@@ -96,6 +96,9 @@ private:
     Result Format(Json& params);
     Result PullDiagnostics(Json& params);
     Result CodeActions(Json& params);
+    // The cases of `cexpr test` for the document (code_lens.h), and the command that runs them.
+    Result CodeLenses(Json& params);
+    Result ExecuteCommand(Json& params);
 
     void Initialized();
     void DidOpen(Json& params);

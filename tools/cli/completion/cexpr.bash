@@ -1,5 +1,5 @@
 # Bash completion for cexpr: subcommands, their options, the values of --color, and file names
-# after -f and --variables.
+# after -f, --variables and --junit, and as the cases files of test.
 #
 # SPDX-License-Identifier: MIT
 
@@ -11,7 +11,7 @@ _cexpr() {
     local global="--json --color --help -h --version"
     for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
         case "$word" in
-        check | tokens | vars | eval | lsp)
+        check | tokens | vars | eval | test | lsp)
             command=$word
             break
             ;;
@@ -19,7 +19,7 @@ _cexpr() {
     done
 
     case "$prev" in
-    -f | --file | --variables)
+    -f | --file | --variables | --junit)
         COMPREPLY=($(compgen -f -- "$cur"))
         compopt -o filenames 2>/dev/null
         return
@@ -41,16 +41,20 @@ _cexpr() {
 
     local options
     case "$command" in
-    "") COMPREPLY=($(compgen -W "check tokens vars eval lsp $global" -- "$cur")); return ;;
+    "") COMPREPLY=($(compgen -W "check tokens vars eval test lsp $global" -- "$cur")); return ;;
     check) options="-f --file -v --verbose --strict --variables --no-variables --json --color" ;;
     tokens) options="-f --file --json --color" ;;
     vars) options="-f --file --strict --variables --no-variables --declare --json --color" ;;
     eval) options="--var -f --file --explain --strict --variables --no-variables --json --color" ;;
+    test) options="--junit --coverage --json --color" ;;
     # The language server speaks JSON-RPC on its own terms: the output options do not apply.
     lsp) options="--stdio" ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options --help -h" -- "$cur"))
+    elif [[ $command == test ]]; then
+        COMPREPLY=($(compgen -f -- "$cur"))
+        compopt -o filenames 2>/dev/null
     fi
 }
 complete -F _cexpr cexpr

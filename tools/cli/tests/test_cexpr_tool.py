@@ -91,7 +91,7 @@ class ArgumentsTest(unittest.TestCase):
                 self.assertTrue(err.startswith(b"cexpr"), err)
 
     def test_a_missing_or_unknown_subcommand_names_the_subcommands(self):
-        listed = b"check, tokens, vars, eval, lsp\nRun with --help for more information.\n"
+        listed = b"check, tokens, vars, eval, test, lsp\nRun with --help for more information.\n"
         self.assertEqual(run(), (2, b"", b"cexpr: a subcommand is required: " + listed))
         self.assertEqual(run("--json", "--color", "never", "frob", "1"),
                          (2, b"", b"cexpr: frob is not a subcommand; the subcommands are " + listed))
