@@ -30,7 +30,7 @@ std::string Described(const cexpr_eval::Value& value) {
 } // namespace
 
 std::string DescribeExpectation(const Expectation& expect) {
-    return expect.failure ? std::string("failure ") + FailureName(expect.kind)
+    return expect.failure ? std::string("failure ") + cexpr_eval::FailureName(expect.kind)
                           : Described(expect.value);
 }
 
@@ -38,7 +38,7 @@ std::string DescribeResult(const cexpr_eval::Result<cexpr_eval::Value>& result) 
     if (result) {
         return Described(*result);
     }
-    return std::string("failure ") + FailureName(result.error().failure) + ": " +
+    return std::string("failure ") + cexpr_eval::FailureName(result.error().failure) + ": " +
            cexpr_common::ShowText(result.error().message);
 }
 

@@ -112,7 +112,7 @@ std::string Described(const Result<Value>& result) {
 
 void AddExpectation(JsonWriter& o, const Expectation& e) {
     if (e.failure) {
-        o.Text("expect_kind", "failure").Text("expect", FailureName(e.kind));
+        o.Text("expect_kind", "failure").Text("expect", cexpr_eval::FailureName(e.kind));
     } else {
         o.Text("expect_kind", KindName(e.value.kind()));
         AddValue(o, "expect", e.value);
@@ -126,7 +126,7 @@ void AddResult(JsonWriter& o, const Result<Value>& result) {
         return;
     }
     const cexpr_eval::Error& error = result.error();
-    o.Text("kind", "failure").Text("failure", FailureName(error.failure));
+    o.Text("kind", "failure").Text("failure", cexpr_eval::FailureName(error.failure));
     o.Text("message", error.message).Int("token", error.token);
     o.Span("span", {error.span.start, error.span.end});
 }

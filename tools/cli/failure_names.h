@@ -1,5 +1,5 @@
-// The evaluator's failure kinds by the names the tool writes and reads: in snake case, as in
-// eval's JSON ("unknown_variable") and in a cases file's {"failure": ...}.
+// The evaluator's failure kinds read back from their names (cexpr_eval::FailureName: snake case,
+// as in eval's JSON, "unknown_variable", and in a cases file's {"failure": ...}).
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_CLI_FAILURE_NAMES_H
@@ -13,7 +13,6 @@
 
 namespace cexpr_tool {
 
-const char* FailureName(cexpr_eval::Failure failure);
 // The failure of that name; nothing for any other text.
 std::optional<cexpr_eval::Failure> FailureNamed(std::string_view name);
 // "syntax, unknown_variable, ... or not_a_number", for messages.
