@@ -82,7 +82,7 @@ void CheckCase(const nlohmann::json& j, const cexpr_tool::TestCase& c, const std
     const nlohmann::json& expect = j["expect"];
     if (expect.is_object()) {
         Expect(c.expect.failure && expect.size() == 1 &&
-                   expect["failure"] == cexpr_tool::FailureName(c.expect.kind),
+                   expect["failure"] == cexpr_eval::FailureName(c.expect.kind),
                "a failure was read wrong", input);
     } else {
         Expect(!c.expect.failure && SameValue(expect, c.expect.value),

@@ -44,9 +44,11 @@ test('initialize advertises what is served and negotiates the position encoding'
     assert.ok(caps.semanticTokensProvider.legend.tokenTypes.includes('variable'));
     assert.deepEqual(caps.diagnosticProvider, { interFileDependencies: false, workspaceDiagnostics: false });
     assert.deepEqual(caps.codeActionProvider, { codeActionKinds: ['quickfix'] });
-    assert.deepEqual(Object.keys(caps).sort(), ['codeActionProvider', 'completionProvider', 'diagnosticProvider', 'documentFormattingProvider',
-      'documentSymbolProvider', 'hoverProvider', 'positionEncoding', 'semanticTokensProvider',
-      'textDocumentSync']);
+    assert.deepEqual(caps.codeLensProvider, { resolveProvider: false });
+    assert.deepEqual(caps.executeCommandProvider, { commands: ['cexpr.runCases'] });
+    assert.deepEqual(Object.keys(caps).sort(), ['codeActionProvider', 'codeLensProvider', 'completionProvider',
+      'diagnosticProvider', 'documentFormattingProvider', 'documentSymbolProvider', 'executeCommandProvider',
+      'hoverProvider', 'positionEncoding', 'semanticTokensProvider', 'textDocumentSync']);
     assert.deepEqual(await client.close(), { code: 0, signal: null });
   }
 });
