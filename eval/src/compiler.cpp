@@ -1,5 +1,6 @@
 // Compile: one run of the core's parse report, with declarations the check of its variables, then
-// the tree, the code and the block. The report,
+// the code (in one pass over the tokens, or through the tree for the texts that pass leaves to
+// it) and the block. The report,
 // the tree and the code are working storage, kept by each thread for its next compile, so that a
 // compile allocates little beyond the program's own block once the thread has compiled a text of
 // that size before.
@@ -7,6 +8,7 @@
 // SPDX-License-Identifier: MIT
 #include "code_writer.h"
 #include "declared.h"
+#include "direct_writer.h"
 #include "expression_tree.h"
 #include "program_block.h"
 #include "reader.h"
@@ -41,6 +43,7 @@ Error SyntaxError(const C_Expr_ParseReport& report) {
 
 struct Workspace {
     C_Expr_ParseReport report;
+    DirectStacks direct;
     Tree tree;
     Code code;
     // Past this many tokens the workspace is given up after its compile rather than kept, so
@@ -103,9 +106,14 @@ Result<Program> CompileText(std::string_view text, const Declarations* declared)
             return std::move(*undeclared);
         }
     }
+    if (WriteDirect(w.report, text, w.code, w.direct)) {
+        return detail::Reader::MakeProgram(PackProgram(w.code, {}, nullptr, w.report, text));
+    }
     BuildTree(w.report, text, w.tree);
     WriteCode(w.tree, w.code);
-    return detail::Reader::MakeProgram(PackProgram(w.tree, w.code, w.report, text));
+    const PackedFailure failure{w.tree.failure, w.tree.message};
+    return detail::Reader::MakeProgram(
+        PackProgram(w.code, w.tree.pool, w.tree.failed ? &failure : nullptr, w.report, text));
 }
 
 } // namespace

@@ -17,10 +17,11 @@ std::size_t Aligned(std::size_t offset, std::size_t alignment) {
 
 } // namespace
 
-const Program::Data* PackProgram(const Tree& tree, const Code& code,
-                                 const C_Expr_ParseReport& report, std::string_view text) {
-    const std::size_t failures = tree.failed ? 1 : 0;
-    std::size_t bytes = (tree.failed ? tree.message.size() : 0) + text.size();
+const Program::Data* PackProgram(const Code& code, std::string_view pool,
+                                 const PackedFailure* failed, const C_Expr_ParseReport& report,
+                                 std::string_view text) {
+    const std::size_t failures = failed != nullptr ? 1 : 0;
+    std::size_t bytes = (failed != nullptr ? failed->message.size() : 0) + text.size();
     for (const C_Expr_ReportedVariable& v : report.variables) {
         bytes += static_cast<std::size_t>(v.name.end - v.name.start);
     }
@@ -68,7 +69,8 @@ const Program::Data* PackProgram(const Tree& tree, const Code& code,
     }
     auto* const texts = reinterpret_cast<TextRef*>(block + textsAt);
     for (std::size_t i = 0; i < code.texts.size(); ++i) {
-        const std::string_view bytesOf = tree.Bytes(code.texts[i]);
+        const TreeText& t = code.texts[i];
+        const std::string_view bytesOf = (t.pooled ? pool : text).substr(t.offset, t.size);
         if (!bytesOf.empty()) {
             std::memcpy(chars, bytesOf.data(), bytesOf.size());
         }
@@ -76,11 +78,11 @@ const Program::Data* PackProgram(const Tree& tree, const Code& code,
         chars += bytesOf.size();
     }
     auto* const failure = reinterpret_cast<KnownFailure*>(block + failuresAt);
-    if (tree.failed) {
-        std::memcpy(chars, tree.message.data(), tree.message.size());
-        failure->failure = tree.failure;
-        failure->message = {chars, tree.message.size()};
-        chars += tree.message.size();
+    if (failed != nullptr) {
+        std::memcpy(chars, failed->message.data(), failed->message.size());
+        failure->failure = failed->failure;
+        failure->message = {chars, failed->message.size()};
+        chars += failed->message.size();
     }
     if (!text.empty()) {
         std::memcpy(chars, text.data(), text.size());
