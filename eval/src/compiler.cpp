@@ -52,26 +52,31 @@ struct Workspace {
     bool Large() const { return report.tokens.capacity() > kKeptTokens; }
 };
 
-// The thread's kept workspace. Both are trivially destructible, so that they can still be read
-// while the thread's storage is torn down; the owner below frees the workspace then.
-thread_local Workspace* t_Kept = nullptr;
-thread_local bool t_Ended = false;
+// The thread's kept workspace, in one trivially destructible object (one lookup of the thread's
+// storage per compile), so that it can still be read while the thread's storage is torn down; the
+// owner below frees the workspace then.
+struct Kept {
+    Workspace* workspace;
+    bool ended;
+    bool owned;
+};
+thread_local Kept t_Kept{nullptr, false, false};
 
 struct KeptOwner {
     KeptOwner() = default;
     KeptOwner(const KeptOwner&) = delete;
     KeptOwner& operator=(const KeptOwner&) = delete;
     ~KeptOwner() {
-        delete t_Kept;
-        t_Kept = nullptr;
-        t_Ended = true;
+        delete t_Kept.workspace;
+        t_Kept.workspace = nullptr;
+        t_Kept.ended = true;
     }
 };
 
 // The workspace of one compile: the thread's kept one, or a new one; kept again afterwards.
 class Lease {
 public:
-    Lease() : m_Workspace(std::exchange(t_Kept, nullptr)) {
+    Lease() : m_Kept(t_Kept), m_Workspace(std::exchange(m_Kept.workspace, nullptr)) {
         if (m_Workspace == nullptr) {
             m_Workspace = std::make_unique<Workspace>();
         }
@@ -79,17 +84,21 @@ public:
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
     ~Lease() {
-        if (t_Ended || t_Kept != nullptr || m_Workspace->Large()) {
+        if (m_Kept.ended || m_Kept.workspace != nullptr || m_Workspace->Large()) {
             return;
         }
-        // Made on the thread's first kept workspace: frees it when the thread ends.
-        static thread_local KeptOwner owner;
-        (void)owner;
-        t_Kept = m_Workspace.release();
+        if (!m_Kept.owned) {
+            // Made on the thread's first kept workspace: frees it when the thread ends.
+            static thread_local KeptOwner owner;
+            (void)owner;
+            m_Kept.owned = true;
+        }
+        m_Kept.workspace = m_Workspace.release();
     }
     Workspace& operator*() { return *m_Workspace; }
 
 private:
+    Kept& m_Kept;
     std::unique_ptr<Workspace> m_Workspace;
 };
 

@@ -157,7 +157,9 @@ private:
     }
 
     void Put(Instruction in, Site site) {
-        if (!m_Out.code.empty()) {
+        // Only a push is ever joined to what follows it.
+        if (!m_Out.code.empty() &&
+            (m_Out.code.back().op == Op::PushX || m_Out.code.back().op == Op::PushT)) {
             const Op pushed = PushedOp(m_Out.code.back().op, in.op);
             if (pushed != Op::Count) {
                 in.op = pushed;
@@ -251,8 +253,9 @@ private:
         if (size < 2) {
             return false;
         }
-        const Operand l = m_Operands[size - 2];
-        const Operand r = m_Operands[size - 1];
+        // Read before the stack changes: each form takes what it needs, then replaces them.
+        const Operand& l = m_Operands[size - 2];
+        const Operand& r = m_Operands[size - 1];
         const auto binary = static_cast<Binary>(op.token);
         if (IsArithmetic(binary)) {
             // A text operand of ADD makes a join, which the tree writes.

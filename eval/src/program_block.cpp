@@ -52,9 +52,8 @@ const Program::Data* PackProgram(const Code& code, std::string_view pool,
         const C_Expr_ReportedVariable& v = report.variables[i];
         const std::string_view name = C_Expr_ParseReport::Slice(text, v.name);
         std::memcpy(chars, name.data(), name.size());
-        variables[i] = {{chars, name.size()},
-                        detail::Reader::KeyOf(name),
-                        v.token == TOKEN_NUMVAR ? Kind::Number : Kind::Text};
+        variables[i] = {
+            {chars, name.size()}, {}, v.token == TOKEN_NUMVAR ? Kind::Number : Kind::Text};
         kinds[i] = variables[i].kind;
         chars += name.size();
     }
@@ -104,6 +103,20 @@ const Program::Data* PackProgram(const Code& code, std::string_view pool,
     data->usesValues = code.valueDepth > 0;
     data->usesTexts = code.textDepth > 0;
     return data;
+}
+
+const VariableInfo* KeyedVariables(const Program::Data& data) {
+    if (!data.keyed.load(std::memory_order_acquire)) {
+        std::call_once(data.keying, [&data] {
+            // The block's entries are not const objects: only the header hands them out as such.
+            auto* const variables = const_cast<VariableInfo*>(data.variables);
+            for (std::size_t i = 0; i < data.variableCount; ++i) {
+                variables[i].key = detail::Reader::KeyOf(variables[i].name.View());
+            }
+            data.keyed.store(true, std::memory_order_release);
+        });
+    }
+    return data.variables;
 }
 
 void FreeProgramData(const Program::Data* data) noexcept {
