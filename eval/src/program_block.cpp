@@ -105,18 +105,15 @@ const Program::Data* PackProgram(const Code& code, std::string_view pool,
     return data;
 }
 
-const VariableInfo* KeyedVariables(const Program::Data& data) {
-    if (!data.keyed.load(std::memory_order_acquire)) {
-        std::call_once(data.keying, [&data] {
-            // The block's entries are not const objects: only the header hands them out as such.
-            auto* const variables = const_cast<VariableInfo*>(data.variables);
-            for (std::size_t i = 0; i < data.variableCount; ++i) {
-                variables[i].key = detail::Reader::KeyOf(variables[i].name.View());
-            }
-            data.keyed.store(true, std::memory_order_release);
-        });
-    }
-    return data.variables;
+void MakeKeys(const Program::Data& data) {
+    std::call_once(data.keying, [&data] {
+        // The block's entries are not const objects: only the header hands them out as such.
+        auto* const variables = const_cast<VariableInfo*>(data.variables);
+        for (std::size_t i = 0; i < data.variableCount; ++i) {
+            variables[i].key = detail::Reader::KeyOf(variables[i].name.View());
+        }
+        data.keyed.store(true, std::memory_order_release);
+    });
 }
 
 void FreeProgramData(const Program::Data* data) noexcept {

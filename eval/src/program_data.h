@@ -91,8 +91,16 @@ struct Program::Data {
     mutable std::unique_ptr<const ExplainPlan, ExplainPlanDeleter> plan;
 };
 
+// Makes the variables' keys, once.
+void MakeKeys(const Program::Data& data);
+
 // The program's variables with their keys made, for lookups by name.
-const VariableInfo* KeyedVariables(const Program::Data& data);
+inline const VariableInfo* KeyedVariables(const Program::Data& data) {
+    if (!data.keyed.load(std::memory_order_acquire)) {
+        MakeKeys(data);
+    }
+    return data.variables;
+}
 
 // Frees a block that no program refers to any more.
 void FreeProgramData(const Program::Data* data) noexcept;
