@@ -21,6 +21,30 @@ constexpr std::size_t kScannedVariables = 16;
 using Operand = DirectOperand;
 using State = DirectOperand::State;
 
+// A stack in room set aside for the whole text (no stack outgrows the text's tokens), so that a
+// push tests no capacity.
+template <typename T>
+class Stack {
+public:
+    Stack(std::vector<T>& room, std::size_t capacity) {
+        if (room.size() < capacity) {
+            room.resize(capacity);
+        }
+        m_Data = room.data();
+    }
+    bool empty() const { return m_Size == 0; }
+    std::size_t size() const { return m_Size; }
+    T& back() { return m_Data[m_Size - 1]; }
+    T& operator[](std::size_t i) { return m_Data[i]; }
+    void push_back(const T& value) { m_Data[m_Size++] = value; }
+    void pop_back() { --m_Size; }
+    void resize(std::size_t size) { m_Size = size; }
+
+private:
+    T* m_Data = nullptr;
+    std::size_t m_Size = 0;
+};
+
 Site At(std::int32_t token, std::int32_t left = -1, std::int32_t right = -1,
         std::int32_t inner = -1) {
     return {token, left, right, inner};
@@ -30,8 +54,10 @@ class DirectWriter {
 public:
     DirectWriter(const C_Expr_ParseReport& report, std::string_view text, Code& out,
                  DirectStacks& stacks)
-        : m_Report(report), m_Text(text), m_Out(out), m_Operands(stacks.operands),
-          m_Leaves(stacks.leaves), m_Operators(stacks.operators) {}
+        : m_Report(report), m_Text(text), m_Out(out),
+          m_Operands(stacks.operands, report.tokenCount + 1),
+          m_Leaves(stacks.leaves, 2 * report.tokenCount + 2),
+          m_Operators(stacks.operators, report.tokenCount + 1) {}
 
     bool Run() {
         if (m_Report.endedAt >= 0 || m_Report.variables.size() > kScannedVariables) {
@@ -210,6 +236,11 @@ private:
     // them are settled, from the bottom up. Only the last computed value can be in a register,
     // and only constants and texts are left waiting, for the instructions that take them.
     void Settle(std::size_t top) {
+        if (m_Settled < top) {
+            SettleFrom(top);
+        }
+    }
+    void SettleFrom(std::size_t top) {
         for (std::size_t i = m_Settled; i < top; ++i) {
             Operand& o = m_Operands[i];
             switch (o.state) {
@@ -233,7 +264,7 @@ private:
                 break;
             }
         }
-        m_Settled = std::max(m_Settled, top);
+        m_Settled = top;
     }
 
     // The top `count` operands are replaced by `made`.
@@ -446,9 +477,9 @@ private:
     const C_Expr_ParseReport& m_Report;
     std::string_view m_Text;
     Code& m_Out;
-    std::vector<Operand>& m_Operands;
-    std::vector<Operand>& m_Leaves;
-    std::vector<PendingOperator>& m_Operators;
+    Stack<Operand> m_Operands;
+    Stack<Operand> m_Leaves;
+    Stack<PendingOperator> m_Operators;
     // The operands below this many need nothing more before an instruction is written.
     std::size_t m_Settled = 0;
     std::size_t m_Values = 0;
@@ -460,7 +491,6 @@ private:
 bool WriteDirect(const C_Expr_ParseReport& report, std::string_view text, Code& code,
                  DirectStacks& stacks) {
     code.Clear();
-    stacks.Clear();
     DirectWriter writer(report, text, code, stacks);
     return writer.Run();
 }

@@ -43,17 +43,13 @@ struct DirectOperand {
     std::uint32_t right;
 };
 
-// The pass's stacks, kept with the code's room between compiles.
+// The room of the pass's stacks, sized for the text at hand and kept with the code's room between
+// compiles.
 struct DirectStacks {
     std::vector<DirectOperand> operands;
     // The leaves of waiting comparisons.
     std::vector<DirectOperand> leaves;
     std::vector<PendingOperator> operators;
-    void Clear() {
-        operands.clear();
-        leaves.clear();
-        operators.clear();
-    }
 };
 
 // Writes the program of a text that the core accepted (every token kept in the report) into
