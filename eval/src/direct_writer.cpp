@@ -86,8 +86,11 @@ private:
         if (m_ExpectOperand) {
             switch (t.token) {
             case TOKEN_NUMBER:
-                m_Operands.push_back(Constant(
-                    Kind::Number, ReadNumber(C_Expr_ParseReport::Slice(m_Text, t.text)), index));
+                m_Operands.push_back(
+                    Constant(Kind::Number,
+                             ReadNumber({m_Text.data() + t.text.start,
+                                         static_cast<std::size_t>(t.text.end - t.text.start)}),
+                             index));
                 m_ExpectOperand = false;
                 return true;
             case TOKEN_NUMVAR:
@@ -169,13 +172,25 @@ private:
 
     // The variable's place in the report's list, which holds every variable of the text.
     std::uint32_t VariableIndex(C_Expr_Span name) const {
-        const std::string_view wanted = C_Expr_ParseReport::Slice(m_Text, name);
-        const auto size = static_cast<int>(wanted.size());
-        const std::vector<C_Expr_ReportedVariable>& variables = m_Report.variables;
-        for (std::size_t i = 0; i < variables.size(); ++i) {
+        const char* const text = m_Text.data();
+        const int size = name.end - name.start;
+        const C_Expr_ReportedVariable* const variables = m_Report.variables.data();
+        const std::size_t count = m_Report.variables.size();
+        for (std::size_t i = 0; i < count; ++i) {
             const C_Expr_Span span = variables[i].name;
-            if (span.end - span.start == size &&
-                C_Expr_ParseReport::Slice(m_Text, span) == wanted) {
+            // The first use is the name itself; names of other lengths are not compared, and
+            // those of one length mostly differ early (their prefixes) or late.
+            if (span.start == name.start) {
+                return static_cast<std::uint32_t>(i);
+            }
+            if (span.end - span.start != size) {
+                continue;
+            }
+            int k = 0;
+            while (k < size && text[span.start + k] == text[name.start + k]) {
+                ++k;
+            }
+            if (k == size) {
                 return static_cast<std::uint32_t>(i);
             }
         }
