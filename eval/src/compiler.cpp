@@ -12,6 +12,7 @@
 #include "expression_tree.h"
 #include "program_block.h"
 #include "reader.h"
+#include "variable_uses.h"
 
 #include <cexpr_eval.h>
 
@@ -43,6 +44,7 @@ Error SyntaxError(const C_Expr_ParseReport& report) {
 
 struct Workspace {
     C_Expr_ParseReport report;
+    VariableUses uses;
     DirectStacks direct;
     Tree tree;
     Code code;
@@ -106,16 +108,19 @@ private:
 Result<Program> CompileText(std::string_view text, const Declarations* declared) {
     Lease lease;
     Workspace& w = *lease;
-    C_Expr_ReportCheck(text, w.report, C_Expr_ReportTokens::Keep);
+    // Every use of a variable is kept: indexing them here gives each token its variable as well
+    // as the report's own list of first uses would.
+    C_Expr_ReportCheck(text, w.report, C_Expr_ReportTokens::KeepEveryUse);
     if (!w.report.Ok()) {
         return SyntaxError(w.report);
     }
+    IndexVariableUses(w.report.variables, text, w.uses);
     if (declared != nullptr) {
         if (std::optional<Error> undeclared = UndeclaredVariable(w.report, text, *declared)) {
             return std::move(*undeclared);
         }
     }
-    if (WriteDirect(w.report, text, w.code, w.direct)) {
+    if (WriteDirect(w.report, text, w.uses.index.data(), w.code, w.direct)) {
         return detail::Reader::MakeProgram(PackProgram(w.code, {}, nullptr, w.report, text));
     }
     BuildTree(w.report, text, w.tree);

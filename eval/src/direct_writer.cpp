@@ -15,9 +15,6 @@ namespace cexpr_eval {
 
 namespace {
 
-// Past this many variables the tree, whose table of names stays linear, compiles the text.
-constexpr std::size_t kScannedVariables = 16;
-
 using Operand = DirectOperand;
 using State = DirectOperand::State;
 
@@ -52,15 +49,15 @@ Site At(std::int32_t token, std::int32_t left = -1, std::int32_t right = -1,
 
 class DirectWriter {
 public:
-    DirectWriter(const C_Expr_ParseReport& report, std::string_view text, Code& out,
-                 DirectStacks& stacks)
-        : m_Report(report), m_Text(text), m_Out(out),
+    DirectWriter(const C_Expr_ParseReport& report, std::string_view text, const std::uint32_t* uses,
+                 Code& out, DirectStacks& stacks)
+        : m_Report(report), m_Text(text), m_Uses(uses), m_Out(out),
           m_Operands(stacks.operands, report.tokenCount + 1),
           m_Leaves(stacks.leaves, 2 * report.tokenCount + 2),
           m_Operators(stacks.operators, report.tokenCount + 1) {}
 
     bool Run() {
-        if (m_Report.endedAt >= 0 || m_Report.variables.size() > kScannedVariables) {
+        if (m_Report.endedAt >= 0) {
             return false;
         }
         const std::size_t count = m_Report.tokenCount;
@@ -95,7 +92,8 @@ private:
                 return true;
             case TOKEN_NUMVAR:
             case TOKEN_TEXTVAR: {
-                const std::uint32_t variable = VariableIndex(t.content);
+                // The report lists the variables' uses in token order.
+                const std::uint32_t variable = m_Uses[m_NextUse++];
                 const bool numeric = t.token == TOKEN_NUMVAR;
                 Operand o{};
                 o.state = numeric ? State::Variable : State::Text;
@@ -168,33 +166,6 @@ private:
         o.kind = kind;
         o.token = token;
         return o;
-    }
-
-    // The variable's place in the report's list, which holds every variable of the text.
-    std::uint32_t VariableIndex(C_Expr_Span name) const {
-        const char* const text = m_Text.data();
-        const int size = name.end - name.start;
-        const C_Expr_ReportedVariable* const variables = m_Report.variables.data();
-        const std::size_t count = m_Report.variables.size();
-        for (std::size_t i = 0; i < count; ++i) {
-            const C_Expr_Span span = variables[i].name;
-            // The first use is the name itself; names of other lengths are not compared, and
-            // those of one length mostly differ early (their prefixes) or late.
-            if (span.start == name.start) {
-                return static_cast<std::uint32_t>(i);
-            }
-            if (span.end - span.start != size) {
-                continue;
-            }
-            int k = 0;
-            while (k < size && text[span.start + k] == text[name.start + k]) {
-                ++k;
-            }
-            if (k == size) {
-                return static_cast<std::uint32_t>(i);
-            }
-        }
-        return kNone;
     }
 
     void Put(Instruction in, Site site) {
@@ -491,6 +462,8 @@ private:
 
     const C_Expr_ParseReport& m_Report;
     std::string_view m_Text;
+    const std::uint32_t* m_Uses;
+    std::size_t m_NextUse = 0;
     Code& m_Out;
     Stack<Operand> m_Operands;
     Stack<Operand> m_Leaves;
@@ -503,10 +476,10 @@ private:
 
 } // namespace
 
-bool WriteDirect(const C_Expr_ParseReport& report, std::string_view text, Code& code,
-                 DirectStacks& stacks) {
+bool WriteDirect(const C_Expr_ParseReport& report, std::string_view text, const std::uint32_t* uses,
+                 Code& code, DirectStacks& stacks) {
     code.Clear();
-    DirectWriter writer(report, text, code, stacks);
+    DirectWriter writer(report, text, uses, code, stacks);
     return writer.Run();
 }
 

@@ -9,8 +9,8 @@
 //
 // The pass covers texts whose program cannot fail before it runs: numbers, truth values, texts and
 // their comparisons. It gives up, writing nothing that counts, on a join of texts, an operator
-// whose operands are of the wrong kinds, a division of constants by zero, tokens past a complete
-// expression, or more variables than a scan finds cheaply; the tree then compiles the text.
+// whose operands are of the wrong kinds, a division of constants by zero, or tokens past a
+// complete expression; the tree then compiles the text.
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_EVAL_DIRECT_WRITER_H
@@ -54,8 +54,9 @@ struct DirectStacks {
 
 // Writes the program of a text that the core accepted (every token kept in the report) into
 // `code`, true when it did; false when the text needs the tree (`code` is then to be rewritten).
-bool WriteDirect(const C_Expr_ParseReport& report, std::string_view text, Code& code,
-                 DirectStacks& stacks);
+// `uses` holds the index of each variable token's name (variable_uses.h).
+bool WriteDirect(const C_Expr_ParseReport& report, std::string_view text, const std::uint32_t* uses,
+                 Code& code, DirectStacks& stacks);
 
 } // namespace cexpr_eval
 

@@ -10,6 +10,7 @@
 #include "direct_writer.h"
 #include "disassembler.h"
 #include "expression_tree.h"
+#include "variable_uses.h"
 
 #include <cexpr_eval.h>
 
@@ -48,14 +49,16 @@ std::string Describe(const Code& code, std::string_view pool, std::string_view t
 // Whether the one-pass writer took the text; when it did, its code must be the tree's.
 bool CheckAgainstTree(const std::string& text) {
     C_Expr_ParseReport report;
-    C_Expr_ReportCheck(text, report, C_Expr_ReportTokens::Keep);
+    C_Expr_ReportCheck(text, report, C_Expr_ReportTokens::KeepEveryUse);
     if (!report.Ok()) {
         ADD_FAILURE() << "the core rejects " << text;
         return false;
     }
+    VariableUses uses;
+    IndexVariableUses(report.variables, text, uses);
     Code direct;
     DirectStacks stacks;
-    const bool taken = WriteDirect(report, text, direct, stacks);
+    const bool taken = WriteDirect(report, text, uses.index.data(), direct, stacks);
     Tree tree;
     Code written;
     BuildTree(report, text, tree);
@@ -117,13 +120,60 @@ TEST(DirectWriter, WritesWhatTheTreeWritesForEachShape) {
     }
 }
 
-// Beyond the scanned variables the tree's table of names takes over.
-TEST(DirectWriter, LeavesManyVariablesToTheTree) {
+// A text of `names` variables, each used `repeats` times, in an order that revisits old names.
+std::string ManyVariables(int names, int repeats) {
     std::string text = "%%LVF_v0%%";
-    for (int i = 1; i < 17; ++i) {
-        text += " %%ADD%% %%LVF_v" + std::to_string(i) + "%%";
+    for (int r = 0; r < repeats; ++r) {
+        for (int i = r == 0 ? 1 : 0; i < names; ++i) {
+            const int n = (i * 7 + r * 3) % names;
+            text +=
+                (i % 2 == 0 ? " %%ADD%% %%LVF_v" : " %%MULT%% %%GBB_v") + std::to_string(n) + "%%";
+        }
     }
-    EXPECT_FALSE(CheckAgainstTree(text));
+    return text;
+}
+
+// Past the names a scan finds, a table finds them: the same code as the tree's either way.
+TEST(DirectWriter, WritesWhatTheTreeWritesForManyVariables) {
+    for (const int names : {3, 16, 17, 40}) {
+        const std::string text = ManyVariables(names, 3);
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(CheckAgainstTree(text));
+    }
+}
+
+// Indexing every use gives the report's own list of first uses, and each use its name's place.
+TEST(VariableUses, GiveTheReportsFirstUsesAndEachUsesName) {
+    const std::string texts[] = {
+        "%%LVF_a%%",
+        "%%LVF_a%% %%ADD%% %%LVF_a%% %%ADD%% %%GVF_a%% %%ADD%% %%LVF_ab%% %%ADD%% %%LVF_a%%",
+        "%%LBT_m%% %%EQU%% %%GBT_m%% %%OR%% %%LBT_m%% %%EQU%% %%on%%",
+        ManyVariables(16, 2),
+        ManyVariables(17, 2),
+        ManyVariables(60, 3),
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        C_Expr_ParseReport firstUses;
+        C_Expr_ReportCheck(text, firstUses, C_Expr_ReportTokens::Keep);
+        C_Expr_ParseReport everyUse;
+        C_Expr_ReportCheck(text, everyUse, C_Expr_ReportTokens::KeepEveryUse);
+        ASSERT_TRUE(firstUses.Ok());
+        const std::vector<C_Expr_ReportedVariable> uses = everyUse.variables;
+        VariableUses indexed;
+        IndexVariableUses(everyUse.variables, text, indexed);
+        ASSERT_EQ(everyUse.variables.size(), firstUses.variables.size());
+        for (std::size_t i = 0; i < firstUses.variables.size(); ++i) {
+            EXPECT_EQ(everyUse.variables[i].name.start, firstUses.variables[i].name.start);
+            EXPECT_EQ(everyUse.variables[i].name.end, firstUses.variables[i].name.end);
+        }
+        ASSERT_EQ(indexed.index.size(), uses.size());
+        for (std::size_t i = 0; i < uses.size(); ++i) {
+            ASSERT_LT(indexed.index[i], everyUse.variables.size());
+            EXPECT_EQ(C_Expr_ParseReport::Slice(text, uses[i].name),
+                      C_Expr_ParseReport::Slice(text, everyUse.variables[indexed.index[i]].name));
+        }
+    }
 }
 
 // Random well-formed texts of numbers, variables, texts, brackets and every operator. Most are
