@@ -1,5 +1,6 @@
 // The block's layout: the header (Program::Data), then the arrays in order of falling alignment,
-// then the bytes of the texts, the failure's message and the source text.
+// then the bytes: the source text (which the variables' names and the texts written in it point
+// into), the texts made while compiling, and the failure's message.
 //
 // SPDX-License-Identifier: MIT
 #include "program_block.h"
@@ -21,18 +22,18 @@ const Program::Data* PackProgram(const Code& code, std::string_view pool,
                                  const PackedFailure* failed, const C_Expr_ParseReport& report,
                                  std::string_view text) {
     const std::size_t failures = failed != nullptr ? 1 : 0;
+    // The variables' names and the texts of the source are read from the block's copy of the
+    // source: only texts made while compiling (the pool's) and the message are copied besides.
     std::size_t bytes = (failed != nullptr ? failed->message.size() : 0) + text.size();
-    for (const C_Expr_ReportedVariable& v : report.variables) {
-        bytes += static_cast<std::size_t>(v.name.end - v.name.start);
-    }
     for (const TreeText& t : code.texts) {
-        bytes += t.size;
+        bytes += t.pooled ? t.size : 0;
     }
+    const std::size_t variableCount = report.variables.size();
     const std::size_t variablesAt = Aligned(sizeof(Program::Data), alignof(VariableInfo));
     const std::size_t kindsAt =
-        Aligned(variablesAt + report.variables.size() * sizeof(VariableInfo), alignof(Kind));
+        Aligned(variablesAt + variableCount * sizeof(VariableInfo), alignof(Kind));
     const std::size_t codeAt =
-        Aligned(kindsAt + report.variables.size() * sizeof(Kind), alignof(Instruction));
+        Aligned(kindsAt + variableCount * sizeof(Kind), alignof(Instruction));
     const std::size_t textsAt =
         Aligned(codeAt + code.code.size() * sizeof(Instruction), alignof(TextRef));
     const std::size_t failuresAt =
@@ -45,17 +46,20 @@ const Program::Data* PackProgram(const Code& code, std::string_view pool,
 
     char* const block = static_cast<char*>(::operator new(size));
     auto* const data = new (block) Program::Data();
-    char* chars = block + bytesAt;
+    char* const source = block + bytesAt;
+    if (!text.empty()) {
+        std::memcpy(source, text.data(), text.size());
+    }
+    char* chars = source + text.size();
     auto* const variables = reinterpret_cast<VariableInfo*>(block + variablesAt);
     auto* const kinds = reinterpret_cast<Kind*>(block + kindsAt);
-    for (std::size_t i = 0; i < report.variables.size(); ++i) {
-        const C_Expr_ReportedVariable& v = report.variables[i];
-        const std::string_view name = C_Expr_ParseReport::Slice(text, v.name);
-        std::memcpy(chars, name.data(), name.size());
+    const C_Expr_ReportedVariable* const reported = report.variables.data();
+    for (std::size_t i = 0; i < variableCount; ++i) {
+        const C_Expr_Span name = reported[i].name;
+        const Kind kind = reported[i].token == TOKEN_NUMVAR ? Kind::Number : Kind::Text;
         variables[i] = {
-            {chars, name.size()}, {}, v.token == TOKEN_NUMVAR ? Kind::Number : Kind::Text};
-        kinds[i] = variables[i].kind;
-        chars += name.size();
+            {source + name.start, static_cast<std::size_t>(name.end - name.start)}, {}, kind};
+        kinds[i] = kind;
     }
     auto* const instructions = reinterpret_cast<Instruction*>(block + codeAt);
     std::memcpy(instructions, code.code.data(), code.code.size() * sizeof(Instruction));
@@ -63,30 +67,30 @@ const Program::Data* PackProgram(const Code& code, std::string_view pool,
     std::memcpy(sites, code.sites.data(), code.sites.size() * sizeof(Site));
     auto* const spans = reinterpret_cast<Span*>(block + spansAt);
     const std::size_t tokens = report.tokens.size();
+    const C_Expr_ReportedToken* const reportedTokens = report.tokens.data();
     for (std::size_t i = 0; i < tokens; ++i) {
-        spans[i] = {report.tokens[i].span.start, report.tokens[i].span.end};
+        spans[i] = {reportedTokens[i].span.start, reportedTokens[i].span.end};
     }
     auto* const texts = reinterpret_cast<TextRef*>(block + textsAt);
     for (std::size_t i = 0; i < code.texts.size(); ++i) {
         const TreeText& t = code.texts[i];
-        const std::string_view bytesOf = (t.pooled ? pool : text).substr(t.offset, t.size);
-        if (!bytesOf.empty()) {
-            std::memcpy(chars, bytesOf.data(), bytesOf.size());
+        if (!t.pooled) {
+            texts[i] = {source + t.offset, t.size};
+            continue;
         }
-        texts[i] = {chars, bytesOf.size()};
-        chars += bytesOf.size();
+        if (t.size != 0) {
+            std::memcpy(chars, pool.data() + t.offset, t.size);
+        }
+        texts[i] = {chars, t.size};
+        chars += t.size;
     }
     auto* const failure = reinterpret_cast<KnownFailure*>(block + failuresAt);
     if (failed != nullptr) {
         std::memcpy(chars, failed->message.data(), failed->message.size());
         failure->failure = failed->failure;
         failure->message = {chars, failed->message.size()};
-        chars += failed->message.size();
     }
-    if (!text.empty()) {
-        std::memcpy(chars, text.data(), text.size());
-    }
-    data->source = {chars, text.size()};
+    data->source = {source, text.size()};
 
     data->code = instructions;
     data->sites = sites;
@@ -95,9 +99,9 @@ const Program::Data* PackProgram(const Code& code, std::string_view pool,
     data->spans = spans;
     data->variables = variables;
     data->kinds = kinds;
-    data->variableCount = report.variables.size();
+    data->variableCount = variableCount;
     data->codeSize = code.code.size();
-    data->tokenCount = report.tokens.size();
+    data->tokenCount = tokens;
     data->valueDepth = code.valueDepth;
     data->textDepth = code.textDepth;
     data->usesValues = code.valueDepth > 0;
