@@ -1,9 +1,11 @@
 // Indexing the uses: the names kept so far are scanned while they are few, compared by length and
-// then byte by byte (names of one length mostly differ early, in their prefixes); past that, a
-// table of the kept names takes over.
+// then by their first and last eight bytes (byte by byte when shorter); past that, a table of the
+// kept names takes over.
 //
 // SPDX-License-Identifier: MIT
 #include "variable_uses.h"
+
+#include <cstring>
 
 namespace cexpr_eval {
 
@@ -11,10 +13,23 @@ namespace {
 
 constexpr std::size_t kScannedNames = 16;
 
+std::uint64_t Word(const char* at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
 bool SameName(const char* text, C_Expr_Span a, C_Expr_Span b) {
     const int size = a.end - a.start;
     if (b.end - b.start != size) {
         return false;
+    }
+    if (size >= 8) {
+        // The first and last eight bytes, both inside the names, decide up to sixteen.
+        return Word(text + a.start) == Word(text + b.start) &&
+               Word(text + a.end - 8) == Word(text + b.end - 8) &&
+               (size <= 16 || std::memcmp(text + a.start + 8, text + b.start + 8,
+                                          static_cast<std::size_t>(size - 16)) == 0);
     }
     int k = 0;
     while (k < size && text[a.start + k] == text[b.start + k]) {
