@@ -34,6 +34,8 @@ public:
     T& back() { return m_Data[m_Size - 1]; }
     T& operator[](std::size_t i) { return m_Data[i]; }
     void push_back(const T& value) { m_Data[m_Size++] = value; }
+    // A new top, as the room last held it: the caller sets what its state reads.
+    T& push() { return m_Data[m_Size++]; }
     void pop_back() { --m_Size; }
     void resize(std::size_t size) { m_Size = size; }
 
@@ -83,11 +85,10 @@ private:
         if (m_ExpectOperand) {
             switch (t.token) {
             case TOKEN_NUMBER:
-                m_Operands.push_back(
-                    Constant(Kind::Number,
-                             ReadNumber({m_Text.data() + t.text.start,
-                                         static_cast<std::size_t>(t.text.end - t.text.start)}),
-                             index));
+                SetConstant(m_Operands.push(), Kind::Number,
+                            ReadNumber({m_Text.data() + t.text.start,
+                                        static_cast<std::size_t>(t.text.end - t.text.start)}),
+                            index);
                 m_ExpectOperand = false;
                 return true;
             case TOKEN_NUMVAR:
@@ -95,24 +96,23 @@ private:
                 // The report lists the variables' uses in token order.
                 const std::uint32_t variable = m_Uses[m_NextUse++];
                 const bool numeric = t.token == TOKEN_NUMVAR;
-                Operand o{};
+                Operand& o = m_Operands.push();
                 o.state = numeric ? State::Variable : State::Text;
                 o.kind = numeric ? Kind::Number : Kind::Text;
                 o.token = index;
                 o.index = variable;
                 o.variable = true;
-                m_Operands.push_back(o);
                 m_ExpectOperand = false;
                 return true;
             }
             case TOKEN_TEXT: {
-                Operand o{};
+                Operand& o = m_Operands.push();
                 o.state = State::Text;
                 o.kind = Kind::Text;
                 o.token = index;
+                o.variable = false;
                 o.left = static_cast<std::uint32_t>(t.text.start);
                 o.right = static_cast<std::uint32_t>(t.text.end - t.text.start);
-                m_Operands.push_back(o);
                 m_ExpectOperand = false;
                 return true;
             }
@@ -151,21 +151,17 @@ private:
         return true;
     }
 
-    static Operand Constant(Kind kind, double number, std::int32_t token) {
-        Operand o{};
+    static void SetConstant(Operand& o, Kind kind, double number, std::int32_t token) {
         o.state = State::Constant;
         o.kind = kind;
         o.token = token;
         o.number = number;
-        return o;
     }
 
-    static Operand Computed(Kind kind, std::int32_t token) {
-        Operand o{};
+    static void SetComputed(Operand& o, Kind kind, std::int32_t token) {
         o.state = State::Register;
         o.kind = kind;
         o.token = token;
-        return o;
     }
 
     void Put(Instruction in, Site site) {
@@ -253,11 +249,12 @@ private:
         m_Settled = top;
     }
 
-    // The top `count` operands are replaced by `made`.
-    void Replace(std::size_t count, const Operand& made) {
-        m_Operands.resize(m_Operands.size() - count);
-        m_Operands.push_back(made);
+    // The top two operands give way to the one an operator made of them, which is set in their
+    // place once they have been read.
+    Operand& Reduced() {
+        m_Operands.resize(m_Operands.size() - 1);
         m_Settled = std::min(m_Settled, m_Operands.size() - 1);
+        return m_Operands.back();
     }
 
     bool ApplyTop() {
@@ -296,7 +293,7 @@ private:
             return false;
         }
         if (o.state == State::Constant) {
-            o = Constant(Kind::Truth, o.number == 0 ? 1 : 0, op.index);
+            SetConstant(o, Kind::Truth, o.number == 0 ? 1 : 0, op.index);
             return true;
         }
         Settle(m_Operands.size() - 1);
@@ -304,7 +301,7 @@ private:
             EmitComparison(o);
         }
         Emit(Op::Not, At(op.index), 0, 0);
-        o = Computed(Kind::Truth, op.index);
+        SetComputed(o, Kind::Truth, op.index);
         return true;
     }
 
@@ -322,21 +319,21 @@ private:
             } else {
                 value = Compare(op, l.number, r.number);
             }
-            Replace(2, Constant(result, value, token));
+            SetConstant(Reduced(), result, value, token);
             return true;
         }
         if (leftLeaf && rightLeaf) {
             if (result == Kind::Truth) {
-                Operand c{};
+                const auto leaves = static_cast<std::uint32_t>(m_Leaves.size());
+                m_Leaves.push_back(l);
+                m_Leaves.push_back(r);
+                Operand& c = Reduced();
                 c.state = State::Comparison;
                 c.kind = Kind::Truth;
                 c.op = op;
                 c.token = token;
-                c.left = static_cast<std::uint32_t>(m_Leaves.size());
-                c.right = c.left + 1;
-                m_Leaves.push_back(l);
-                m_Leaves.push_back(r);
-                Replace(2, c);
+                c.left = leaves;
+                c.right = leaves + 1;
                 return true;
             }
             Settle(m_Operands.size() - 2);
@@ -355,13 +352,13 @@ private:
             Emit(NumericOp(op, kSX), At(token), 0, 0);
             PopValue();
         }
-        Replace(2, Computed(result, token));
+        SetComputed(Reduced(), result, token);
         return true;
     }
 
     bool LogicalOperator(Binary op, std::int32_t token, const Operand& l, const Operand& r) {
         if (l.state == State::Constant && r.state == State::Constant) {
-            Replace(2, Constant(Kind::Truth, Logical(op, l.number != 0, r.number != 0), token));
+            SetConstant(Reduced(), Kind::Truth, Logical(op, l.number != 0, r.number != 0), token);
             return true;
         }
         Settle(m_Operands.size() - 2);
@@ -395,7 +392,7 @@ private:
                 }
             }
         }
-        Replace(2, Computed(Kind::Truth, token));
+        SetComputed(Reduced(), Kind::Truth, token);
         return true;
     }
 
@@ -413,7 +410,7 @@ private:
         if (!l.variable && !r.variable) {
             const std::string_view a = m_Text.substr(l.left, l.right);
             const std::string_view b = m_Text.substr(r.left, r.right);
-            Replace(2, Constant(Kind::Truth, CompareTexts(op, a, b), token));
+            SetConstant(Reduced(), Kind::Truth, CompareTexts(op, a, b), token);
             return true;
         }
         Settle(m_Operands.size() - 2);
@@ -425,7 +422,7 @@ private:
             TextComparisonOp(op),
             At(token, left == kTextVariable ? l.token : -1, right == kTextVariable ? r.token : -1),
             Tags(left, right), a, b);
-        Replace(2, Computed(Kind::Truth, token));
+        SetComputed(Reduced(), Kind::Truth, token);
         return true;
     }
 
