@@ -148,6 +148,9 @@ TEST(VariableUses, GiveTheReportsFirstUsesAndEachUsesName) {
         "%%LVF_a%%",
         "%%LVF_a%% %%ADD%% %%LVF_a%% %%ADD%% %%GVF_a%% %%ADD%% %%LVF_ab%% %%ADD%% %%LVF_a%%",
         "%%LBT_m%% %%EQU%% %%GBT_m%% %%OR%% %%LBT_m%% %%EQU%% %%on%%",
+        // A variable read past a complete expression is not one of its variables, new or not.
+        "%%LVF_a%% %%LBT_b%%",
+        "%%LVF_a%% %%ADD%% 1 %%LVF_a%%",
         ManyVariables(16, 2),
         ManyVariables(17, 2),
         ManyVariables(60, 3),
