@@ -121,6 +121,9 @@ int main(int argc, char** argv) {
             if (!program->Evaluate(values)) {
                 continue;
             }
+            // A program's first lookup by name makes its variables' keys, once: done here, so
+            // that the map form is counted as it runs from then on.
+            (void)program->Evaluate(variables);
             programs.push_back(std::move(*program));
             lists.push_back(std::move(values));
             texts.push_back(c.texts[i]);

@@ -111,7 +111,9 @@ private:
     // A push of a register followed by the first step of the right operand, an operator on two
     // leaves, is one instruction, which takes the operator's site (the push cannot fail).
     void Put(Instruction in, Site site) {
-        if (!m_Out.code.empty()) {
+        // Only a push is ever joined to what follows it.
+        if (!m_Out.code.empty() &&
+            (m_Out.code.back().op == Op::PushX || m_Out.code.back().op == Op::PushT)) {
             const Op pushed = PushedOp(m_Out.code.back().op, in.op);
             if (pushed != Op::Count) {
                 in.op = pushed;

@@ -1,5 +1,6 @@
 // Compile: one run of the core's parse report, with declarations the check of its variables, then
-// the tree, the code and the block. The report,
+// the code (in one pass over the tokens, or through the tree for the texts that pass leaves to
+// it) and the block. The report,
 // the tree and the code are working storage, kept by each thread for its next compile, so that a
 // compile allocates little beyond the program's own block once the thread has compiled a text of
 // that size before.
@@ -7,9 +8,11 @@
 // SPDX-License-Identifier: MIT
 #include "code_writer.h"
 #include "declared.h"
+#include "direct_writer.h"
 #include "expression_tree.h"
 #include "program_block.h"
 #include "reader.h"
+#include "variable_uses.h"
 
 #include <cexpr_eval.h>
 
@@ -41,6 +44,8 @@ Error SyntaxError(const C_Expr_ParseReport& report) {
 
 struct Workspace {
     C_Expr_ParseReport report;
+    VariableUses uses;
+    DirectStacks direct;
     Tree tree;
     Code code;
     // Past this many tokens the workspace is given up after its compile rather than kept, so
@@ -49,26 +54,31 @@ struct Workspace {
     bool Large() const { return report.tokens.capacity() > kKeptTokens; }
 };
 
-// The thread's kept workspace. Both are trivially destructible, so that they can still be read
-// while the thread's storage is torn down; the owner below frees the workspace then.
-thread_local Workspace* t_Kept = nullptr;
-thread_local bool t_Ended = false;
+// The thread's kept workspace, in one trivially destructible object (one lookup of the thread's
+// storage per compile), so that it can still be read while the thread's storage is torn down; the
+// owner below frees the workspace then.
+struct Kept {
+    Workspace* workspace;
+    bool ended;
+    bool owned;
+};
+thread_local Kept t_Kept{nullptr, false, false};
 
 struct KeptOwner {
     KeptOwner() = default;
     KeptOwner(const KeptOwner&) = delete;
     KeptOwner& operator=(const KeptOwner&) = delete;
     ~KeptOwner() {
-        delete t_Kept;
-        t_Kept = nullptr;
-        t_Ended = true;
+        delete t_Kept.workspace;
+        t_Kept.workspace = nullptr;
+        t_Kept.ended = true;
     }
 };
 
 // The workspace of one compile: the thread's kept one, or a new one; kept again afterwards.
 class Lease {
 public:
-    Lease() : m_Workspace(std::exchange(t_Kept, nullptr)) {
+    Lease() : m_Kept(t_Kept), m_Workspace(std::exchange(m_Kept.workspace, nullptr)) {
         if (m_Workspace == nullptr) {
             m_Workspace = std::make_unique<Workspace>();
         }
@@ -76,17 +86,21 @@ public:
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
     ~Lease() {
-        if (t_Ended || t_Kept != nullptr || m_Workspace->Large()) {
+        if (m_Kept.ended || m_Kept.workspace != nullptr || m_Workspace->Large()) {
             return;
         }
-        // Made on the thread's first kept workspace: frees it when the thread ends.
-        static thread_local KeptOwner owner;
-        (void)owner;
-        t_Kept = m_Workspace.release();
+        if (!m_Kept.owned) {
+            // Made on the thread's first kept workspace: frees it when the thread ends.
+            static thread_local KeptOwner owner;
+            (void)owner;
+            m_Kept.owned = true;
+        }
+        m_Kept.workspace = m_Workspace.release();
     }
     Workspace& operator*() { return *m_Workspace; }
 
 private:
+    Kept& m_Kept;
     std::unique_ptr<Workspace> m_Workspace;
 };
 
@@ -94,18 +108,26 @@ private:
 Result<Program> CompileText(std::string_view text, const Declarations* declared) {
     Lease lease;
     Workspace& w = *lease;
-    C_Expr_ReportCheck(text, w.report, C_Expr_ReportTokens::Keep);
+    // Every use of a variable is kept: indexing them here gives each token its variable as well
+    // as the report's own list of first uses would.
+    C_Expr_ReportCheck(text, w.report, C_Expr_ReportTokens::KeepEveryUse);
     if (!w.report.Ok()) {
         return SyntaxError(w.report);
     }
+    IndexVariableUses(w.report.variables, text, w.uses);
     if (declared != nullptr) {
         if (std::optional<Error> undeclared = UndeclaredVariable(w.report, text, *declared)) {
             return std::move(*undeclared);
         }
     }
+    if (WriteDirect(w.report, text, w.uses.index.data(), w.code, w.direct)) {
+        return detail::Reader::MakeProgram(PackProgram(w.code, {}, nullptr, w.report, text));
+    }
     BuildTree(w.report, text, w.tree);
     WriteCode(w.tree, w.code);
-    return detail::Reader::MakeProgram(PackProgram(w.tree, w.code, w.report, text));
+    const PackedFailure failure{w.tree.failure, w.tree.message};
+    return detail::Reader::MakeProgram(
+        PackProgram(w.code, w.tree.pool, w.tree.failed ? &failure : nullptr, w.report, text));
 }
 
 } // namespace

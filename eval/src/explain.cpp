@@ -388,8 +388,9 @@ Explanation Program::Explain(const cexpr_eval::Variables& variables) const {
     const Data& data = *m_Data;
     const Reader::Table table = Reader::TableOf(variables);
     std::vector<const Value*> values(data.variableCount);
+    const VariableInfo* const keyed = KeyedVariables(data);
     for (std::size_t i = 0; i < data.variableCount; ++i) {
-        values[i] = Reader::Find(table, data.variables[i].name.View(), data.variables[i].key);
+        values[i] = Reader::Find(table, keyed[i].name.View(), keyed[i].key);
     }
     FrameSource source(values.data());
     return Explained(data, source, true);

@@ -272,8 +272,9 @@ constexpr Op FusedOp(Binary logical, Binary comparison, FusedForm form) {
     return kFusedOps[LogicalIndex(logical)][ComparisonIndex(comparison)][form];
 }
 // The push of x (before arithmetic) or of t (before a comparison) joined to the operator's leaf
-// form that follows it, or Op::Count when the instruction is not one of those leaf forms.
-constexpr Op PushedOp(Op pushed, Op next) {
+// form that follows it, or Op::Count when the instruction is not one of those leaf forms: searched
+// in the tables once, when compiling the library, for every instruction.
+constexpr Op SearchPushedOp(Op pushed, Op next) {
     for (int op = 0; op < kNumericOperators; ++op) {
         const bool arithmetic = op <= TOKEN_SUB;
         if (pushed != (arithmetic ? Op::PushX : Op::PushT)) {
@@ -287,6 +288,27 @@ constexpr Op PushedOp(Op pushed, Op next) {
         }
     }
     return Op::Count;
+}
+
+struct PushedJoins {
+    Op afterX[static_cast<int>(Op::Count) + 1];
+    Op afterT[static_cast<int>(Op::Count) + 1];
+};
+constexpr PushedJoins MakePushedJoins() {
+    PushedJoins table{};
+    for (int op = 0; op <= static_cast<int>(Op::Count); ++op) {
+        table.afterX[op] = SearchPushedOp(Op::PushX, static_cast<Op>(op));
+        table.afterT[op] = SearchPushedOp(Op::PushT, static_cast<Op>(op));
+    }
+    return table;
+}
+inline constexpr PushedJoins kPushedJoins = MakePushedJoins();
+
+constexpr Op PushedOp(Op pushed, Op next) {
+    if (pushed == Op::PushX) {
+        return kPushedJoins.afterX[static_cast<int>(next)];
+    }
+    return pushed == Op::PushT ? kPushedJoins.afterT[static_cast<int>(next)] : Op::Count;
 }
 
 constexpr Op TextComparisonOp(Binary comparison) {

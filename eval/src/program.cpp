@@ -136,9 +136,10 @@ Result<Value> EvaluateFrom(const Program::Data& data, const Variables& variables
                            Reader::TextView* texts) {
     const std::size_t count = data.variableCount;
     const Reader::Table table = Reader::TableOf(variables);
+    const VariableInfo* const keyed = KeyedVariables(data);
     std::size_t i = 0;
     for (; i < count; ++i) {
-        const VariableInfo& v = data.variables[i];
+        const VariableInfo& v = keyed[i];
         const Value* value = Reader::Find(table, v.name.View(), v.key);
         if (value == nullptr || Reader::KindOf(*value) != v.kind) {
             break;
@@ -155,7 +156,7 @@ Result<Value> EvaluateFrom(const Program::Data& data, const Variables& variables
     }
     std::vector<const Value*> values(count);
     for (std::size_t j = 0; j < count; ++j) {
-        values[j] = Reader::Find(table, data.variables[j].name.View(), data.variables[j].key);
+        values[j] = Reader::Find(table, keyed[j].name.View(), keyed[j].key);
     }
     FrameSource source(values.data());
     return RunChecked(data, source);

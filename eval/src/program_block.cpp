@@ -1,5 +1,6 @@
 // The block's layout: the header (Program::Data), then the arrays in order of falling alignment,
-// then the bytes of the texts, the failure's message and the source text.
+// then the bytes: the source text (which the variables' names and the texts written in it point
+// into), the texts made while compiling, and the failure's message.
 //
 // SPDX-License-Identifier: MIT
 #include "program_block.h"
@@ -17,21 +18,22 @@ std::size_t Aligned(std::size_t offset, std::size_t alignment) {
 
 } // namespace
 
-const Program::Data* PackProgram(const Tree& tree, const Code& code,
-                                 const C_Expr_ParseReport& report, std::string_view text) {
-    const std::size_t failures = tree.failed ? 1 : 0;
-    std::size_t bytes = (tree.failed ? tree.message.size() : 0) + text.size();
-    for (const C_Expr_ReportedVariable& v : report.variables) {
-        bytes += static_cast<std::size_t>(v.name.end - v.name.start);
-    }
+const Program::Data* PackProgram(const Code& code, std::string_view pool,
+                                 const PackedFailure* failed, const C_Expr_ParseReport& report,
+                                 std::string_view text) {
+    const std::size_t failures = failed != nullptr ? 1 : 0;
+    // The variables' names and the texts of the source are read from the block's copy of the
+    // source: only texts made while compiling (the pool's) and the message are copied besides.
+    std::size_t bytes = (failed != nullptr ? failed->message.size() : 0) + text.size();
     for (const TreeText& t : code.texts) {
-        bytes += t.size;
+        bytes += t.pooled ? t.size : 0;
     }
+    const std::size_t variableCount = report.variables.size();
     const std::size_t variablesAt = Aligned(sizeof(Program::Data), alignof(VariableInfo));
     const std::size_t kindsAt =
-        Aligned(variablesAt + report.variables.size() * sizeof(VariableInfo), alignof(Kind));
+        Aligned(variablesAt + variableCount * sizeof(VariableInfo), alignof(Kind));
     const std::size_t codeAt =
-        Aligned(kindsAt + report.variables.size() * sizeof(Kind), alignof(Instruction));
+        Aligned(kindsAt + variableCount * sizeof(Kind), alignof(Instruction));
     const std::size_t textsAt =
         Aligned(codeAt + code.code.size() * sizeof(Instruction), alignof(TextRef));
     const std::size_t failuresAt =
@@ -44,18 +46,20 @@ const Program::Data* PackProgram(const Tree& tree, const Code& code,
 
     char* const block = static_cast<char*>(::operator new(size));
     auto* const data = new (block) Program::Data();
-    char* chars = block + bytesAt;
+    char* const source = block + bytesAt;
+    if (!text.empty()) {
+        std::memcpy(source, text.data(), text.size());
+    }
+    char* chars = source + text.size();
     auto* const variables = reinterpret_cast<VariableInfo*>(block + variablesAt);
     auto* const kinds = reinterpret_cast<Kind*>(block + kindsAt);
-    for (std::size_t i = 0; i < report.variables.size(); ++i) {
-        const C_Expr_ReportedVariable& v = report.variables[i];
-        const std::string_view name = C_Expr_ParseReport::Slice(text, v.name);
-        std::memcpy(chars, name.data(), name.size());
-        variables[i] = {{chars, name.size()},
-                        detail::Reader::KeyOf(name),
-                        v.token == TOKEN_NUMVAR ? Kind::Number : Kind::Text};
-        kinds[i] = variables[i].kind;
-        chars += name.size();
+    const C_Expr_ReportedVariable* const reported = report.variables.data();
+    for (std::size_t i = 0; i < variableCount; ++i) {
+        const C_Expr_Span name = reported[i].name;
+        const Kind kind = reported[i].token == TOKEN_NUMVAR ? Kind::Number : Kind::Text;
+        variables[i] = {
+            {source + name.start, static_cast<std::size_t>(name.end - name.start)}, {}, kind};
+        kinds[i] = kind;
     }
     auto* const instructions = reinterpret_cast<Instruction*>(block + codeAt);
     std::memcpy(instructions, code.code.data(), code.code.size() * sizeof(Instruction));
@@ -63,29 +67,30 @@ const Program::Data* PackProgram(const Tree& tree, const Code& code,
     std::memcpy(sites, code.sites.data(), code.sites.size() * sizeof(Site));
     auto* const spans = reinterpret_cast<Span*>(block + spansAt);
     const std::size_t tokens = report.tokens.size();
+    const C_Expr_ReportedToken* const reportedTokens = report.tokens.data();
     for (std::size_t i = 0; i < tokens; ++i) {
-        spans[i] = {report.tokens[i].span.start, report.tokens[i].span.end};
+        spans[i] = {reportedTokens[i].span.start, reportedTokens[i].span.end};
     }
     auto* const texts = reinterpret_cast<TextRef*>(block + textsAt);
     for (std::size_t i = 0; i < code.texts.size(); ++i) {
-        const std::string_view bytesOf = tree.Bytes(code.texts[i]);
-        if (!bytesOf.empty()) {
-            std::memcpy(chars, bytesOf.data(), bytesOf.size());
+        const TreeText& t = code.texts[i];
+        if (!t.pooled) {
+            texts[i] = {source + t.offset, t.size};
+            continue;
         }
-        texts[i] = {chars, bytesOf.size()};
-        chars += bytesOf.size();
+        if (t.size != 0) {
+            std::memcpy(chars, pool.data() + t.offset, t.size);
+        }
+        texts[i] = {chars, t.size};
+        chars += t.size;
     }
     auto* const failure = reinterpret_cast<KnownFailure*>(block + failuresAt);
-    if (tree.failed) {
-        std::memcpy(chars, tree.message.data(), tree.message.size());
-        failure->failure = tree.failure;
-        failure->message = {chars, tree.message.size()};
-        chars += tree.message.size();
+    if (failed != nullptr) {
+        std::memcpy(chars, failed->message.data(), failed->message.size());
+        failure->failure = failed->failure;
+        failure->message = {chars, failed->message.size()};
     }
-    if (!text.empty()) {
-        std::memcpy(chars, text.data(), text.size());
-    }
-    data->source = {chars, text.size()};
+    data->source = {source, text.size()};
 
     data->code = instructions;
     data->sites = sites;
@@ -94,14 +99,25 @@ const Program::Data* PackProgram(const Tree& tree, const Code& code,
     data->spans = spans;
     data->variables = variables;
     data->kinds = kinds;
-    data->variableCount = report.variables.size();
+    data->variableCount = variableCount;
     data->codeSize = code.code.size();
-    data->tokenCount = report.tokens.size();
+    data->tokenCount = tokens;
     data->valueDepth = code.valueDepth;
     data->textDepth = code.textDepth;
     data->usesValues = code.valueDepth > 0;
     data->usesTexts = code.textDepth > 0;
     return data;
+}
+
+void MakeKeys(const Program::Data& data) {
+    std::call_once(data.keying, [&data] {
+        // The block's entries are not const objects: only the header hands them out as such.
+        auto* const variables = const_cast<VariableInfo*>(data.variables);
+        for (std::size_t i = 0; i < data.variableCount; ++i) {
+            variables[i].key = detail::Reader::KeyOf(variables[i].name.View());
+        }
+        data.keyed.store(true, std::memory_order_release);
+    });
 }
 
 void FreeProgramData(const Program::Data* data) noexcept {

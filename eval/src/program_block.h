@@ -7,7 +7,6 @@
 #define CEXPR_EVAL_PROGRAM_BLOCK_H
 
 #include "code_writer.h"
-#include "expression_tree.h"
 #include "program_data.h"
 
 #include "report/parse_report.h"
@@ -16,8 +15,17 @@
 
 namespace cexpr_eval {
 
-const Program::Data* PackProgram(const Tree& tree, const Code& code,
-                                 const C_Expr_ParseReport& report, std::string_view text);
+// A failure that the program ends in, known from its text.
+struct PackedFailure {
+    Failure failure;
+    std::string_view message;
+};
+
+// `pool` holds the texts that the code names outside the source text; `failure` is null for a
+// program that ends in its result.
+const Program::Data* PackProgram(const Code& code, std::string_view pool,
+                                 const PackedFailure* failure, const C_Expr_ParseReport& report,
+                                 std::string_view text);
 
 } // namespace cexpr_eval
 

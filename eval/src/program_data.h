@@ -65,6 +65,11 @@ struct Program::Data {
     // asks for its variables allocates only its block.
     mutable std::once_flag listed;
     mutable std::vector<Variable> list;
+    // Whether the variables' keys are made: they are made on the first lookup by name
+    // (KeyedVariables below), so that a compile that is only evaluated from lists or bindings does
+    // not hash names.
+    mutable std::atomic<bool> keyed{false};
+    mutable std::once_flag keying;
     const Instruction* code = nullptr; // ends with an End or a Fail instruction
     const Site* sites = nullptr;       // one per instruction
     const TextRef* texts = nullptr;
@@ -85,6 +90,17 @@ struct Program::Data {
     mutable std::once_flag planned;
     mutable std::unique_ptr<const ExplainPlan, ExplainPlanDeleter> plan;
 };
+
+// Makes the variables' keys, once.
+void MakeKeys(const Program::Data& data);
+
+// The program's variables with their keys made, for lookups by name.
+inline const VariableInfo* KeyedVariables(const Program::Data& data) {
+    if (!data.keyed.load(std::memory_order_acquire)) {
+        MakeKeys(data);
+    }
+    return data.variables;
+}
 
 // Frees a block that no program refers to any more.
 void FreeProgramData(const Program::Data* data) noexcept;

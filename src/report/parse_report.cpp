@@ -35,7 +35,7 @@ public:
         : m_Syntaxer(syntaxer) {
         report.tokens.clear();
         report.variables.clear();
-        if (keep == C_Expr_ReportTokens::Keep) {
+        if (keep != C_Expr_ReportTokens::LastOnly) {
             log.run = RunRecording<READS_LOG_TOKENS>;
             log.tokens = &report.tokens;
         } else {
@@ -75,9 +75,10 @@ C_Expr_ReportedToken LastCountedToken(const C_Expr_Syntaxer& syntaxer, const C_E
 }
 
 // What the end of a run tells: every field of the report but its lists, which the run filled (the
-// variables with every use, of which the first of each name is kept here).
+// variables with every use, of which the first of each name is kept here unless every use is
+// asked for).
 void FinishReport(const C_Expr_Syntaxer& syntaxer, std::string_view text, C_Expr_TokenLog& log,
-                  C_Expr_ParseReport& report) {
+                  C_Expr_ParseReport& report, C_Expr_ReportTokens keep) {
     // A run without error leaves a default record, which needs no call to read.
     const C_Expr_Error& e = syntaxer.GetRecord();
     const C_Expr_Error::C_Expr_ErrorType code =
@@ -147,7 +148,9 @@ void FinishReport(const C_Expr_Syntaxer& syntaxer, std::string_view text, C_Expr
         }
         break;
     }
-    cexpr_first_uses::KeepFirstUses(report.variables, syntaxer.GetLexer().Text());
+    if (keep != C_Expr_ReportTokens::KeepEveryUse) {
+        cexpr_first_uses::KeepFirstUses(report.variables, syntaxer.GetLexer().Text());
+    }
 }
 
 // A syntaxer kept for each thread, so that the one-call check of text after text needs no
@@ -187,7 +190,7 @@ void ReportCheckOn(C_Expr_Syntaxer& syntaxer, std::string_view text, C_Expr_Pars
         syntaxer.Reset();
         syntaxer.RunCheck(text);
     }
-    FinishReport(syntaxer, text, log, report);
+    FinishReport(syntaxer, text, log, report, keep);
 }
 
 } // namespace
@@ -230,6 +233,6 @@ const C_Expr_Error& C_Expr_ReportEvaluate(C_Expr_Interpreter& interpreter, const
         LogGuard logGuard(syntaxer, log, report, keep);
         result = &interpreter.Evaluate(text);
     }
-    FinishReport(syntaxer, text, log, report);
+    FinishReport(syntaxer, text, log, report, keep);
     return *result;
 }

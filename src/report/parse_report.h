@@ -72,7 +72,7 @@ struct C_Expr_ParseReport {
     C_Expr_Span offending{-1, -1};
 
     // The variables of the expression's own tokens (not the one read past its end), each once, in
-    // order of first use.
+    // order of first use (every use, in token order, for KeepEveryUse).
     std::vector<C_Expr_ReportedVariable> variables;
 
     bool Ok() const { return code == C_Expr_Error::ERR_NONE; }
@@ -83,7 +83,11 @@ struct C_Expr_ParseReport {
     }
 };
 
-enum class C_Expr_ReportTokens { Keep, LastOnly };
+// Keep: every token, and each variable once. LastOnly: a count of the tokens and the last of them.
+// KeepEveryUse: every token, and in `variables` every use of a variable in token order, repeats
+// included (the one read past a complete expression left out), for a caller that indexes the
+// variables as it walks the tokens.
+enum class C_Expr_ReportTokens { Keep, LastOnly, KeepEveryUse };
 
 // The number of values of each of the library's enumerations, for layers in other languages that
 // keep tables indexed by them: codes 0 to 7, token values 0 to 25 (23 is no token), variable

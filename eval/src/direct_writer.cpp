@@ -1,0 +1,483 @@
+// The one-pass writer. Its cases follow the tree's writer (code_writer.cpp) form for form: an
+// operator on two leaves is one instruction, a computed left operand stays in its register when
+// the right one is a leaf, a constant left operand is taken after the right one is computed, and
+// anything else left of a computed operand is pushed before that operand's first instruction.
+//
+// SPDX-License-Identifier: MIT
+#include "direct_writer.h"
+
+#include "numbers.h"
+#include "operators.h"
+
+#include <algorithm>
+
+namespace cexpr_eval {
+
+namespace {
+
+using Operand = DirectOperand;
+using State = DirectOperand::State;
+
+// A stack in room set aside for the whole text (no stack outgrows the text's tokens), so that a
+// push tests no capacity.
+template <typename T>
+class Stack {
+public:
+    Stack(std::vector<T>& room, std::size_t capacity) {
+        if (room.size() < capacity) {
+            room.resize(capacity);
+        }
+        m_Data = room.data();
+    }
+    bool empty() const { return m_Size == 0; }
+    std::size_t size() const { return m_Size; }
+    T& back() { return m_Data[m_Size - 1]; }
+    T& operator[](std::size_t i) { return m_Data[i]; }
+    void push_back(const T& value) { m_Data[m_Size++] = value; }
+    // A new top, as the room last held it: the caller sets what its state reads.
+    T& push() { return m_Data[m_Size++]; }
+    void pop_back() { --m_Size; }
+    void resize(std::size_t size) { m_Size = size; }
+
+private:
+    T* m_Data = nullptr;
+    std::size_t m_Size = 0;
+};
+
+Site At(std::int32_t token, std::int32_t left = -1, std::int32_t right = -1,
+        std::int32_t inner = -1) {
+    return {token, left, right, inner};
+}
+
+class DirectWriter {
+public:
+    DirectWriter(const C_Expr_ParseReport& report, std::string_view text, const std::uint32_t* uses,
+                 Code& out, DirectStacks& stacks)
+        : m_Report(report), m_Text(text), m_Uses(uses), m_Out(out),
+          m_Operands(stacks.operands, report.tokenCount + 1),
+          m_Leaves(stacks.leaves, 2 * report.tokenCount + 2),
+          m_Operators(stacks.operators, report.tokenCount + 1) {}
+
+    bool Run() {
+        if (m_Report.endedAt >= 0) {
+            return false;
+        }
+        const std::size_t count = m_Report.tokenCount;
+        const C_Expr_ReportedToken* const tokens = m_Report.tokens.data();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!Take(tokens[i], static_cast<std::int32_t>(i))) {
+                return false;
+            }
+        }
+        if (m_ExpectOperand) {
+            return false;
+        }
+        while (!m_Operators.empty()) {
+            if (m_Operators.back().token == TOKEN_OBRA || !ApplyTop()) {
+                return false;
+            }
+        }
+        return m_Operands.size() == 1 && End(m_Operands.back());
+    }
+
+private:
+    bool Take(const C_Expr_ReportedToken& t, std::int32_t index) {
+        if (m_ExpectOperand) {
+            switch (t.token) {
+            case TOKEN_NUMBER:
+                SetConstant(m_Operands.push(), Kind::Number,
+                            ReadNumber({m_Text.data() + t.text.start,
+                                        static_cast<std::size_t>(t.text.end - t.text.start)}),
+                            index);
+                m_ExpectOperand = false;
+                return true;
+            case TOKEN_NUMVAR:
+            case TOKEN_TEXTVAR: {
+                // The report lists the variables' uses in token order.
+                const std::uint32_t variable = m_Uses[m_NextUse++];
+                const bool numeric = t.token == TOKEN_NUMVAR;
+                Operand& o = m_Operands.push();
+                o.state = numeric ? State::Variable : State::Text;
+                o.kind = numeric ? Kind::Number : Kind::Text;
+                o.token = index;
+                o.index = variable;
+                o.variable = true;
+                m_ExpectOperand = false;
+                return true;
+            }
+            case TOKEN_TEXT: {
+                Operand& o = m_Operands.push();
+                o.state = State::Text;
+                o.kind = Kind::Text;
+                o.token = index;
+                o.variable = false;
+                o.left = static_cast<std::uint32_t>(t.text.start);
+                o.right = static_cast<std::uint32_t>(t.text.end - t.text.start);
+                m_ExpectOperand = false;
+                return true;
+            }
+            case TOKEN_OBRA:
+            case TOKEN_NOT:
+                m_Operators.push_back({t.token, index});
+                return true;
+            default:
+                return false;
+            }
+        }
+        if (t.token == TOKEN_CBRA) {
+            while (!m_Operators.empty() && m_Operators.back().token != TOKEN_OBRA) {
+                if (!ApplyTop()) {
+                    return false;
+                }
+            }
+            if (m_Operators.empty()) {
+                return false;
+            }
+            m_Operators.pop_back();
+            return true;
+        }
+        const int level = LevelOf(t.token);
+        if (level < 0 || t.token == TOKEN_NOT) {
+            return false;
+        }
+        while (!m_Operators.empty() && m_Operators.back().token != TOKEN_OBRA &&
+               LevelOf(m_Operators.back().token) >= level) {
+            if (!ApplyTop()) {
+                return false;
+            }
+        }
+        m_Operators.push_back({t.token, index});
+        m_ExpectOperand = true;
+        return true;
+    }
+
+    static void SetConstant(Operand& o, Kind kind, double number, std::int32_t token) {
+        o.state = State::Constant;
+        o.kind = kind;
+        o.token = token;
+        o.number = number;
+    }
+
+    static void SetComputed(Operand& o, Kind kind, std::int32_t token) {
+        o.state = State::Register;
+        o.kind = kind;
+        o.token = token;
+    }
+
+    void Put(Instruction in, Site site) {
+        // Only a push is ever joined to what follows it.
+        if (!m_Out.code.empty() &&
+            (m_Out.code.back().op == Op::PushX || m_Out.code.back().op == Op::PushT)) {
+            const Op pushed = PushedOp(m_Out.code.back().op, in.op);
+            if (pushed != Op::Count) {
+                in.op = pushed;
+                m_Out.code.back() = in;
+                m_Out.sites.back() = site;
+                return;
+            }
+        }
+        m_Out.code.push_back(in);
+        m_Out.sites.push_back(site);
+    }
+
+    void Emit(Op op, Site site, std::uint8_t tags, std::uint32_t a, double k = 0) {
+        Put(Instruction{op, tags, a, {k}}, site);
+    }
+
+    void EmitPair(Op op, Site site, std::uint8_t tags, std::uint32_t a, std::uint32_t b) {
+        Instruction in{op, tags, a, {0}};
+        in.b = b;
+        Put(in, site);
+    }
+
+    void PushValue() { m_Out.valueDepth = std::max(m_Out.valueDepth, ++m_Values); }
+    void PopValue() { --m_Values; }
+
+    std::uint32_t TextIndex(const Operand& text) {
+        m_Out.texts.push_back({false, text.left, text.right});
+        return static_cast<std::uint32_t>(m_Out.texts.size() - 1);
+    }
+
+    // An operator on two number leaves, not both constants, into the register.
+    void EmitLeaves(Binary op, std::int32_t token, const Operand& l, const Operand& r) {
+        if (l.state == State::Variable && r.state == State::Constant) {
+            Emit(NumericOp(op, kVK), At(token, l.token), 0, l.index, r.number);
+        } else if (l.state == State::Constant) {
+            Emit(NumericOp(op, kKV), At(token, r.token), 0, r.index, l.number);
+        } else {
+            EmitPair(NumericOp(op, kVV), At(token, l.token, r.token), 0, l.index, r.index);
+        }
+    }
+
+    // A waiting comparison computed into t.
+    void EmitComparison(const Operand& c) {
+        EmitLeaves(c.op, c.token, m_Leaves[c.left], m_Leaves[c.right]);
+    }
+
+    // Before an instruction that the operands from `top` up take: the operands waiting below
+    // them are settled, from the bottom up. Only the last computed value can be in a register,
+    // and only constants and texts are left waiting, for the instructions that take them.
+    void Settle(std::size_t top) {
+        if (m_Settled < top) {
+            SettleFrom(top);
+        }
+    }
+    void SettleFrom(std::size_t top) {
+        for (std::size_t i = m_Settled; i < top; ++i) {
+            Operand& o = m_Operands[i];
+            switch (o.state) {
+            case State::Variable:
+                Emit(Op::PushV, At(o.token, o.token), 0, o.index);
+                PushValue();
+                o.state = State::Stacked;
+                break;
+            case State::Comparison:
+                EmitComparison(o);
+                Emit(Op::PushT, At(o.token), 0, 0);
+                PushValue();
+                o.state = State::Stacked;
+                break;
+            case State::Register:
+                Emit(o.kind == Kind::Truth ? Op::PushT : Op::PushX, At(o.token), 0, 0);
+                PushValue();
+                o.state = State::Stacked;
+                break;
+            default:
+                break;
+            }
+        }
+        m_Settled = top;
+    }
+
+    // The top two operands give way to the one an operator made of them, which is set in their
+    // place once they have been read.
+    Operand& Reduced() {
+        m_Operands.resize(m_Operands.size() - 1);
+        m_Settled = std::min(m_Settled, m_Operands.size() - 1);
+        return m_Operands.back();
+    }
+
+    bool ApplyTop() {
+        const PendingOperator op = m_Operators.back();
+        m_Operators.pop_back();
+        if (op.token == TOKEN_NOT) {
+            return !m_Operands.empty() && ApplyNot(op);
+        }
+        const std::size_t size = m_Operands.size();
+        if (size < 2) {
+            return false;
+        }
+        // Read before the stack changes: each form takes what it needs, then replaces them.
+        const Operand& l = m_Operands[size - 2];
+        const Operand& r = m_Operands[size - 1];
+        const auto binary = static_cast<Binary>(op.token);
+        if (IsArithmetic(binary)) {
+            // A text operand of ADD makes a join, which the tree writes.
+            return l.kind == Kind::Number && r.kind == Kind::Number &&
+                   Numeric(binary, op.index, l, r, Kind::Number);
+        }
+        if (IsComparison(binary)) {
+            if (l.kind != r.kind || l.kind == Kind::Truth) {
+                return false;
+            }
+            return l.kind == Kind::Text ? TextComparison(binary, op.index, l, r)
+                                        : Numeric(binary, op.index, l, r, Kind::Truth);
+        }
+        return l.kind == Kind::Truth && r.kind == Kind::Truth &&
+               LogicalOperator(binary, op.index, l, r);
+    }
+
+    bool ApplyNot(const PendingOperator& op) {
+        Operand& o = m_Operands.back();
+        if (o.kind != Kind::Truth) {
+            return false;
+        }
+        if (o.state == State::Constant) {
+            SetConstant(o, Kind::Truth, o.number == 0 ? 1 : 0, op.index);
+            return true;
+        }
+        Settle(m_Operands.size() - 1);
+        if (o.state == State::Comparison) {
+            EmitComparison(o);
+        }
+        Emit(Op::Not, At(op.index), 0, 0);
+        SetComputed(o, Kind::Truth, op.index);
+        return true;
+    }
+
+    // An operator on numbers: computed here on constants, left waiting as a comparison of two
+    // leaves, or written in the form its operands allow.
+    bool Numeric(Binary op, std::int32_t token, const Operand& l, const Operand& r, Kind result) {
+        const bool leftLeaf = l.state == State::Constant || l.state == State::Variable;
+        const bool rightLeaf = r.state == State::Constant || r.state == State::Variable;
+        if (l.state == State::Constant && r.state == State::Constant) {
+            double value = 0;
+            if (IsArithmetic(op)) {
+                if (!Arithmetic(op, l.number, r.number, value)) {
+                    return false;
+                }
+            } else {
+                value = Compare(op, l.number, r.number);
+            }
+            SetConstant(Reduced(), result, value, token);
+            return true;
+        }
+        if (leftLeaf && rightLeaf) {
+            if (result == Kind::Truth) {
+                const auto leaves = static_cast<std::uint32_t>(m_Leaves.size());
+                m_Leaves.push_back(l);
+                m_Leaves.push_back(r);
+                Operand& c = Reduced();
+                c.state = State::Comparison;
+                c.kind = Kind::Truth;
+                c.op = op;
+                c.token = token;
+                c.left = leaves;
+                c.right = leaves + 1;
+                return true;
+            }
+            Settle(m_Operands.size() - 2);
+            EmitLeaves(op, token, l, r);
+        } else if (rightLeaf) {
+            // The left operand was computed last and is still in x.
+            if (r.state == State::Constant) {
+                Emit(NumericOp(op, kXK), At(token), 0, 0, r.number);
+            } else {
+                Emit(NumericOp(op, kXV), At(token, r.token), 0, r.index);
+            }
+        } else if (l.state == State::Constant) {
+            Emit(NumericOp(op, kKX), At(token), 0, 0, l.number);
+        } else {
+            // Pushed when the right operand's first instruction was written.
+            Emit(NumericOp(op, kSX), At(token), 0, 0);
+            PopValue();
+        }
+        SetComputed(Reduced(), result, token);
+        return true;
+    }
+
+    bool LogicalOperator(Binary op, std::int32_t token, const Operand& l, const Operand& r) {
+        if (l.state == State::Constant && r.state == State::Constant) {
+            SetConstant(Reduced(), Kind::Truth, Logical(op, l.number != 0, r.number != 0), token);
+            return true;
+        }
+        Settle(m_Operands.size() - 2);
+        if (l.state == State::Constant) {
+            if (r.state == State::Comparison) {
+                EmitComparison(r);
+            }
+            Emit(LogicalOp(op, kKT), At(token), 0, l.number != 0 ? 1 : 0);
+        } else if (l.state == State::Stacked) {
+            Emit(LogicalOp(op, kST), At(token), 0, 0);
+            PopValue();
+        } else {
+            if (l.state == State::Comparison) {
+                EmitComparison(l);
+            }
+            if (r.state == State::Constant) {
+                Emit(LogicalOp(op, kTK), At(token), 0, r.number != 0 ? 1 : 0);
+            } else {
+                // A comparison of two leaves; anything computed would have pushed the left one.
+                const Operand& a = m_Leaves[r.left];
+                const Operand& b = m_Leaves[r.right];
+                if (a.state == State::Variable && b.state == State::Constant) {
+                    Emit(FusedOp(op, r.op, kFusedVK), At(token, a.token, -1, r.token), 0, a.index,
+                         b.number);
+                } else if (a.state == State::Constant) {
+                    Emit(FusedOp(op, r.op, kFusedKV), At(token, b.token, -1, r.token), 0, b.index,
+                         a.number);
+                } else {
+                    EmitPair(FusedOp(op, r.op, kFusedVV), At(token, a.token, b.token, r.token), 0,
+                             a.index, b.index);
+                }
+            }
+        }
+        SetComputed(Reduced(), Kind::Truth, token);
+        return true;
+    }
+
+    // A text operand's place and index, in the order the instruction names them.
+    TextTag TextPlace(const Operand& o, std::uint32_t& index) {
+        if (o.variable) {
+            index = o.index;
+            return kTextVariable;
+        }
+        index = TextIndex(o);
+        return kTextConstant;
+    }
+
+    bool TextComparison(Binary op, std::int32_t token, const Operand& l, const Operand& r) {
+        if (!l.variable && !r.variable) {
+            const std::string_view a = m_Text.substr(l.left, l.right);
+            const std::string_view b = m_Text.substr(r.left, r.right);
+            SetConstant(Reduced(), Kind::Truth, CompareTexts(op, a, b), token);
+            return true;
+        }
+        Settle(m_Operands.size() - 2);
+        std::uint32_t a = 0;
+        std::uint32_t b = 0;
+        const TextTag left = TextPlace(l, a);
+        const TextTag right = TextPlace(r, b);
+        EmitPair(
+            TextComparisonOp(op),
+            At(token, left == kTextVariable ? l.token : -1, right == kTextVariable ? r.token : -1),
+            Tags(left, right), a, b);
+        SetComputed(Reduced(), Kind::Truth, token);
+        return true;
+    }
+
+    // The result: a leaf is loaded (a text is named by the end itself), a comparison computed.
+    bool End(const Operand& o) {
+        switch (o.state) {
+        case State::Constant:
+            if (o.kind == Kind::Truth) {
+                Emit(Op::LoadT, At(o.token), 0, o.number != 0 ? 1 : 0);
+            } else {
+                Emit(Op::LoadK, At(o.token), 0, 0, o.number);
+            }
+            break;
+        case State::Variable:
+            Emit(Op::LoadV, At(o.token, o.token), 0, o.index);
+            break;
+        case State::Comparison:
+            EmitComparison(o);
+            break;
+        case State::Text:
+            if (o.variable) {
+                Emit(Op::EndText, At(o.token, o.token), Tags(kTextVariable, kTextConstant),
+                     o.index);
+            } else {
+                Emit(Op::EndText, At(o.token), Tags(kTextConstant, kTextConstant), TextIndex(o));
+            }
+            return true;
+        default:
+            break;
+        }
+        Emit(o.kind == Kind::Truth ? Op::EndTruth : Op::EndNumber, At(o.token), 0, 0);
+        return true;
+    }
+
+    const C_Expr_ParseReport& m_Report;
+    std::string_view m_Text;
+    const std::uint32_t* m_Uses;
+    std::size_t m_NextUse = 0;
+    Code& m_Out;
+    Stack<Operand> m_Operands;
+    Stack<Operand> m_Leaves;
+    Stack<PendingOperator> m_Operators;
+    // The operands below this many need nothing more before an instruction is written.
+    std::size_t m_Settled = 0;
+    std::size_t m_Values = 0;
+    bool m_ExpectOperand = true;
+};
+
+} // namespace
+
+bool WriteDirect(const C_Expr_ParseReport& report, std::string_view text, const std::uint32_t* uses,
+                 Code& code, DirectStacks& stacks) {
+    code.Clear();
+    DirectWriter writer(report, text, uses, code, stacks);
+    return writer.Run();
+}
+
+} // namespace cexpr_eval

@@ -1,0 +1,63 @@
+// Compiling in one pass over the report's tokens, without a tree: an operator-precedence pass
+// whose operands wait on its stack as leaves (a constant, a variable, a text, a comparison of two
+// number leaves) until an operator takes them, so that instructions are written as operators
+// reduce and take their leaf operands themselves. A value that an instruction computed stays in
+// its register until an instruction is about to be written above it; the operands waiting below
+// are then settled in text order (a variable or a computed value pushed, a comparison computed
+// and pushed), which is the order the tree's writer reaches them in. The code is the one that
+// BuildTree and WriteCode make of the same text, instruction for instruction and site for site.
+//
+// The pass covers texts whose program cannot fail before it runs: numbers, truth values, texts and
+// their comparisons. It gives up, writing nothing that counts, on a join of texts, an operator
+// whose operands are of the wrong kinds, a division of constants by zero, or tokens past a
+// complete expression; the tree then compiles the text.
+//
+// SPDX-License-Identifier: MIT
+#ifndef CEXPR_EVAL_DIRECT_WRITER_H
+#define CEXPR_EVAL_DIRECT_WRITER_H
+
+#include "code_writer.h"
+
+#include "report/parse_report.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace cexpr_eval {
+
+// An operand waiting on the pass's stack.
+struct DirectOperand {
+    enum class State : std::uint8_t { Constant, Variable, Text, Comparison, Register, Stacked };
+    State state;
+    Kind kind;
+    Binary op; // Comparison: the comparison
+    std::int32_t token;
+    // Variable: its index; Text: the index of its text in the code's list, or of the variable
+    // when `variable` is set; Constant: unused.
+    std::uint32_t index;
+    bool variable; // Text: a text variable rather than a constant text
+    double number; // Constant: the number, or a truth value as 0 or 1
+    // Comparison: its two leaves (Constant or Variable operands).
+    std::uint32_t left;
+    std::uint32_t right;
+};
+
+// The room of the pass's stacks, sized for the text at hand and kept with the code's room between
+// compiles.
+struct DirectStacks {
+    std::vector<DirectOperand> operands;
+    // The leaves of waiting comparisons.
+    std::vector<DirectOperand> leaves;
+    std::vector<PendingOperator> operators;
+};
+
+// Writes the program of a text that the core accepted (every token kept in the report) into
+// `code`, true when it did; false when the text needs the tree (`code` is then to be rewritten).
+// `uses` holds the index of each variable token's name (variable_uses.h).
+bool WriteDirect(const C_Expr_ParseReport& report, std::string_view text, const std::uint32_t* uses,
+                 Code& code, DirectStacks& stacks);
+
+} // namespace cexpr_eval
+
+#endif
