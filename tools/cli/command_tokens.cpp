@@ -49,13 +49,25 @@ public:
         m_Made.clear();
         JsonWriter o(m_Made);
         o.Text("type", "token");
-        source.AddTo(o);
+        m_Places.AddTo(o, source);
         o.Raw("index", "");
         m_Prefix.Set(m_Made.view());
     }
 
+    // The record that follows the tokens.
+    void AppendRecord(cexpr_common::ByteBuffer& out, const Source& source,
+                      const C_Expr_ParseReport& r) {
+        JsonWriter o(out);
+        o.Text("type", "record");
+        m_Places.AddTo(o, source);
+        AddRecord(o, r);
+        o.End();
+    }
+
+    // `readable`: how many bytes of the text's own may be read from text.data(), the token's
+    // text and what follows it.
     void Append(cexpr_common::ByteBuffer& out, std::size_t index, const C_Expr_ReportedToken& t,
-                std::string_view text, bool ends) {
+                std::string_view text, std::size_t readable, bool ends) {
         const auto token = static_cast<std::size_t>(t.token);
         const auto varType = static_cast<std::size_t>(t.varType);
         const Piece* kind = &m_Uncached;
@@ -75,7 +87,7 @@ public:
         at = WriteSmallInt(at, static_cast<long long>(index));
         at = Write(at, kText);
         bool lossy = false;
-        at = WriteShortJsonString(at, text, lossy);
+        at = WriteShortJsonString(at, text, readable, lossy);
         *at++ = '"';
         if (lossy) {
             at = Write(at, kTextHex);
@@ -139,6 +151,7 @@ private:
         piece.Set(kind.view());
     }
 
+    PlaceFields m_Places;
     cexpr_common::ByteBuffer m_Made;
     Piece m_Prefix;
     Piece m_Kinds[C_Expr_TokenValueCount * C_Expr_VarTypeCount];
@@ -169,7 +182,8 @@ public:
                                              static_cast<std::size_t>(t.text.end - t.text.start));
             const bool ends = static_cast<long>(i) == r.endedAt;
             if (m_Output.json) {
-                m_Json.Append(buffer, i, t, tokenText, ends);
+                const std::size_t readable = text.size() - static_cast<std::size_t>(t.text.start);
+                m_Json.Append(buffer, i, t, tokenText, readable, ends);
             } else {
                 buffer += place.view();
                 AppendQuoted(buffer, tokenText);
@@ -185,11 +199,7 @@ public:
             out.Done();
         }
         if (m_Output.json) {
-            JsonWriter o(buffer);
-            o.Text("type", "record");
-            source.AddTo(o);
-            AddRecord(o, r);
-            o.End();
+            m_Json.AppendRecord(buffer, source, r);
         } else {
             buffer += place.view();
             buffer += "record: code ";

@@ -7,7 +7,6 @@
 #include "common/utf8.h"
 
 #include <charconv>
-#include <cstdint>
 #include <cstring>
 
 namespace cexpr_tool {
@@ -16,21 +15,9 @@ namespace {
 
 using json_detail::kPlain;
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-
-// Whether some byte of the word is zero.
-constexpr std::uint64_t HasZero(std::uint64_t v) {
-    return (v - kOnes) & ~v & kHighs;
-}
-
-// Whether some byte of the eight needs more than a copy: a control byte, '"', '\' or a byte of a
-// multi-byte sequence (which must be checked for well-formed UTF-8).
+// Whether some byte of the eight needs more than a copy.
 bool NeedsCare(const char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    const std::uint64_t below20 = (v - kOnes * 0x20) & ~v & kHighs;
-    return ((v & kHighs) | below20 | HasZero(v ^ (kOnes * '"')) | HasZero(v ^ (kOnes * '\\'))) != 0;
+    return json_detail::CareBits(json_detail::Load(p)) != 0;
 }
 
 const char kHexDigits[] = "0123456789abcdef";
