@@ -22,6 +22,13 @@
 #include <string>
 #include <string_view>
 
+// The test of a short text looks at sixteen bytes at once where SSE2 is there, and at two words of
+// eight elsewhere (CEXPR_PORTABLE_SCAN builds that form on any machine, as for the lexer).
+#if defined(__SSE2__) && !defined(CEXPR_PORTABLE_SCAN)
+#define CEXPR_JSON_SSE2 1
+#include <emmintrin.h>
+#endif
+
 namespace cexpr_tool {
 
 class JsonWriter {
@@ -126,6 +133,21 @@ inline std::uint64_t Load(const void* p) {
     std::memcpy(&v, p, sizeof v);
     return v;
 }
+
+// Whether the first n (at most 16) of the sixteen bytes at p all stand for themselves.
+inline bool FirstArePlain(const char* p, std::size_t n) {
+#if defined(CEXPR_JSON_SSE2)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Signed, the bytes from 0x80 up are below 0x20 too.
+    const __m128i care = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+    return (static_cast<unsigned>(_mm_movemask_epi8(care)) & ((1U << n) - 1)) == 0;
+#else
+    return ((CareBits(Load(p)) & Load(kKeepFirst + 16 - n)) |
+            (CareBits(Load(p + 8)) & Load(kKeepFirst + 24 - n))) == 0;
+#endif
+}
 } // namespace json_detail
 
 inline char* WriteShortJsonString(char* at, std::string_view bytes, bool& lossy) {
@@ -150,14 +172,9 @@ inline char* WriteShortJsonString(char* at, std::string_view bytes, bool& lossy)
 inline char* WriteShortJsonString(char* at, std::string_view bytes, std::size_t readable,
                                   bool& lossy) {
     const std::size_t n = bytes.size();
-    if (n <= 16 && readable >= 16) {
-        using namespace json_detail;
-        const std::uint64_t care = (CareBits(Load(bytes.data())) & Load(kKeepFirst + 16 - n)) |
-                                   (CareBits(Load(bytes.data() + 8)) & Load(kKeepFirst + 24 - n));
-        if (care == 0) {
-            std::memcpy(at, bytes.data(), 16);
-            return at + n;
-        }
+    if (n <= 16 && readable >= 16 && json_detail::FirstArePlain(bytes.data(), n)) {
+        std::memcpy(at, bytes.data(), 16);
+        return at + n;
     }
     return WriteShortJsonString(at, bytes, lossy);
 }
