@@ -44,22 +44,22 @@ public:
         }
     }
 
-    // The place of the text whose tokens follow.
+    // The place of the text whose tokens follow, and of the record after them.
     void StartText(const Source& source) {
+        m_Place.clear();
+        JsonWriter place(m_Place);
+        m_Places.AddTo(place, source);
+        m_Place[0] = ','; // in place of the writer's opening brace
         m_Made.clear();
         JsonWriter o(m_Made);
-        o.Text("type", "token");
-        m_Places.AddTo(o, source);
-        o.Raw("index", "");
+        o.Text("type", "token").Fields(m_Place.view()).Raw("index", "");
         m_Prefix.Set(m_Made.view());
     }
 
     // The record that follows the tokens.
-    void AppendRecord(cexpr_common::ByteBuffer& out, const Source& source,
-                      const C_Expr_ParseReport& r) {
+    void AppendRecord(cexpr_common::ByteBuffer& out, const C_Expr_ParseReport& r) {
         JsonWriter o(out);
-        o.Text("type", "record");
-        m_Places.AddTo(o, source);
+        o.Text("type", "record").Fields(m_Place.view());
         AddRecord(o, r);
         o.End();
     }
@@ -159,6 +159,8 @@ private:
     }
 
     PlaceFields m_Places;
+    // ,"file":"...","line":N of the text
+    cexpr_common::ByteBuffer m_Place;
     cexpr_common::ByteBuffer m_Made;
     Prefix m_Prefix;
     Kind m_Kinds[C_Expr_TokenValueCount * C_Expr_VarTypeCount];
@@ -206,7 +208,7 @@ public:
             out.Done();
         }
         if (m_Output.json) {
-            m_Json.AppendRecord(buffer, source, r);
+            m_Json.AppendRecord(buffer, r);
         } else {
             buffer += place.view();
             buffer += "record: code ";

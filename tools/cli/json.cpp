@@ -119,22 +119,31 @@ char* WriteHex(char* at, std::string_view bytes) {
 }
 
 char* WriteInt(char* at, long long value) {
-    if (value < 0 || value >= 10000) {
+    if (value < 0) {
         return std::to_chars(at, at + 20, value).ptr;
     }
-    // Positions, mostly: two digits at a time from a table.
-    const auto v = static_cast<unsigned>(value);
-    if (v < 100) {
+    if (value < 1000) {
         return WriteSmallInt(at, value);
     }
-    if (v < 1000) {
-        *at = static_cast<char>('0' + v / 100);
-        std::memcpy(at + 1, json_detail::kDigitPairs + 2 * (v % 100), 2);
-        return at + 3;
+    // Positions and line numbers, mostly: two digits at a time from a table, from the last.
+    auto v = static_cast<unsigned long long>(value);
+    std::size_t digits = 4;
+    for (unsigned long long rest = v / 10000; rest != 0; rest /= 10) {
+        ++digits;
     }
-    std::memcpy(at, json_detail::kDigitPairs + 2 * (v / 100), 2);
-    std::memcpy(at + 2, json_detail::kDigitPairs + 2 * (v % 100), 2);
-    return at + 4;
+    char* const end = at + digits;
+    char* p = end;
+    while (v >= 100) {
+        p -= 2;
+        std::memcpy(p, json_detail::kDigitPairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10) {
+        std::memcpy(p - 2, json_detail::kDigitPairs + 2 * v, 2);
+    } else {
+        p[-1] = static_cast<char>('0' + v);
+    }
+    return end;
 }
 
 void AppendHex(cexpr_common::ByteBuffer& out, std::string_view bytes) {

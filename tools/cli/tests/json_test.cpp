@@ -1,6 +1,6 @@
 // The JSON writer's fast paths give what its general ones give: a short text copied in one move
 // only when none of its bytes needs an escape (wherever such a byte stands, and whatever follows
-// the text), and 0 to 999 from the table as any integer is written.
+// the text), and integers, 0 to 999 from the table, as std::to_string writes them.
 //
 // SPDX-License-Identifier: MIT
 #include "json.h"
@@ -117,18 +117,24 @@ TEST(JsonShortText, FewerThanSixteenBytesToReadTakeTheGeneralPath) {
     }
 }
 
-TEST(JsonSmallInt, WritesWhatAnyIntegerWrites) {
-    const long long cases[] = {0,   1,   9,    10,    11,      42,        99,       100,
-                               101, 110, 999,  1000,  1001,    9999,      10000,    123456,
-                               -1,  -2,  -999, -1000, INT_MAX, LLONG_MAX, LLONG_MIN};
+TEST(JsonInt, WritesWhatToStringWrites) {
+    std::vector<long long> cases = {-1, -2, -999, -1000, 123456, INT_MAX, LLONG_MAX, LLONG_MIN};
+    // Every digit count, at its ends.
+    for (long long power = 10; power <= LLONG_MAX / 10; power *= 10) {
+        cases.insert(cases.end(), {power - 1, power, power + 1, 7 * power + 3});
+    }
     for (const long long value : cases) {
         char room[32];
         char* end = WriteSmallInt(room, value);
+        EXPECT_EQ(std::string(room, end), std::to_string(value));
+        end = cexpr_tool::WriteInt(room, value);
         EXPECT_EQ(std::string(room, end), std::to_string(value));
     }
     for (long long value = 0; value < 1100; ++value) {
         char room[32];
         char* end = WriteSmallInt(room, value);
+        ASSERT_EQ(std::string(room, end), std::to_string(value));
+        end = cexpr_tool::WriteInt(room, value);
         ASSERT_EQ(std::string(room, end), std::to_string(value));
     }
 }
