@@ -64,8 +64,8 @@ public:
         o.End();
     }
 
-    // `readable`: how many bytes of the text's own may be read from text.data(), the token's
-    // text and what follows it.
+    // `readable`: how many bytes may be read from text.data(), the token's text and the rest of
+    // its line.
     void Append(cexpr_common::ByteBuffer& out, std::size_t index, const C_Expr_ReportedToken& t,
                 std::string_view text, std::size_t readable, bool ends) {
         const auto token = static_cast<std::size_t>(t.token);

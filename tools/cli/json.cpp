@@ -120,6 +120,11 @@ char* WriteHex(char* at, std::string_view bytes) {
 
 char* WriteInt(char* at, long long value) {
     if (value < 0) {
+        // -1 is the position of every well-formed text's record.
+        if (value == -1) {
+            std::memcpy(at, "-1", 2);
+            return at + 2;
+        }
         return std::to_chars(at, at + 20, value).ptr;
     }
     if (value < 1000) {

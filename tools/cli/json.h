@@ -167,8 +167,7 @@ inline char* WriteShortJsonString(char* at, std::string_view bytes, bool& lossy)
 // The same, where a text of at most 16 bytes that needs no escape is copied as one move of 16
 // bytes, without a test per byte. `readable` is how many bytes may be read from bytes.data() (at
 // least its size): the move reads 16 whatever the text's length, so a text with fewer after it
-// takes the path above. The room must allow 16 bytes (it allows six for each byte; this asks for
-// 16 at the least).
+// takes the path above. The room must hold 16 bytes, also for a shorter text.
 inline char* WriteShortJsonString(char* at, std::string_view bytes, std::size_t readable,
                                   bool& lossy) {
     const std::size_t n = bytes.size();
