@@ -44,30 +44,42 @@ public:
         }
     }
 
-    // The place of the text whose tokens follow.
+    // The place of the text whose tokens follow, and of the record after them.
     void StartText(const Source& source) {
+        m_Place.clear();
+        JsonWriter place(m_Place);
+        m_Places.AddTo(place, source);
+        m_Place[0] = ','; // in place of the writer's opening brace
         m_Made.clear();
         JsonWriter o(m_Made);
-        o.Text("type", "token");
-        source.AddTo(o);
-        o.Raw("index", "");
+        o.Text("type", "token").Fields(m_Place.view()).Raw("index", "");
         m_Prefix.Set(m_Made.view());
     }
 
+    // The record that follows the tokens.
+    void AppendRecord(cexpr_common::ByteBuffer& out, const C_Expr_ParseReport& r) {
+        JsonWriter o(out);
+        o.Text("type", "record").Fields(m_Place.view());
+        AddRecord(o, r);
+        o.End();
+    }
+
+    // `readable`: how many bytes may be read from text.data(), the token's text and the rest of
+    // its line.
     void Append(cexpr_common::ByteBuffer& out, std::size_t index, const C_Expr_ReportedToken& t,
-                std::string_view text, bool ends) {
+                std::string_view text, std::size_t readable, bool ends) {
         const auto token = static_cast<std::size_t>(t.token);
         const auto varType = static_cast<std::size_t>(t.varType);
-        const Piece* kind = &m_Uncached;
+        const Kind* kind = &m_Uncached;
         if (token < C_Expr_TokenValueCount && varType < C_Expr_VarTypeCount) {
             kind = &m_Kinds[token * C_Expr_VarTypeCount + varType];
         } else {
             MakeKind(m_Uncached, t.token, t.varType);
         }
         constexpr std::string_view kText = ",\"text\":\"";
-        constexpr std::string_view kTextHex = ",\"text_hex\":\"";
+        constexpr std::string_view kTextHex = "\",\"text_hex\":\"";
         constexpr std::string_view kContent = "],\"content\":[";
-        constexpr std::string_view kEnds = "],\"ends_expression\":false}\n";
+        constexpr std::string_view kEnds = "],\"ends_expression\":";
         // The pieces, the fixed words, five integers, and the text escaped and in hexadecimal.
         const std::size_t most =
             m_Prefix.Room() + kind->Room() + 128 + 5 * 20 + (kJsonBytesPerByte + 2) * text.size();
@@ -75,14 +87,12 @@ public:
         at = WriteSmallInt(at, static_cast<long long>(index));
         at = Write(at, kText);
         bool lossy = false;
-        at = WriteShortJsonString(at, text, lossy);
-        *at++ = '"';
+        at = WriteShortJsonString(at, text, readable, lossy);
         if (lossy) {
             at = Write(at, kTextHex);
             at = WriteHex(at, text);
-            *at++ = '"';
         }
-        at = kind->Write(at);
+        at = kind->Write(at); // which closes the string before it
         at = WriteSmallInt(at, t.span.start);
         *at++ = ',';
         at = WriteSmallInt(at, t.span.end);
@@ -90,8 +100,11 @@ public:
         at = WriteSmallInt(at, t.content.start);
         *at++ = ',';
         at = WriteSmallInt(at, t.content.end);
-        at = Write(at, ends ? std::string_view("],\"ends_expression\":true}\n") : kEnds);
-        out.Commit(at);
+        at = Write(at, kEnds);
+        // Either ending as one move of eight bytes, so that the copy does not hang on the flag.
+        static constexpr char kFlags[2][8] = {"false}\n", "true}\n"};
+        std::memcpy(at, kFlags[ends ? 1 : 0], 8);
+        out.Commit(at + (ends ? 6 : 7));
     }
 
 private:
@@ -102,47 +115,56 @@ private:
 
     // A piece made once and copied often. One that fits its block is copied as the whole block,
     // a move of fixed size (the output's room allows for it); a longer one as it is.
+    template <std::size_t kBlock>
     class Piece {
     public:
         void Set(std::string_view bytes) {
             m_Size = bytes.size();
-            if (m_Size <= sizeof m_Block) {
+            if (m_Size <= kBlock) {
                 std::memcpy(m_Block, bytes.data(), m_Size);
             } else {
                 m_Long.assign(bytes.data(), bytes.size());
             }
         }
         // The room a copy takes in the output.
-        std::size_t Room() const { return m_Size <= sizeof m_Block ? sizeof m_Block : m_Size; }
+        std::size_t Room() const { return m_Size <= kBlock ? kBlock : m_Size; }
         char* Write(char* at) const {
-            if (m_Size <= sizeof m_Block) {
-                std::memcpy(at, m_Block, sizeof m_Block);
+            if (m_Size <= kBlock) {
+                std::memcpy(at, m_Block, kBlock);
                 return at + m_Size;
             }
             return TokenJson::Write(at, m_Long);
         }
 
     private:
-        char m_Block[128] = {};
+        char m_Block[kBlock] = {};
         std::size_t m_Size = 0;
         std::string m_Long;
     };
+    // The place, with the file's name: most names leave room.
+    using Prefix = Piece<128>;
+    // The kinds' names are short: every kind the parser reports fits.
+    using Kind = Piece<96>;
 
-    // ,"token":"TOKEN_NUMVAR","token_value":24,"var_type":...,"var_type_value":0,"span":[
-    static void MakeKind(Piece& piece, C_Expr_Tokens token, C_Expr_TokensVarType varType) {
+    // ","token":"TOKEN_NUMVAR","token_value":24,"var_type":...,"var_type_value":0,"span":[
+    // (its first byte closes the text before it)
+    static void MakeKind(Kind& piece, C_Expr_Tokens token, C_Expr_TokensVarType varType) {
         cexpr_common::ByteBuffer kind;
         JsonWriter o(kind);
         o.Text("token", cexpr_names::TokenName(token)).Int("token_value", token);
         o.Text("var_type", cexpr_names::VarTypeName(varType)).Int("var_type_value", varType);
         o.Raw("span", "[");
         kind[0] = ','; // in place of the writer's opening brace
-        piece.Set(kind.view());
+        piece.Set("\"" + kind.str());
     }
 
+    PlaceFields m_Places;
+    // ,"file":"...","line":N of the text
+    cexpr_common::ByteBuffer m_Place;
     cexpr_common::ByteBuffer m_Made;
-    Piece m_Prefix;
-    Piece m_Kinds[C_Expr_TokenValueCount * C_Expr_VarTypeCount];
-    Piece m_Uncached;
+    Prefix m_Prefix;
+    Kind m_Kinds[C_Expr_TokenValueCount * C_Expr_VarTypeCount];
+    Kind m_Uncached;
 };
 
 class TokenPrinter {
@@ -169,7 +191,8 @@ public:
                                              static_cast<std::size_t>(t.text.end - t.text.start));
             const bool ends = static_cast<long>(i) == r.endedAt;
             if (m_Output.json) {
-                m_Json.Append(buffer, i, t, tokenText, ends);
+                const std::size_t readable = text.size() - static_cast<std::size_t>(t.text.start);
+                m_Json.Append(buffer, i, t, tokenText, readable, ends);
             } else {
                 buffer += place.view();
                 AppendQuoted(buffer, tokenText);
@@ -185,11 +208,7 @@ public:
             out.Done();
         }
         if (m_Output.json) {
-            JsonWriter o(buffer);
-            o.Text("type", "record");
-            source.AddTo(o);
-            AddRecord(o, r);
-            o.End();
+            m_Json.AppendRecord(buffer, r);
         } else {
             buffer += place.view();
             buffer += "record: code ";

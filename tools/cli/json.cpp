@@ -7,7 +7,6 @@
 #include "common/utf8.h"
 
 #include <charconv>
-#include <cstdint>
 #include <cstring>
 
 namespace cexpr_tool {
@@ -16,21 +15,9 @@ namespace {
 
 using json_detail::kPlain;
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-
-// Whether some byte of the word is zero.
-constexpr std::uint64_t HasZero(std::uint64_t v) {
-    return (v - kOnes) & ~v & kHighs;
-}
-
-// Whether some byte of the eight needs more than a copy: a control byte, '"', '\' or a byte of a
-// multi-byte sequence (which must be checked for well-formed UTF-8).
+// Whether some byte of the eight needs more than a copy.
 bool NeedsCare(const char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    const std::uint64_t below20 = (v - kOnes * 0x20) & ~v & kHighs;
-    return ((v & kHighs) | below20 | HasZero(v ^ (kOnes * '"')) | HasZero(v ^ (kOnes * '\\'))) != 0;
+    return json_detail::CareBits(json_detail::Load(p)) != 0;
 }
 
 const char kHexDigits[] = "0123456789abcdef";
@@ -132,22 +119,36 @@ char* WriteHex(char* at, std::string_view bytes) {
 }
 
 char* WriteInt(char* at, long long value) {
-    if (value < 0 || value >= 10000) {
+    if (value < 0) {
+        // -1 is the position of every well-formed text's record.
+        if (value == -1) {
+            std::memcpy(at, "-1", 2);
+            return at + 2;
+        }
         return std::to_chars(at, at + 20, value).ptr;
     }
-    // Positions, mostly: two digits at a time from a table.
-    const auto v = static_cast<unsigned>(value);
-    if (v < 100) {
+    if (value < 1000) {
         return WriteSmallInt(at, value);
     }
-    if (v < 1000) {
-        *at = static_cast<char>('0' + v / 100);
-        std::memcpy(at + 1, json_detail::kDigitPairs + 2 * (v % 100), 2);
-        return at + 3;
+    // Positions and line numbers, mostly: two digits at a time from a table, from the last.
+    auto v = static_cast<unsigned long long>(value);
+    std::size_t digits = 4;
+    for (unsigned long long rest = v / 10000; rest != 0; rest /= 10) {
+        ++digits;
     }
-    std::memcpy(at, json_detail::kDigitPairs + 2 * (v / 100), 2);
-    std::memcpy(at + 2, json_detail::kDigitPairs + 2 * (v % 100), 2);
-    return at + 4;
+    char* const end = at + digits;
+    char* p = end;
+    while (v >= 100) {
+        p -= 2;
+        std::memcpy(p, json_detail::kDigitPairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10) {
+        std::memcpy(p - 2, json_detail::kDigitPairs + 2 * v, 2);
+    } else {
+        p[-1] = static_cast<char>('0' + v);
+    }
+    return end;
 }
 
 void AppendHex(cexpr_common::ByteBuffer& out, std::string_view bytes) {

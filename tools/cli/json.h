@@ -17,9 +17,17 @@
 #include "report/parse_report.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+// The test of a short text looks at sixteen bytes at once where SSE2 is there, and at two words of
+// eight elsewhere (CEXPR_PORTABLE_SCAN builds that form on any machine, as for the lexer).
+#if defined(__SSE2__) && !defined(CEXPR_PORTABLE_SCAN)
+#define CEXPR_JSON_SSE2 1
+#include <emmintrin.h>
+#endif
 
 namespace cexpr_tool {
 
@@ -86,6 +94,60 @@ inline constexpr char kDigitPairs[] =
     "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546"
     "4748495051525354555657585960616263646566676869707172737475767778798081828384858687888990919293"
     "949596979899";
+
+// 0 to 999 in decimal: three bytes, the digits first, then how many digits there are.
+constexpr std::array<std::array<char, 4>, 1000> MakeSmallNumbers() {
+    std::array<std::array<char, 4>, 1000> numbers{};
+    for (int v = 0; v < 1000; ++v) {
+        auto& n = numbers[static_cast<std::size_t>(v)];
+        const int digits = v < 10 ? 1 : v < 100 ? 2 : 3;
+        for (int d = digits - 1, rest = v; d >= 0; --d, rest /= 10) {
+            n[static_cast<std::size_t>(d)] = static_cast<char>('0' + rest % 10);
+        }
+        n[3] = static_cast<char>(digits);
+    }
+    return numbers;
+}
+inline constexpr std::array<std::array<char, 4>, 1000> kSmallNumbers = MakeSmallNumbers();
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+// The high bit of each byte of the word that needs more than a copy: a control byte, '"', '\' or
+// a byte of a multi-byte sequence (which must be checked for well-formed UTF-8). A byte after
+// one that needs care may be marked too, never a byte before the first.
+inline std::uint64_t CareBits(std::uint64_t v) {
+    const auto zeroIn = [](std::uint64_t w) { return (w - kOnes) & ~w & kHighs; };
+    const std::uint64_t below20 = (v - kOnes * 0x20) & ~v & kHighs;
+    return (v & kHighs) | below20 | zeroIn(v ^ (kOnes * '"')) | zeroIn(v ^ (kOnes * '\\'));
+}
+
+// Sixteen bytes of all ones then sixteen of zeros: the eight bytes from [16 - n] keep the first n
+// bytes of a word and those from [24 - n] the first n - 8 of the next (none when n < 8), in memory
+// order whatever the machine's byte order.
+inline constexpr unsigned char kKeepFirst[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+inline std::uint64_t Load(const void* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Whether the first n (at most 16) of the sixteen bytes at p all stand for themselves.
+inline bool FirstArePlain(const char* p, std::size_t n) {
+#if defined(CEXPR_JSON_SSE2)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Signed, the bytes from 0x80 up are below 0x20 too.
+    const __m128i care = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+    return (static_cast<unsigned>(_mm_movemask_epi8(care)) & ((1U << n) - 1)) == 0;
+#else
+    return ((CareBits(Load(p)) & Load(kKeepFirst + 16 - n)) |
+            (CareBits(Load(p + 8)) & Load(kKeepFirst + 24 - n))) == 0;
+#endif
+}
 } // namespace json_detail
 
 inline char* WriteShortJsonString(char* at, std::string_view bytes, bool& lossy) {
@@ -102,27 +164,29 @@ inline char* WriteShortJsonString(char* at, std::string_view bytes, bool& lossy)
     return WriteJsonString(at, bytes, lossy);
 }
 
+// The same, where a text of at most 16 bytes that needs no escape is copied as one move of 16
+// bytes, without a test per byte. `readable` is how many bytes may be read from bytes.data() (at
+// least its size): the move reads 16 whatever the text's length, so a text with fewer after it
+// takes the path above. The room must hold 16 bytes, also for a shorter text.
+inline char* WriteShortJsonString(char* at, std::string_view bytes, std::size_t readable,
+                                  bool& lossy) {
+    const std::size_t n = bytes.size();
+    if (n <= 16 && readable >= 16 && json_detail::FirstArePlain(bytes.data(), n)) {
+        std::memcpy(at, bytes.data(), 16);
+        return at + n;
+    }
+    return WriteShortJsonString(at, bytes, lossy);
+}
+
+// 0 to 999 as one move of four bytes from a table (the fourth lands in the room past the digits);
+// the room must allow 20 bytes, as for any integer.
 inline char* WriteSmallInt(char* at, long long value) {
-    if (value == -1) {
-        at[0] = '-';
-        at[1] = '1';
-        return at + 2;
+    if (static_cast<unsigned long long>(value) < 1000) {
+        const auto& n = json_detail::kSmallNumbers[static_cast<std::size_t>(value)];
+        std::memcpy(at, n.data(), 4);
+        return at + n[3];
     }
-    if (value < 0 || value >= 1000) {
-        return WriteInt(at, value);
-    }
-    const auto v = static_cast<unsigned>(value);
-    if (v < 10) {
-        *at = static_cast<char>('0' + v);
-        return at + 1;
-    }
-    if (v < 100) {
-        std::memcpy(at, json_detail::kDigitPairs + 2 * v, 2);
-        return at + 2;
-    }
-    *at = static_cast<char>('0' + v / 100);
-    std::memcpy(at + 1, json_detail::kDigitPairs + 2 * (v % 100), 2);
-    return at + 3;
+    return WriteInt(at, value);
 }
 
 // The writer's fields are inline, so that a key's length is known where it is written.

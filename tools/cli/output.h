@@ -34,7 +34,7 @@ public:
     bool Failed() const { return m_bFailed; }
 
 private:
-    static constexpr std::size_t kBlock = 1 << 16;
+    static constexpr std::size_t kBlock = 1 << 18;
     cexpr_common::ByteBuffer m_Buffer;
     bool m_bFailed = false;
 };

@@ -26,4 +26,20 @@ void Source::AddTo(JsonWriter& object) const {
     }
 }
 
+void PlaceFields::AddTo(JsonWriter& object, const Source& source) {
+    if (!source.IsLine()) {
+        source.AddTo(object);
+        return;
+    }
+    if (!m_bMade || *source.file != m_File) {
+        m_File = *source.file;
+        m_FileFields.clear();
+        JsonWriter fields(m_FileFields);
+        fields.Text("file", m_File);
+        m_FileFields[0] = ','; // in place of the writer's opening brace
+        m_bMade = true;
+    }
+    object.Fields(m_FileFields.view()).Int("line", source.line);
+}
+
 } // namespace cexpr_tool

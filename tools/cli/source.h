@@ -7,6 +7,8 @@
 
 #include "json.h"
 
+#include "common/byte_buffer.h"
+
 #include <string>
 
 namespace cexpr_tool {
@@ -27,6 +29,19 @@ struct Source {
     std::string Location(int column) const;
     // Adds "arg": N, or "file" and "line", to a JSON object.
     void AddTo(JsonWriter& object) const;
+};
+
+// Source::AddTo for the many lines of a few files: the file's field is escaped once, and kept
+// while the lines come from that file.
+class PlaceFields {
+public:
+    void AddTo(JsonWriter& object, const Source& source);
+
+private:
+    std::string m_File;
+    bool m_bMade = false;
+    // ,"file":"..." and its "file_hex" when the name is not UTF-8
+    cexpr_common::ByteBuffer m_FileFields;
 };
 
 } // namespace cexpr_tool

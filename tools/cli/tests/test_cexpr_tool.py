@@ -944,6 +944,28 @@ class FileInputTest(unittest.TestCase):
         self.assertEqual((token["file"], token["line"], record["file"], record["line"]),
                          ("-", 1, "-", 1))
 
+    def test_json_tokens_name_the_file_of_each_line_as_the_files_change(self):
+        # A name that is not UTF-8 and needs escapes, and one longer than most.
+        odd, long = b"\xff\x1b\"q.txt", b"n" * 200 + b".txt"
+        for name, data in ((odd, b"1\n2 %%ADD%% 3\n"), (long, b"4\n")):
+            with open(os.path.join(self.dir.name.encode(), name), "wb") as f:
+                f.write(data)
+        _, out, _ = self.tool("tokens", "--json", "-f", "c.txt", "-f", odd, "-f", "-", "-f", long,
+                              "-f", "c.txt", stdin=b"%%LVF_a%% %%GT%% 2\n")
+        places = []
+        for o in json_lines(out):
+            name = bytes.fromhex(o["file_hex"]) if "file_hex" in o else o["file"].encode()
+            if o["type"] == "record" or o["index"] == 0:
+                places.append((o["type"], name, o["line"]))
+            else:
+                self.assertEqual((name, o["line"]), places[-1][1:])
+        c = [(kind, b"c.txt", n) for n in (4, 6, 7, 9) for kind in ("token", "record")]
+        self.assertEqual(places, c + [("token", odd, 1), ("record", odd, 1), ("token", odd, 2),
+                                      ("record", odd, 2), ("token", b"-", 1), ("record", b"-", 1),
+                                      ("token", long, 1), ("record", long, 1)] + c)
+        self.assertIn(b'{"type":"token","file":"\xef\xbf\xbd\\u001b\\"q.txt","file_hex":'
+                      b'"ff1b22712e747874","line":2,"index":1,"text":"ADD","token":"TOKEN_ADD"', out)
+
     def test_vars_name_the_line_of_first_use(self):
         status, out, err = self.tool("vars", "%%GVF_limit%%", "-f", "c.txt")
         self.assertEqual(status, 1)
