@@ -13,8 +13,6 @@
 #include "report/first_uses.h"
 #include "syntaxer/grammar.h"
 
-#include <new>
-
 namespace {
 
 template <unsigned KeepTokens>
@@ -88,11 +86,12 @@ void FinishReport(const C_Expr_Syntaxer& syntaxer, std::string_view text, C_Expr
     if (log.tokens != nullptr) {
         log.MoveBlock();
         report.tokenCount = report.tokens.size();
-        report.lastToken = report.tokens.empty() ? C_Expr_ReportedToken() : report.tokens.back();
+        report.lastToken =
+            report.tokens.empty() ? C_Expr_ReportedToken::None() : report.tokens.back();
     } else {
         report.tokenCount = log.count;
         report.lastToken =
-            log.count == 0 ? C_Expr_ReportedToken() : LastCountedToken(syntaxer, log);
+            log.count == 0 ? C_Expr_ReportedToken::None() : LastCountedToken(syntaxer, log);
     }
     const bool atEnd = syntaxer.GetCurrentToken() == TOKEN_END;
     const int stoppedAt = static_cast<int>(syntaxer.GetLexer().GetPos());
@@ -196,7 +195,7 @@ void C_Expr_TokenLog::MoveBlock() {
     C_Expr_ReportedToken* const first = Block() + 1;
     if (m_pNext != first) {
         tokens->insert(tokens->end(), first, m_pNext);
-        new (Block()) C_Expr_ReportedToken(m_pNext[-1]);
+        Block()[0] = m_pNext[-1];
         m_pNext = first;
     }
 }
