@@ -74,8 +74,8 @@ C_Expr_ReportedToken LastCountedToken(const C_Expr_Syntaxer& syntaxer, const C_E
 
 // What the end of a run tells: every field of the report but its lists, which the run filled (the
 // variables with every use, of which the first of each name is kept here).
-void FinishReport(const C_Expr_Syntaxer& syntaxer, std::string_view text, C_Expr_TokenLog& log,
-                  C_Expr_ParseReport& report) {
+CEXPR_ALWAYS_INLINE void FinishReport(const C_Expr_Syntaxer& syntaxer, std::string_view text,
+                                      C_Expr_TokenLog& log, C_Expr_ParseReport& report) {
     // A run without error leaves a default record, which needs no call to read.
     const C_Expr_Error& e = syntaxer.GetRecord();
     const C_Expr_Error::C_Expr_ErrorType code =
@@ -177,16 +177,28 @@ private:
 
 thread_local bool ThreadSyntaxer::t_Gone = false;
 
-void ReportCheckOn(C_Expr_Syntaxer& syntaxer, std::string_view text, C_Expr_ParseReport& report,
-                   C_Expr_ReportTokens keep) {
+// The check runs the recording form itself, not through the log's run function.
+template <C_Expr_ReportTokens Keep>
+void ReportCheckOn(C_Expr_Syntaxer& syntaxer, std::string_view text, C_Expr_ParseReport& report) {
     C_Expr_TokenLog log;
     {
-        LogGuard logGuard(syntaxer, log, report, keep);
+        LogGuard logGuard(syntaxer, log, report, Keep);
         C_Expr_RunGuard guard(syntaxer);
         syntaxer.Reset();
-        syntaxer.RunCheck(text);
+        syntaxer.RunRecordedCheck<Keep == C_Expr_ReportTokens::Keep ? READS_LOG | READS_LOG_TOKENS
+                                                                    : READS_LOG>(text);
     }
     FinishReport(syntaxer, text, log, report);
+}
+
+template <C_Expr_ReportTokens Keep>
+void ReportCheckIn(std::string_view text, C_Expr_ParseReport& report) {
+    if (C_Expr_Syntaxer* const kept = ThreadSyntaxer::For(text.size())) {
+        ReportCheckOn<Keep>(*kept, text, report);
+    } else {
+        C_Expr_Syntaxer syntaxer(nullptr);
+        ReportCheckOn<Keep>(syntaxer, text, report);
+    }
 }
 
 } // namespace
@@ -205,11 +217,10 @@ void C_Expr_ReportCheck(std::string_view text, C_Expr_ParseReport& report,
     if (text.size() > static_cast<std::size_t>(INT_MAX)) {
         ThrowTextTooLong();
     }
-    if (C_Expr_Syntaxer* const kept = ThreadSyntaxer::For(text.size())) {
-        ReportCheckOn(*kept, text, report, keep);
+    if (keep == C_Expr_ReportTokens::Keep) {
+        ReportCheckIn<C_Expr_ReportTokens::Keep>(text, report);
     } else {
-        C_Expr_Syntaxer syntaxer(nullptr);
-        ReportCheckOn(syntaxer, text, report, keep);
+        ReportCheckIn<C_Expr_ReportTokens::LastOnly>(text, report);
     }
 }
 
