@@ -323,7 +323,7 @@ TEST(ParseReport, VariablesAreTheFirstUseOfEachName) {
     std::vector<std::string> pool(std::begin(names), std::end(names));
     pool.push_back(nul);
     cexpr_test::Rng rng(4242);
-    for (int uses : {2, 3, 8, 9, 30, 300}) {
+    for (int uses : {2, 3, 4, 5, 8, 9, 30, 300}) {
         for (int n = 0; n < 40; ++n) {
             std::string text;
             for (int k = 0; k < uses; ++k) {
