@@ -149,6 +149,15 @@ CEXPR_ALWAYS_INLINE void FinishReport(const C_Expr_Syntaxer& syntaxer, std::stri
     cexpr_first_uses::KeepFirstUses(report.variables, syntaxer.GetLexer().Text());
 }
 
+// Under emscripten without threads there is one thread, and a plain static is the same as one per
+// thread; it keeps thread-local storage out of the WebAssembly module, which wasm-ld refuses
+// with bulk memory unless atomics are on too.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+#define CEXPR_PER_THREAD
+#else
+#define CEXPR_PER_THREAD thread_local
+#endif
+
 // A syntaxer kept for each thread, so that the one-call check of text after text needs no
 // syntaxer, and no heap block for a text beyond its inline buffer, of its own per call. It is not
 // used for a text longer than the capacity that its buffers keep (so that a thread holds no more
@@ -165,17 +174,17 @@ public:
         if (t_Gone || size > g_KeptCapacityBytes) {
             return nullptr;
         }
-        thread_local ThreadSyntaxer kept;
+        static CEXPR_PER_THREAD ThreadSyntaxer kept;
         return kept.m_Syntaxer.IsBusy() ? nullptr : &kept.m_Syntaxer;
     }
 
 private:
     // Readable while the thread's objects are destroyed: it has no destructor of its own.
-    static thread_local bool t_Gone;
+    static CEXPR_PER_THREAD bool t_Gone;
     C_Expr_Syntaxer m_Syntaxer;
 };
 
-thread_local bool ThreadSyntaxer::t_Gone = false;
+CEXPR_PER_THREAD bool ThreadSyntaxer::t_Gone = false;
 
 // The check runs the recording form itself, not through the log's run function.
 template <C_Expr_ReportTokens Keep>
