@@ -323,7 +323,7 @@ TEST(ParseReport, VariablesAreTheFirstUseOfEachName) {
     std::vector<std::string> pool(std::begin(names), std::end(names));
     pool.push_back(nul);
     cexpr_test::Rng rng(4242);
-    for (int uses : {2, 3, 8, 9, 30, 300}) {
+    for (int uses : {2, 3, 4, 5, 8, 9, 30, 300}) {
         for (int n = 0; n < 40; ++n) {
             std::string text;
             for (int k = 0; k < uses; ++k) {
@@ -364,6 +364,28 @@ TEST(ParseReport, TheLastTokenWithoutTheList) {
         "1%%ADD%%2",  "7%%ADD%%8   ", "%%GT%%",    "   ",           ""};
     for (const char* text : texts) {
         ExpectFaithful(text);
+    }
+}
+
+// A text without a token leaves no token as the last: TOKEN_NONE, VARTYPE_NONE and empty spans
+// at 0, as a report not yet filled holds, whatever token the report held before and in both forms
+// (the token type has no default of its own, so the report must write it).
+TEST(ParseReport, NoTokenIsTheLastOfATextWithoutTokens) {
+    const C_Expr_ReportedToken none = C_Expr_ReportedToken::None();
+    EXPECT_EQ(none.token, TOKEN_NONE);
+    EXPECT_EQ(none.varType, VARTYPE_NONE);
+    ExpectSameToken(C_Expr_ParseReport().lastToken, none);
+    for (const char* text : {"", "   ", "1.2.3", "abc", "%%open"}) {
+        for (const C_Expr_ReportTokens keep :
+             {C_Expr_ReportTokens::Keep, C_Expr_ReportTokens::LastOnly}) {
+            SCOPED_TRACE(text);
+            C_Expr_ParseReport report;
+            C_Expr_ReportCheck("%%LBT_held%%", report, keep);
+            ASSERT_EQ(report.lastToken.token, TOKEN_TEXTVAR);
+            C_Expr_ReportCheck(text, report, keep);
+            EXPECT_EQ(report.tokenCount, 0u);
+            ExpectSameToken(report.lastToken, none);
+        }
     }
 }
 

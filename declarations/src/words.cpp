@@ -21,7 +21,7 @@ WordKind WordReader::Read(std::string_view content) {
         return {};
     }
     const C_Expr_ReportedToken& first =
-        m_Report.tokenCount == 1 ? m_Report.lastToken : C_Expr_ReportedToken{};
+        m_Report.tokenCount == 1 ? m_Report.lastToken : C_Expr_ReportedToken::None();
     WordKind kind;
     kind.whole = m_Report.tokenCount == 1 && first.span.start == 0 &&
                  static_cast<std::size_t>(first.span.end) == m_Text.size();

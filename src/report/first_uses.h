@@ -59,6 +59,23 @@ inline std::string_view View(const char* text, C_Expr_Span name) {
     return std::string_view(text + name.start, static_cast<std::size_t>(name.end - name.start));
 }
 
+// The same for very few uses: each is compared with the names kept so far, most of them by their
+// lengths alone, which costs less than hashing each.
+inline std::size_t KeepFirstOfVeryFew(C_Expr_ReportedVariable* v, std::size_t uses,
+                                      const char* text) {
+    std::size_t kept = 1;
+    for (std::size_t i = 1; i < uses; ++i) {
+        std::size_t j = 0;
+        while (j < kept && !SameName(text, v[j].name, v[i].name)) {
+            ++j;
+        }
+        if (j == kept) {
+            v[kept++] = v[i];
+        }
+    }
+    return kept;
+}
+
 // The same for a few uses: the hashes of the names kept so far are scanned.
 inline std::size_t KeepFirstOfFew(C_Expr_ReportedVariable* v, std::size_t uses, const char* text) {
     constexpr std::size_t kFew = 8;
@@ -128,8 +145,9 @@ inline std::size_t KeepFirstOfMany(C_Expr_ReportedVariable* v, std::size_t uses,
 inline void KeepFirstUses(std::vector<C_Expr_ReportedVariable>& variables, const char* text) {
     const std::size_t uses = variables.size();
     if (uses > 1) {
-        variables.resize(uses <= 8 ? KeepFirstOfFew(variables.data(), uses, text)
-                                   : KeepFirstOfMany(variables.data(), uses, text));
+        variables.resize(uses <= 4   ? KeepFirstOfVeryFew(variables.data(), uses, text)
+                         : uses <= 8 ? KeepFirstOfFew(variables.data(), uses, text)
+                                     : KeepFirstOfMany(variables.data(), uses, text));
     }
 }
 

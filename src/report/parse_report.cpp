@@ -13,8 +13,6 @@
 #include "report/first_uses.h"
 #include "syntaxer/grammar.h"
 
-#include <new>
-
 namespace {
 
 template <unsigned KeepTokens>
@@ -77,8 +75,9 @@ C_Expr_ReportedToken LastCountedToken(const C_Expr_Syntaxer& syntaxer, const C_E
 // What the end of a run tells: every field of the report but its lists, which the run filled (the
 // variables with every use, of which the first of each name is kept here unless every use is
 // asked for).
-void FinishReport(const C_Expr_Syntaxer& syntaxer, std::string_view text, C_Expr_TokenLog& log,
-                  C_Expr_ParseReport& report, C_Expr_ReportTokens keep) {
+CEXPR_ALWAYS_INLINE void FinishReport(const C_Expr_Syntaxer& syntaxer, std::string_view text,
+                                      C_Expr_TokenLog& log, C_Expr_ParseReport& report,
+                                      C_Expr_ReportTokens keep) {
     // A run without error leaves a default record, which needs no call to read.
     const C_Expr_Error& e = syntaxer.GetRecord();
     const C_Expr_Error::C_Expr_ErrorType code =
@@ -89,11 +88,12 @@ void FinishReport(const C_Expr_Syntaxer& syntaxer, std::string_view text, C_Expr
     if (log.tokens != nullptr) {
         log.MoveBlock();
         report.tokenCount = report.tokens.size();
-        report.lastToken = report.tokens.empty() ? C_Expr_ReportedToken() : report.tokens.back();
+        report.lastToken =
+            report.tokens.empty() ? C_Expr_ReportedToken::None() : report.tokens.back();
     } else {
         report.tokenCount = log.count;
         report.lastToken =
-            log.count == 0 ? C_Expr_ReportedToken() : LastCountedToken(syntaxer, log);
+            log.count == 0 ? C_Expr_ReportedToken::None() : LastCountedToken(syntaxer, log);
     }
     const bool atEnd = syntaxer.GetCurrentToken() == TOKEN_END;
     const int stoppedAt = static_cast<int>(syntaxer.GetLexer().GetPos());
@@ -153,6 +153,15 @@ void FinishReport(const C_Expr_Syntaxer& syntaxer, std::string_view text, C_Expr
     }
 }
 
+// Under emscripten without threads there is one thread, and a plain static is the same as one per
+// thread; it keeps thread-local storage out of the WebAssembly module, which wasm-ld refuses
+// with bulk memory unless atomics are on too.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+#define CEXPR_PER_THREAD
+#else
+#define CEXPR_PER_THREAD thread_local
+#endif
+
 // A syntaxer kept for each thread, so that the one-call check of text after text needs no
 // syntaxer, and no heap block for a text beyond its inline buffer, of its own per call. It is not
 // used for a text longer than the capacity that its buffers keep (so that a thread holds no more
@@ -169,28 +178,40 @@ public:
         if (t_Gone || size > g_KeptCapacityBytes) {
             return nullptr;
         }
-        thread_local ThreadSyntaxer kept;
+        static CEXPR_PER_THREAD ThreadSyntaxer kept;
         return kept.m_Syntaxer.IsBusy() ? nullptr : &kept.m_Syntaxer;
     }
 
 private:
     // Readable while the thread's objects are destroyed: it has no destructor of its own.
-    static thread_local bool t_Gone;
+    static CEXPR_PER_THREAD bool t_Gone;
     C_Expr_Syntaxer m_Syntaxer;
 };
 
-thread_local bool ThreadSyntaxer::t_Gone = false;
+CEXPR_PER_THREAD bool ThreadSyntaxer::t_Gone = false;
 
-void ReportCheckOn(C_Expr_Syntaxer& syntaxer, std::string_view text, C_Expr_ParseReport& report,
-                   C_Expr_ReportTokens keep) {
+// The check runs the recording form itself, not through the log's run function.
+template <C_Expr_ReportTokens Keep>
+void ReportCheckOn(C_Expr_Syntaxer& syntaxer, std::string_view text, C_Expr_ParseReport& report) {
     C_Expr_TokenLog log;
     {
-        LogGuard logGuard(syntaxer, log, report, keep);
+        LogGuard logGuard(syntaxer, log, report, Keep);
         C_Expr_RunGuard guard(syntaxer);
         syntaxer.Reset();
-        syntaxer.RunCheck(text);
+        syntaxer.RunRecordedCheck<
+            Keep == C_Expr_ReportTokens::LastOnly ? READS_LOG : READS_LOG | READS_LOG_TOKENS>(text);
     }
-    FinishReport(syntaxer, text, log, report, keep);
+    FinishReport(syntaxer, text, log, report, Keep);
+}
+
+template <C_Expr_ReportTokens Keep>
+void ReportCheckIn(std::string_view text, C_Expr_ParseReport& report) {
+    if (C_Expr_Syntaxer* const kept = ThreadSyntaxer::For(text.size())) {
+        ReportCheckOn<Keep>(*kept, text, report);
+    } else {
+        C_Expr_Syntaxer syntaxer(nullptr);
+        ReportCheckOn<Keep>(syntaxer, text, report);
+    }
 }
 
 } // namespace
@@ -199,7 +220,7 @@ void C_Expr_TokenLog::MoveBlock() {
     C_Expr_ReportedToken* const first = Block() + 1;
     if (m_pNext != first) {
         tokens->insert(tokens->end(), first, m_pNext);
-        new (Block()) C_Expr_ReportedToken(m_pNext[-1]);
+        Block()[0] = m_pNext[-1];
         m_pNext = first;
     }
 }
@@ -209,11 +230,12 @@ void C_Expr_ReportCheck(std::string_view text, C_Expr_ParseReport& report,
     if (text.size() > static_cast<std::size_t>(INT_MAX)) {
         ThrowTextTooLong();
     }
-    if (C_Expr_Syntaxer* const kept = ThreadSyntaxer::For(text.size())) {
-        ReportCheckOn(*kept, text, report, keep);
+    if (keep == C_Expr_ReportTokens::Keep) {
+        ReportCheckIn<C_Expr_ReportTokens::Keep>(text, report);
+    } else if (keep == C_Expr_ReportTokens::KeepEveryUse) {
+        ReportCheckIn<C_Expr_ReportTokens::KeepEveryUse>(text, report);
     } else {
-        C_Expr_Syntaxer syntaxer(nullptr);
-        ReportCheckOn(syntaxer, text, report, keep);
+        ReportCheckIn<C_Expr_ReportTokens::LastOnly>(text, report);
     }
 }
 

@@ -48,7 +48,7 @@ struct C_Expr_ParseReport {
     // How many tokens were delivered, kept or not, and the last of them (valid when the count is
     // not 0): the offending token of a syntax error, or the token read past a complete expression.
     std::size_t tokenCount = 0;
-    C_Expr_ReportedToken lastToken;
+    C_Expr_ReportedToken lastToken = C_Expr_ReportedToken::None();
 
     // For a well-formed text whose expression is complete before the text ends: the index of the
     // token at which it ended (read and delivered, but not part of it: the text after it was not

@@ -74,6 +74,11 @@ public:
     // a copy.
     void RunEvaluation(std::string_view text) { Run(text); }
     void RunCheck(std::string_view text);
+    // The check in one recording form of the reads (C_Expr_Reads with READS_LOG, no delivery) on
+    // the log already set, as the report's one-call check runs it: RunCheck's run without the
+    // choice of form and the log's run function.
+    template <unsigned R>
+    void RunRecordedCheck(std::string_view text);
     // True when the last run's record holds an error; false means the record is a default one.
     bool Failed() const { return m_bFailed; }
 
@@ -188,6 +193,14 @@ inline void C_Expr_Syntaxer::RunCheck(std::string_view text) {
     m_bCheckOnly = true;
     Run(text);
     m_bCheckOnly = false;
+}
+
+template <unsigned R>
+inline void C_Expr_Syntaxer::RunRecordedCheck(std::string_view text) {
+    static_assert((R & READS_LOG) != 0 && (R & READS_DELIVER) == 0, "a recording check");
+    m_Lexer.SetExpression(text.data(), text.size());
+    m_pEvaluator = nullptr;
+    Read<R>();
 }
 
 inline C_Expr_Error C_Expr_Syntaxer::CheckSyntax(std::string_view text) {

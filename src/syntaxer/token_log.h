@@ -19,15 +19,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <new>
+#include <type_traits>
 #include <vector>
 
 class C_Expr_Syntaxer;
 
-// Bytes [start, end) of the text.
+// Bytes [start, end) of the text. Trivial, as the token that holds it: value-initialise it
+// (`C_Expr_Span span{};`) where it needs a value before it is given one.
 struct C_Expr_Span {
-    int start = 0;
-    int end = 0;
+    int start;
+    int end;
 };
 
 namespace cexpr_token_log {
@@ -57,12 +58,18 @@ inline constexpr Widths g_Widths = MakeWidths();
 // as written (a word with its delimiters), `content` a word's bytes between its delimiters (a
 // variable's full name, prefix included; a number is all content), `text` the bytes the evaluator
 // receives (the content, without a variable's prefix). An operator's content is its keyword.
+// The type is trivial, so that kept tokens move into the report's list as one copy of their bytes:
+// None() is the value of no token (TOKEN_NONE, VARTYPE_NONE, empty spans at 0).
 struct C_Expr_ReportedToken {
-    C_Expr_Tokens token = TOKEN_NONE;
-    C_Expr_TokensVarType varType = VARTYPE_NONE;
+    C_Expr_Tokens token;
+    C_Expr_TokensVarType varType;
     C_Expr_Span span;
     C_Expr_Span content;
     C_Expr_Span text;
+
+    static constexpr C_Expr_ReportedToken None() {
+        return {TOKEN_NONE, VARTYPE_NONE, {0, 0}, {0, 0}, {0, 0}};
+    }
 
     // The token of a kind whose content is [start, end): a number is written as its content, a
     // word between delimiters, and a variable's text lacks its prefix.
@@ -88,12 +95,13 @@ private:
     static int DelimiterOf(C_Expr_Tokens kind) { return cexpr_token_log::g_Widths.delimiter[kind]; }
     static int PrefixOf(C_Expr_Tokens kind) { return cexpr_token_log::g_Widths.prefix[kind]; }
 };
+static_assert(std::is_trivial_v<C_Expr_ReportedToken>, "kept tokens are moved as bytes");
 
 // A variable that the expression uses: its full name (prefix included) as a span of the text.
 struct C_Expr_ReportedVariable {
     C_Expr_Tokens token = TOKEN_NUMVAR; // TOKEN_NUMVAR or TOKEN_TEXTVAR
     C_Expr_TokensVarType varType = VARTYPE_NONE;
-    C_Expr_Span name; // "LVF_speed": the word's content
+    C_Expr_Span name{}; // "LVF_speed": the word's content
 };
 
 // What the syntaxer's reads do with each token beside parsing it. The grammar's loop is compiled
@@ -169,17 +177,17 @@ private:
     // time, which costs less per token than the list's own growth. The block's first entry holds
     // the last token moved, so that a repeat always finds the token before it in the block.
     static constexpr std::size_t kBlockTokens = 64;
-    C_Expr_ReportedToken* Block() { return reinterpret_cast<C_Expr_ReportedToken*>(m_Block); }
+    C_Expr_ReportedToken* Block() { return m_Block; }
     CEXPR_ALWAYS_INLINE void Append(const C_Expr_ReportedToken& t) {
-        new (m_pNext) C_Expr_ReportedToken(t);
+        *m_pNext = t;
         if (++m_pNext == Block() + kBlockTokens + 1) {
             MoveBlock();
         }
     }
 
     C_Expr_ReportedToken* m_pNext;
-    alignas(C_Expr_ReportedToken) unsigned char m_Block[(kBlockTokens + 1) *
-                                                        sizeof(C_Expr_ReportedToken)];
+    // Left unwritten until tokens are kept (the type is trivial).
+    C_Expr_ReportedToken m_Block[kBlockTokens + 1];
 };
 
 #endif

@@ -49,7 +49,7 @@ struct Diagnostic {
     Code code = Code::UnknownVariable;
     // The bytes of the text it is about: the variable or the text literal as written, with its
     // delimiters.
-    C_Expr_Span span;
+    C_Expr_Span span{};
     std::string message;
     // The whole word as it should be written, delimiters included ("%%LVF_speed%%"), to replace
     // the span with; empty when there is no suggestion.
