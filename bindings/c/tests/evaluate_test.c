@@ -133,8 +133,9 @@ static void test_programs_in_turn(void) {
     static const char* const texts[] = {
         "%%LVF_a%% %%SUB%% %%LVF_b%%",
         "%%LVF_b%% %%SUB%% %%LVF_a%%",
-        "%%LVF_a%% %%ADD%% %%LVF_b%% %%ADD%% %%LVF_c%% %%ADD%% %%LVF_d%% %%ADD%% %%LVF_e%% %%ADD%% "
-        "%%LVF_f%% %%ADD%% %%LVF_g%% %%ADD%% %%LVF_h%% %%ADD%% %%LVF_i%% %%MULT%% 100",
+        ("%%LVF_a%% %%ADD%% %%LVF_b%% %%ADD%% %%LVF_c%% %%ADD%% %%LVF_d%% %%ADD%% "
+         "%%LVF_e%% %%ADD%% %%LVF_f%% %%ADD%% %%LVF_g%% %%ADD%% %%LVF_h%% %%ADD%% "
+         "%%LVF_i%% %%MULT%% 100"),
     };
     /* Positional values 1, 2, ..., which give each program its own answer. */
     static const double expected[] = {-1, -1, 1 + 2 + 3 + 4 + 5 + 6 + 7 + 8 + 900};
