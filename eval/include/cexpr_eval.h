@@ -469,6 +469,15 @@ enum class Outcome : std::uint8_t {
     NotEvaluated // an earlier step failed, so the part was never computed
 };
 
+// The numbers of roles and outcomes, for tables indexed by them.
+inline constexpr int RoleCount = static_cast<int>(Role::Leftover) + 1;
+inline constexpr int OutcomeCount = static_cast<int>(Outcome::NotEvaluated) + 1;
+
+// Their stable names in snake case ("operator", "not_evaluated"), as the tool's JSON writes them;
+// nullptr for a value outside the enumeration.
+CEXPR_EVAL_API const char* RoleName(Role role);
+CEXPR_EVAL_API const char* OutcomeName(Outcome outcome);
+
 struct Part {
     Role role = Role::Number;
     // The token's type as the core names it (TOKEN_GT, TOKEN_NUMVAR, TOKEN_OBRA, ...).

@@ -1,4 +1,4 @@
-// The failures' names and messages.
+// The names of failures, roles and outcomes, and the failures' messages.
 //
 // SPDX-License-Identifier: MIT
 #include "messages.h"
@@ -25,6 +25,38 @@ const char* FailureName(Failure failure) {
         return "leftover_tokens";
     case Failure::NotANumber:
         return "not_a_number";
+    }
+    return nullptr;
+}
+
+const char* RoleName(Role role) {
+    switch (role) {
+    case Role::Number:
+        return "number";
+    case Role::Text:
+        return "text";
+    case Role::Variable:
+        return "variable";
+    case Role::Operator:
+        return "operator";
+    case Role::Not:
+        return "not";
+    case Role::Bracket:
+        return "bracket";
+    case Role::Leftover:
+        return "leftover";
+    }
+    return nullptr;
+}
+
+const char* OutcomeName(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::Computed:
+        return "computed";
+    case Outcome::Failed:
+        return "failed";
+    case Outcome::NotEvaluated:
+        return "not_evaluated";
     }
     return nullptr;
 }

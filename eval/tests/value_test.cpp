@@ -147,3 +147,19 @@ TEST(Failures, HaveStableSnakeCaseNames) {
     EXPECT_EQ(cexpr_eval::FailureName(static_cast<cexpr_eval::Failure>(cexpr_eval::FailureCount)),
               nullptr);
 }
+
+TEST(ExplanationParts, HaveStableSnakeCaseRoleAndOutcomeNames) {
+    const char* const roles[] = {"number", "text",    "variable", "operator",
+                                 "not",    "bracket", "leftover"};
+    const char* const outcomes[] = {"computed", "failed", "not_evaluated"};
+    ASSERT_EQ(std::size(roles), static_cast<std::size_t>(cexpr_eval::RoleCount));
+    ASSERT_EQ(std::size(outcomes), static_cast<std::size_t>(cexpr_eval::OutcomeCount));
+    for (int i = 0; i < cexpr_eval::RoleCount; ++i) {
+        ASSERT_NE(cexpr_eval::RoleName(static_cast<cexpr_eval::Role>(i)), nullptr);
+        EXPECT_STREQ(cexpr_eval::RoleName(static_cast<cexpr_eval::Role>(i)), roles[i]);
+    }
+    for (int i = 0; i < cexpr_eval::OutcomeCount; ++i) {
+        ASSERT_NE(cexpr_eval::OutcomeName(static_cast<cexpr_eval::Outcome>(i)), nullptr);
+        EXPECT_STREQ(cexpr_eval::OutcomeName(static_cast<cexpr_eval::Outcome>(i)), outcomes[i]);
+    }
+}

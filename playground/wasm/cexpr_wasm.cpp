@@ -12,7 +12,6 @@
 #include "report/names.h"
 #include "report/parse_report.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -221,17 +220,7 @@ EMSCRIPTEN_KEEPALIVE const char* cexpr_kind_name(int kind) {
     return "truth";
 }
 EMSCRIPTEN_KEEPALIVE const char* cexpr_failure_name(int failure) {
-    // The component's names, with hyphens as the API's other names have them.
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> written;
-        for (int i = 0; i < cexpr_eval::FailureCount; ++i) {
-            std::string name = cexpr_eval::FailureName(static_cast<cexpr_eval::Failure>(i));
-            std::replace(name.begin(), name.end(), '_', '-');
-            written.push_back(std::move(name));
-        }
-        return written;
-    }();
-    return failure >= 0 && failure < cexpr_eval::FailureCount ? names[failure].c_str() : "";
+    return cexpr_wasm::HyphenatedName(failure, cexpr_eval::FailureCount, &cexpr_eval::FailureName);
 }
 
 // Evaluates the text with the variables, encoded as cexpr_wasm::ReadVariables reads them. Returns

@@ -93,37 +93,18 @@ EMSCRIPTEN_KEEPALIVE int cexpr_explain_layout_size() {
     return static_cast<int>(std::size(kLayout));
 }
 
-// The names api.js gives the roles and outcomes of parts; a new enumerator fails to compile here
-// until it has one.
+// The roles and outcomes of parts as api.js names them: the component's names, hyphenated.
+EMSCRIPTEN_KEEPALIVE int cexpr_role_count() {
+    return cexpr_eval::RoleCount;
+}
 EMSCRIPTEN_KEEPALIVE const char* cexpr_role_name(int role) {
-    switch (static_cast<cexpr_eval::Role>(role)) {
-    case cexpr_eval::Role::Number:
-        return "number";
-    case cexpr_eval::Role::Text:
-        return "text";
-    case cexpr_eval::Role::Variable:
-        return "variable";
-    case cexpr_eval::Role::Operator:
-        return "operator";
-    case cexpr_eval::Role::Not:
-        return "not";
-    case cexpr_eval::Role::Bracket:
-        return "bracket";
-    case cexpr_eval::Role::Leftover:
-        break;
-    }
-    return "leftover";
+    return cexpr_wasm::HyphenatedName(role, cexpr_eval::RoleCount, &cexpr_eval::RoleName);
+}
+EMSCRIPTEN_KEEPALIVE int cexpr_outcome_count() {
+    return cexpr_eval::OutcomeCount;
 }
 EMSCRIPTEN_KEEPALIVE const char* cexpr_outcome_name(int outcome) {
-    switch (static_cast<cexpr_eval::Outcome>(outcome)) {
-    case cexpr_eval::Outcome::Computed:
-        return "computed";
-    case cexpr_eval::Outcome::Failed:
-        return "failed";
-    case cexpr_eval::Outcome::NotEvaluated:
-        break;
-    }
-    return "not-evaluated";
+    return cexpr_wasm::HyphenatedName(outcome, cexpr_eval::OutcomeCount, &cexpr_eval::OutcomeName);
 }
 
 // Explains the text with the variables (encoded as for cexpr_evaluate). A text that does not

@@ -36,8 +36,8 @@ export function bindExplain(api) {
     const names = (n, f) => Array.from({ length: n }, (_, i) => m.UTF8ToString(f(i)));
     tables = {
       bytes,
-      roles: names(7, m._cexpr_role_name),
-      outcomes: names(3, m._cexpr_outcome_name),
+      roles: names(m._cexpr_role_count(), m._cexpr_role_name),
+      outcomes: names(m._cexpr_outcome_count(), m._cexpr_outcome_name),
       kinds: names(3, m._cexpr_kind_name),
     };
     return tables;

@@ -29,7 +29,6 @@
 
 #include "cexpr_eval.h"
 
-#include <cctype>
 #include <cstddef>
 #include <new>
 #include <optional>
@@ -335,18 +334,8 @@ Program Compile(const py::object& textObject, const py::object& declarations) {
 
 void AddEvaluator(py::module_& module) {
     module.attr("HAS_EVALUATOR") = true;
-    // The enum's member names are the component's snake-case names in upper case.
-    module.def("failure_names", [] {
-        std::vector<std::string> names;
-        for (int i = 0; i < cexpr_eval::FailureCount; ++i) {
-            std::string name = cexpr_eval::FailureName(static_cast<cexpr_eval::Failure>(i));
-            for (char& c : name) {
-                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            }
-            names.push_back(std::move(name));
-        }
-        return names;
-    });
+    module.def("failure_names",
+               [] { return UpperNames(cexpr_eval::FailureCount, &cexpr_eval::FailureName); });
     module.def("_register_evaluator", [](py::object error, py::object failure) {
         std::vector<py::object> members;
         std::vector<PyObject*> pointers;

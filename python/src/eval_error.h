@@ -10,7 +10,26 @@
 
 #include "cexpr_eval.h"
 
+#include <cctype>
+#include <string>
+#include <vector>
+
 namespace cexpr_py {
+
+// The component's snake-case names of an enumeration in upper case: the members of the Python
+// enum made from it (Failure, Role, Outcome).
+template <class Enum>
+std::vector<std::string> UpperNames(int count, const char* (*name)(Enum)) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        std::string n = name(static_cast<Enum>(i));
+        for (char& c : n) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        names.push_back(std::move(n));
+    }
+    return names;
+}
 
 // Keeps the exception class and the Failure members by value (references it takes).
 void RegisterEvaluationError(PyObject* error, PyObject* const* failures, int count);

@@ -60,8 +60,8 @@ PyStructSequence_Desc g_PartDesc = {"cexpr.Part", "A sub-expression of an explai
                                     g_PartFields, kPartFields};
 PyTypeObject* g_PartType = nullptr;
 
-constexpr int kRoles = 7;
-constexpr int kOutcomes = 3;
+constexpr int kRoles = cexpr_eval::RoleCount;
+constexpr int kOutcomes = cexpr_eval::OutcomeCount;
 constexpr int kKinds = 3;
 // Members of the Python enums Role, Outcome and ValueKind by value; kept for the process's life.
 PyObject* g_Roles[kRoles] = {};
@@ -256,9 +256,8 @@ void AddExplanation(py::module_& module) {
         py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(g_PartType));
     // The type stays referenced by the module; the pointer is used for as long as it is loaded.
     module.def("explain_names", [] {
-        return py::make_tuple(std::vector<std::string>{"NUMBER", "TEXT", "VARIABLE", "OPERATOR",
-                                                       "NOT", "BRACKET", "LEFTOVER"},
-                              std::vector<std::string>{"COMPUTED", "FAILED", "NOT_EVALUATED"},
+        return py::make_tuple(UpperNames(cexpr_eval::RoleCount, &cexpr_eval::RoleName),
+                              UpperNames(cexpr_eval::OutcomeCount, &cexpr_eval::OutcomeName),
                               std::vector<std::string>{"NUMBER", "TEXT", "TRUTH"});
     });
     module.def("_register_explain", [](py::object role, py::object outcome, py::object kind) {

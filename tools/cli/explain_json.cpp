@@ -11,41 +11,9 @@ namespace cexpr_tool {
 
 namespace {
 
-const char* RoleName(cexpr_eval::Role role) {
-    switch (role) {
-    case cexpr_eval::Role::Number:
-        return "number";
-    case cexpr_eval::Role::Text:
-        return "text";
-    case cexpr_eval::Role::Variable:
-        return "variable";
-    case cexpr_eval::Role::Operator:
-        return "operator";
-    case cexpr_eval::Role::Not:
-        return "not";
-    case cexpr_eval::Role::Bracket:
-        return "bracket";
-    case cexpr_eval::Role::Leftover:
-        break;
-    }
-    return "leftover";
-}
-
-const char* OutcomeName(cexpr_eval::Outcome outcome) {
-    switch (outcome) {
-    case cexpr_eval::Outcome::Computed:
-        return "computed";
-    case cexpr_eval::Outcome::Failed:
-        return "failed";
-    case cexpr_eval::Outcome::NotEvaluated:
-        break;
-    }
-    return "not_evaluated";
-}
-
 void AddPart(cexpr_common::ByteBuffer& out, const cexpr_eval::Part& p) {
     JsonWriter o(out);
-    o.Text("role", RoleName(p.role));
+    o.Text("role", cexpr_eval::RoleName(p.role));
     o.Int("token", p.token);
     o.Text("token_name", cexpr_names::TokenName(p.type)).Int("token_value", p.type);
     o.Span("span", {p.span.start, p.span.end}).Span("extent", {p.extent.start, p.extent.end});
@@ -55,7 +23,7 @@ void AddPart(cexpr_common::ByteBuffer& out, const cexpr_eval::Part& p) {
     } else {
         o.Text("kind", KindName(p.kind));
     }
-    o.Text("state", OutcomeName(p.outcome));
+    o.Text("state", cexpr_eval::OutcomeName(p.outcome));
     if (p.outcome != cexpr_eval::Outcome::Computed) {
         o.Null("value");
     } else if (p.kind == cexpr_eval::Kind::Number) {

@@ -445,38 +445,6 @@ TEST_F(JsonDifferential, EvalGivesTheComponentsValuesAndFailures) {
     EXPECT_GT(values, 100);
 }
 
-const char* RoleName(cexpr_eval::Role role) {
-    switch (role) {
-    case cexpr_eval::Role::Number:
-        return "number";
-    case cexpr_eval::Role::Text:
-        return "text";
-    case cexpr_eval::Role::Variable:
-        return "variable";
-    case cexpr_eval::Role::Operator:
-        return "operator";
-    case cexpr_eval::Role::Not:
-        return "not";
-    case cexpr_eval::Role::Bracket:
-        return "bracket";
-    case cexpr_eval::Role::Leftover:
-        break;
-    }
-    return "leftover";
-}
-
-const char* OutcomeName(cexpr_eval::Outcome outcome) {
-    switch (outcome) {
-    case cexpr_eval::Outcome::Computed:
-        return "computed";
-    case cexpr_eval::Outcome::Failed:
-        return "failed";
-    case cexpr_eval::Outcome::NotEvaluated:
-        break;
-    }
-    return "not_evaluated";
-}
-
 const char* KindName(cexpr_eval::Kind kind) {
     switch (kind) {
     case cexpr_eval::Kind::Number:
@@ -498,7 +466,7 @@ void ExpectParts(const json& o, const cexpr_eval::Explanation& e) {
         SCOPED_TRACE(i);
         const cexpr_eval::Part& p = e[i];
         const json& j = parts[i];
-        EXPECT_EQ(j.at("role"), RoleName(p.role));
+        EXPECT_EQ(j.at("role"), cexpr_eval::RoleName(p.role));
         EXPECT_EQ(j.at("token").get<int>(), p.token);
         EXPECT_EQ(j.at("token_name"), cexpr_names::TokenName(p.type));
         EXPECT_EQ(j.at("token_value").get<int>(), static_cast<int>(p.type));
@@ -512,7 +480,7 @@ void ExpectParts(const json& o, const cexpr_eval::Explanation& e) {
         } else {
             EXPECT_EQ(j.at("kind"), KindName(p.kind));
         }
-        EXPECT_EQ(j.at("state"), OutcomeName(p.outcome));
+        EXPECT_EQ(j.at("state"), cexpr_eval::OutcomeName(p.outcome));
         EXPECT_EQ(j.at("decided").get<bool>(), p.decided);
         EXPECT_EQ(j.at("condition").get<bool>(), p.condition);
         if (p.outcome != cexpr_eval::Outcome::Computed) {
