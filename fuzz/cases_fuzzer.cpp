@@ -133,12 +133,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             return true;
         });
+    // The document cannot say which cases the loader read from the first of two.
+    if (casesKeys > 1) {
+        Expect(!file.problems.empty(), "\"cases\" given twice is no problem", input);
+        return 0;
+    }
     if (!document.is_object() || !document.contains("cases") || !document["cases"].is_array()) {
         Expect(file.cases.empty() && !file.problems.empty(),
                "a file without a \"cases\" array has cases, or no problem", input);
-        return 0;
-    }
-    if (casesKeys != 1) {
         return 0;
     }
     const nlohmann::json& cases = document["cases"];
