@@ -37,6 +37,14 @@ CaseTexts::FileLines CaseTexts::Read(const std::string& path) {
     return out;
 }
 
+std::string CaseTexts::FileOf(const std::string& casesFile, const TestCase& c) {
+    std::filesystem::path path(c.file);
+    if (path.is_relative()) {
+        path = std::filesystem::path(casesFile).parent_path() / path;
+    }
+    return path.lexically_normal().string();
+}
+
 CaseText CaseTexts::Of(const std::string& casesFile, const TestCase& c) {
     CaseText out;
     if (c.file.empty()) {
@@ -44,11 +52,7 @@ CaseText CaseTexts::Of(const std::string& casesFile, const TestCase& c) {
         out.label = casesFile + ":" + std::to_string(c.place.line);
         return out;
     }
-    std::filesystem::path path(c.file);
-    if (path.is_relative()) {
-        path = std::filesystem::path(casesFile).parent_path() / path;
-    }
-    out.file = path.lexically_normal().string();
+    out.file = FileOf(casesFile, c);
     const LineSource* lines = m_Held ? m_Held(out.file) : nullptr;
     if (lines == nullptr) {
         auto found = m_Files.find(out.file);

@@ -47,6 +47,8 @@ public:
     explicit CaseTexts(Held held = {}) : m_Held(std::move(held)) {}
 
     CaseText Of(const std::string& casesFile, const TestCase& c);
+    // The expressions file a case names, as CaseText::file names it (the case names one).
+    static std::string FileOf(const std::string& casesFile, const TestCase& c);
 
 private:
     struct FileLines : LineSource {
