@@ -13,6 +13,7 @@
 #include "lsp_features.h"
 #include "uri.h"
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <stdexcept>
@@ -171,6 +172,17 @@ CasesRun Server::RunCasesFile(const std::filesystem::path& path, const std::stri
     for (CaseFinding& f : found) {
         after.push_back(std::move(f));
     }
+    // In the order of their places, whichever run found them, so that a run that finds the same
+    // changes nothing.
+    std::stable_sort(after.begin(), after.end(), [](const CaseFinding& a, const CaseFinding& b) {
+        if (a.target != b.target) {
+            return a.target < b.target;
+        }
+        if (a.start.line != b.start.line) {
+            return a.start.line < b.start.line;
+        }
+        return a.start.character < b.start.character;
+    });
     std::set<std::string> targets;
     for (const std::vector<CaseFinding>* list : {&before, &after}) {
         for (const CaseFinding& f : *list) {
