@@ -244,6 +244,8 @@ Server::Result Server::Initialize(Json& params) {
 Server::Result Server::Shutdown(Json&) {
     m_ShutDown = true;
     m_Documents.clear();
+    m_CasesFiles.clear();
+    m_CaseFindings.clear();
     return [](JsonOut& out) { out.Raw("null"); };
 }
 

@@ -14,8 +14,8 @@
 #include "uri.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <fstream>
-#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -69,11 +69,15 @@ std::vector<const CaseFinding*> Server::FindingsOn(const std::string& path) cons
     if (path.empty()) {
         return out;
     }
+    // Each list is in the order of the files' paths.
+    struct ByTarget {
+        bool operator()(const CaseFinding& f, const std::string& p) const { return f.target < p; }
+        bool operator()(const std::string& p, const CaseFinding& f) const { return p < f.target; }
+    };
     for (const auto& [cases, findings] : m_CaseFindings) {
-        for (const CaseFinding& f : findings) {
-            if (f.target == path) {
-                out.push_back(&f);
-            }
+        const auto range = std::equal_range(findings.begin(), findings.end(), path, ByTarget());
+        for (auto f = range.first; f != range.second; ++f) {
+            out.push_back(&*f);
         }
     }
     return out;
@@ -172,8 +176,8 @@ CasesRun Server::RunCasesFile(const std::filesystem::path& path, const std::stri
     for (CaseFinding& f : found) {
         after.push_back(std::move(f));
     }
-    // In the order of their places, whichever run found them, so that a run that finds the same
-    // changes nothing.
+    // By the file they are on, then by place, whichever run found them: a run that finds the
+    // same changes nothing, and a file's findings are found by a binary search.
     std::stable_sort(after.begin(), after.end(), [](const CaseFinding& a, const CaseFinding& b) {
         if (a.target != b.target) {
             return a.target < b.target;
@@ -183,29 +187,26 @@ CasesRun Server::RunCasesFile(const std::filesystem::path& path, const std::stri
         }
         return a.start.character < b.start.character;
     });
-    std::set<std::string> targets;
-    for (const std::vector<CaseFinding>* list : {&before, &after}) {
-        for (const CaseFinding& f : *list) {
-            targets.insert(f.target);
-        }
-    }
-    const auto on = [](const std::vector<CaseFinding>& list, const std::string& target) {
-        std::vector<const CaseFinding*> out;
-        for (const CaseFinding& f : list) {
-            if (f.target == target) {
-                out.push_back(&f);
-            }
-        }
-        return out;
-    };
+    // Both lists are in that order: each file's findings, before and after, side by side.
     std::vector<std::string> changed;
-    for (const std::string& target : targets) {
-        const std::vector<const CaseFinding*> a = on(before, target);
-        const std::vector<const CaseFinding*> b = on(after, target);
-        bool same = a.size() == b.size();
-        for (std::size_t i = 0; same && i < a.size(); ++i) {
-            same = *a[i] == *b[i];
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < before.size() || j < after.size()) {
+        const bool fromBefore =
+            j == after.size() || (i < before.size() && before[i].target < after[j].target);
+        const std::string target = fromBefore ? before[i].target : after[j].target;
+        const std::size_t beforeStart = i;
+        const std::size_t afterStart = j;
+        while (i < before.size() && before[i].target == target) {
+            ++i;
         }
+        while (j < after.size() && after[j].target == target) {
+            ++j;
+        }
+        const bool same = i - beforeStart == j - afterStart &&
+                          std::equal(before.begin() + static_cast<std::ptrdiff_t>(beforeStart),
+                                     before.begin() + static_cast<std::ptrdiff_t>(i),
+                                     after.begin() + static_cast<std::ptrdiff_t>(afterStart));
         if (!same && target != skip) {
             changed.push_back(target);
         }
