@@ -321,9 +321,9 @@ void CasesRuns(const std::filesystem::path& folder) {
         saves.push_back(TimedMessage(server, save));
         casesOpens.push_back(TimedMessage(server, openCases));
     }
-    std::printf("\ncases: %zu in a file of %.2f MB on %zu lines, %zu diagnostics shown on "
-                "opening (at most 1000)\n",
-                count, static_cast<double>(cases.size()) / 1e6, kExpressionLines, shown);
+    std::printf("\ncases: %zu in a file of %zu bytes, naming %zu lines; %zu diagnostics of "
+                "the cases shown on opening\n",
+                count, cases.size(), kExpressionLines, shown);
     Print("didOpen of the expressions file to its diagnostics, 9 opens", opens);
     Print("didSave of the expressions file, 9 saves", saves);
     Print("didOpen of the cases file, 9 opens", casesOpens);
