@@ -40,8 +40,9 @@ std::optional<std::string> Server::CasesText(const std::filesystem::path& path, 
             return file.text.Content();
         }
     }
+    // Not a folder, nor a pipe that would hold the server until something writes to it.
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+    if (!std::filesystem::is_regular_file(path, ec)) {
         return std::nullopt;
     }
     std::ifstream in(path, std::ios::binary);
