@@ -1,8 +1,8 @@
 // The language server's state and dispatch: the lifecycle, the open documents, the declarations
 // files they are checked against, the cases files of `cexpr test` and what their runs found, and
-// one handler for each method. It takes parsed messages and
-// sends its answers and notifications through a callback, as writers of JSON text, so that it
-// runs the same over standard input and output and inside a benchmark.
+// one handler for each method. It takes parsed messages and sends its answers and notifications
+// through a callback, as writers of JSON text, so that it runs the same over standard input and
+// output and inside a benchmark.
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_LSP_SERVER_H
