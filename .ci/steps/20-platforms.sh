@@ -2,8 +2,9 @@
 # The library and its tests on the platforms the code claims beyond x86-64 Linux: big-endian
 # IBM Z (cross g++, tests under qemu-user), 32-bit x86 (g++ -m32, tests native) and 64-bit
 # Windows (MinGW-w64 cross g++, the DLLs' export tables compared with the Linux lists, tests under
-# wine64, the thread tests once more with wine's heap checks). GoogleTest is built for each from the sources Debian ships. Only the library and the
-# tests are built; each platform's time is printed.
+# wine64, the thread tests once more with wine's heap checks). GoogleTest is built for each from
+# the sources Debian ships. Only the library and the tests are built; each platform's time is
+# printed.
 #
 # SPDX-License-Identifier: MIT
 set -euo pipefail
