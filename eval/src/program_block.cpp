@@ -110,7 +110,9 @@ const Program::Data* PackProgram(const Code& code, std::string_view pool,
 }
 
 void MakeKeys(const Program::Data& data) {
-    std::call_once(data.keying, [&data] {
+    // Making keys cannot fail: with MinGW's threads a call_once whose callable throws would
+    // leave the flag's address locked (made_once.h).
+    std::call_once(data.keying, [&data]() noexcept {
         // The block's entries are not const objects: only the header hands them out as such.
         auto* const variables = const_cast<VariableInfo*>(data.variables);
         for (std::size_t i = 0; i < data.variableCount; ++i) {
