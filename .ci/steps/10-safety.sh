@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The lexer's portable scan, which machines without SSE2 use, built on purpose here (where SSE2 is
-# always there) and run through the whole test suite under AddressSanitizer and
+# always there) and run through the core's test suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer with clang. The core's sanitizer run already covers the SSE2 scan,
 # the static-linking host and the evaluator that runs from its destructor.
 #
@@ -18,7 +18,9 @@ CC=clang CXX=clang++ cmake -S . -B build-portable-asan -G Ninja -DCMAKE_BUILD_TY
     -DCEXPR_BUILD_BENCHMARKS=OFF -DCEXPR_INSTALL=OFF \
     -DCMAKE_CXX_FLAGS="-O1 $sanitize" -DCMAKE_C_FLAGS="-O1 $sanitize" \
     -DCMAKE_EXE_LINKER_FLAGS="$sanitize $c_programs" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" >/dev/null
-cmake --build build-portable-asan -j "$jobs"
+# The core's own tests are the ones that tell the scans apart; the components above the core read
+# the same report, which the sanitizer run of the whole build covers.
+cmake --build build-portable-asan -j "$jobs" --target tests/all
 # The build must really use the portable scan: no SSE2 compare in the lexer's objects.
 if objdump -d build-portable-asan/CMakeFiles/cexpr_objects.dir/src/syntaxer/*.o \
     build-portable-asan/CMakeFiles/cexpr_objects.dir/src/lexer/*.o | grep -q pcmpeqb; then
@@ -27,4 +29,4 @@ if objdump -d build-portable-asan/CMakeFiles/cexpr_objects.dir/src/syntaxer/*.o 
 fi
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir build-portable-asan --output-on-failure -j "$jobs" --no-tests=error
+    ctest --test-dir build-portable-asan/tests --output-on-failure -j "$jobs" --no-tests=error
