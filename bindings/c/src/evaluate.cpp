@@ -62,9 +62,11 @@ bool SameBytes(const char* a, const char* b, std::size_t n) {
     return true;
 }
 
+// A program's variable names are never empty (each has its prefix), so equal lengths leave bytes
+// to compare.
 bool Named(const cexpr_named_value& v, const std::string& name) {
-    return v.name_length == name.size() &&
-           (name.empty() || (v.name != nullptr && SameBytes(v.name, name.data(), name.size())));
+    return v.name_length == name.size() && v.name != nullptr &&
+           SameBytes(v.name, name.data(), name.size());
 }
 
 // The first entry of the array with the name, or null. Most names differ in length or in their
