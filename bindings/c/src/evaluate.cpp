@@ -175,12 +175,14 @@ int cexpr_evaluate(const cexpr_program* program, const cexpr_named_value* values
     if (program == nullptr || result == nullptr || (values == nullptr && count != 0)) {
         return CEXPR_E_INVALID;
     }
-    result->slot.Clear();
-    return cexpr_c::Guarded([&] {
-        Bindings& bindings = result->bound.Of(program->program, program->serial);
-        BindNamed(*program, bindings, values, count, *result);
-        return cexpr_c::EvaluateInto(*result, *program, bindings);
-    });
+    // The evaluation clears the result as it replaces it; a throw before it clears it here.
+    return cexpr_c::Guarded(
+        [&] {
+            Bindings& bindings = result->bound.Of(program->program, program->serial);
+            BindNamed(*program, bindings, values, count, *result);
+            return cexpr_c::EvaluateInto(*result, *program, bindings);
+        },
+        [&] { result->slot.Clear(); });
 }
 
 int cexpr_evaluate_values(const cexpr_program* program, const cexpr_value* values, size_t count,
@@ -189,12 +191,14 @@ int cexpr_evaluate_values(const cexpr_program* program, const cexpr_value* value
         (count != 0 && values->size < sizeof(cexpr_value))) {
         return CEXPR_E_INVALID;
     }
-    result->slot.Clear();
-    return cexpr_c::Guarded([&] {
-        Bindings& bindings = result->bound.Of(program->program, program->serial);
-        BindPositional(bindings, values, count);
-        return cexpr_c::EvaluateInto(*result, *program, bindings);
-    });
+    // The evaluation clears the result as it replaces it; a throw before it clears it here.
+    return cexpr_c::Guarded(
+        [&] {
+            Bindings& bindings = result->bound.Of(program->program, program->serial);
+            BindPositional(bindings, values, count);
+            return cexpr_c::EvaluateInto(*result, *program, bindings);
+        },
+        [&] { result->slot.Clear(); });
 }
 
 } // extern "C"
