@@ -1,7 +1,7 @@
 // Package cexpr checks texts of cexpr's keyword-based expression language
-// ("%%LVF_speed%% %%GT%% 3"), lists their tokens and variables, and compiles and evaluates them,
-// through the library's C interface (libcexpr_c, found with pkg-config as cexpr-c). Every answer
-// is the C++ library's.
+// ("%%LVF_speed%% %%GT%% 3"), lists their tokens and variables, checks them against a project's
+// declared variables (Declarations), and compiles and evaluates them, through the library's C
+// interface (libcexpr_c, found with pkg-config as cexpr-c). Every answer is the C++ library's.
 //
 // Texts are Go strings taken as bytes: NUL and bytes that are not UTF-8 pass through, and
 // positions and spans count bytes. Errors in a text are part of a check's answer; a compile or
@@ -44,6 +44,8 @@ var (
 	ErrStopped  = errors.New("cexpr: stopped by the resolver")
 	ErrInvalid  = errors.New("cexpr: invalid argument")
 	ErrInternal = errors.New("cexpr: internal failure of the library")
+	// A build of the library without the loader of declarations.
+	ErrUnsupported = errors.New("cexpr: this build of the library has no declarations loader")
 )
 
 func statusError(status C.int) error {
@@ -58,6 +60,8 @@ func statusError(status C.int) error {
 		return ErrStopped
 	case C.CEXPR_E_INVALID:
 		return ErrInvalid
+	case C.CEXPR_E_UNSUPPORTED:
+		return ErrUnsupported
 	}
 	return ErrInternal
 }

@@ -361,6 +361,16 @@ CEXPR_C_API void cexpr_result_free(cexpr_result* result);
    time). */
 CEXPR_C_API int cexpr_compile(const char* text, size_t length, cexpr_program** program,
                               cexpr_result* failure);
+/* Compiles the text against declarations: as cexpr_compile, and a text that uses a variable they
+   do not declare fails with CEXPR_FAILURE_UNKNOWN_VARIABLE at the first use of such a variable
+   (its token's index and span), the closest declared name of its kind in the message when one is
+   close, so that a host learns it once and not at each evaluation. A syntax error comes first;
+   the token read past a complete expression is not checked. CEXPR_E_INVALID for null
+   declarations or declarations that cannot be used; CEXPR_E_UNSUPPORTED in a build without the
+   loader. Any thread, declarations included (the failure's result one thread at a time). */
+CEXPR_C_API int cexpr_compile_declared(const char* text, size_t length,
+                                       const cexpr_decls* declarations, cexpr_program** program,
+                                       cexpr_result* failure);
 /* Any thread, once no evaluation of the program runs. */
 CEXPR_C_API void cexpr_program_free(cexpr_program* program);
 

@@ -28,9 +28,10 @@ std::uint64_t NextSerial() noexcept;
 
 class BoundValues {
 public:
-    // The bindings kept for the program with that serial, or null.
+    // The bindings kept for the program with that serial, or null. No program has the serial 0,
+    // which is kept while there are none, so the serial alone tells.
     cexpr_eval::Bindings* For(std::uint64_t serial) noexcept {
-        return m_Bindings && m_Serial == serial ? &*m_Bindings : nullptr;
+        return m_Serial == serial ? &*m_Bindings : nullptr;
     }
     // The bindings kept, whichever program they are for, or null.
     cexpr_eval::Bindings* Peek() noexcept { return m_Bindings ? &*m_Bindings : nullptr; }

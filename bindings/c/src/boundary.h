@@ -40,6 +40,19 @@ int Guarded(Body&& body) noexcept {
     }
 }
 
+// The same, running the cleanup (which must not throw) before the status of what was thrown.
+template <class Body, class Cleanup>
+int Guarded(Body&& body, Cleanup&& cleanup) noexcept {
+    return Guarded([&] {
+        try {
+            return body();
+        } catch (...) {
+            cleanup();
+            throw;
+        }
+    });
+}
+
 // A text given as pointer and length; false for a null pointer with a length.
 inline bool ReadText(const char* text, std::size_t length, std::string_view& view) {
     if (text == nullptr) {

@@ -1,6 +1,7 @@
 // Declared variables through the C interface: the declarations component's loader fills a
 // declarations handle with the model and the source's diagnostics, a checker keeps a copy of the
 // model (copies share it), and each of its checks hands the report to the component's checker.
+// A compile against the handle hands its names to the evaluator's compile.
 // The C structs show the component's diagnostics as they are.
 //
 // SPDX-License-Identifier: MIT
@@ -12,7 +13,10 @@
 #include "cexpr_declarations/check.h"
 #include "cexpr_declarations/load.h"
 
+#include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace decl = cexpr_declarations;
 
@@ -31,11 +35,22 @@ cexpr_file_place PlaceOf(const decl::FilePlace& place) {
 
 // Makes the handle from what a load gave: CEXPR_OK or CEXPR_FAILED, for Guarded.
 int MakeHandle(decl::LoadResult loaded, cexpr_decls** out) {
-    auto* made = new cexpr_decls;
+    auto made = std::make_unique<cexpr_decls>();
     made->declarations = std::move(loaded.declarations);
     made->diagnostics = std::move(loaded.diagnostics);
-    *out = made;
-    return made->declarations ? CEXPR_OK : CEXPR_FAILED;
+    if (made->declarations) {
+        // The loader keeps only names with a prefix, which the evaluator takes as they are.
+        const decl::Declarations& model = *made->declarations;
+        std::vector<std::string> names;
+        names.reserve(model.Size());
+        for (std::size_t i = 0; i < model.Size(); ++i) {
+            names.emplace_back(model.At(i).Name());
+        }
+        made->names = cexpr_eval::Declarations(names);
+    }
+    const int status = made->declarations ? CEXPR_OK : CEXPR_FAILED;
+    *out = made.release();
+    return status;
 }
 
 } // namespace
@@ -109,6 +124,33 @@ int cexpr_decls_diagnostic_at(const cexpr_decls* declarations, size_t index,
     out.end = PlaceOf(d.end);
     Deliver(diagnostic, out);
     return CEXPR_OK;
+}
+
+int cexpr_compile_declared(const char* text, size_t length, const cexpr_decls* declarations,
+                           cexpr_program** program, cexpr_result* failure) {
+    std::string_view view;
+    if (program == nullptr || !cexpr_c::ReadText(text, length, view)) {
+        return CEXPR_E_INVALID;
+    }
+    *program = nullptr;
+    if (declarations == nullptr || !declarations->declarations) {
+        return CEXPR_E_INVALID;
+    }
+    if (failure != nullptr) {
+        failure->slot.Clear();
+    }
+    return cexpr_c::Guarded([&] {
+        cexpr_eval::Result<cexpr_eval::Program> compiled =
+            cexpr_eval::Compile(view, declarations->names);
+        if (!compiled) {
+            if (failure != nullptr) {
+                failure->slot.Fill([&] { return cexpr_c::ResultSlot::Held(compiled.error()); });
+            }
+            return CEXPR_FAILED;
+        }
+        *program = new cexpr_program(std::move(compiled).value());
+        return CEXPR_OK;
+    });
 }
 
 int cexpr_checker_set_decls(cexpr_checker* checker, const cexpr_decls* declarations) {

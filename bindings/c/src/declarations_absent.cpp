@@ -44,6 +44,15 @@ int cexpr_decls_diagnostic_at(const cexpr_decls*, size_t, cexpr_file_diagnostic*
     return CEXPR_E_INVALID;
 }
 
+int cexpr_compile_declared(const char* text, size_t length, const cexpr_decls*,
+                           cexpr_program** program, cexpr_result*) {
+    if (program == nullptr || (text == nullptr && length > 0)) {
+        return CEXPR_E_INVALID;
+    }
+    *program = nullptr;
+    return CEXPR_E_UNSUPPORTED;
+}
+
 int cexpr_checker_set_decls(cexpr_checker* checker, const cexpr_decls* declarations) {
     return checker == nullptr || declarations != nullptr ? CEXPR_E_INVALID : CEXPR_OK;
 }

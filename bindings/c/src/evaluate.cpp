@@ -62,9 +62,11 @@ bool SameBytes(const char* a, const char* b, std::size_t n) {
     return true;
 }
 
+// A program's variable names are never empty (each has its prefix), so equal lengths leave bytes
+// to compare.
 bool Named(const cexpr_named_value& v, const std::string& name) {
-    return v.name_length == name.size() &&
-           (name.empty() || (v.name != nullptr && SameBytes(v.name, name.data(), name.size())));
+    return v.name_length == name.size() && v.name != nullptr &&
+           SameBytes(v.name, name.data(), name.size());
 }
 
 // The first entry of the array with the name, or null. Most names differ in length or in their
@@ -173,12 +175,14 @@ int cexpr_evaluate(const cexpr_program* program, const cexpr_named_value* values
     if (program == nullptr || result == nullptr || (values == nullptr && count != 0)) {
         return CEXPR_E_INVALID;
     }
-    result->slot.Clear();
-    return cexpr_c::Guarded([&] {
-        Bindings& bindings = result->bound.Of(program->program, program->serial);
-        BindNamed(*program, bindings, values, count, *result);
-        return cexpr_c::EvaluateInto(*result, *program, bindings);
-    });
+    // The evaluation clears the result as it replaces it; a throw before it clears it here.
+    return cexpr_c::Guarded(
+        [&] {
+            Bindings& bindings = result->bound.Of(program->program, program->serial);
+            BindNamed(*program, bindings, values, count, *result);
+            return cexpr_c::EvaluateInto(*result, *program, bindings);
+        },
+        [&] { result->slot.Clear(); });
 }
 
 int cexpr_evaluate_values(const cexpr_program* program, const cexpr_value* values, size_t count,
@@ -187,12 +191,14 @@ int cexpr_evaluate_values(const cexpr_program* program, const cexpr_value* value
         (count != 0 && values->size < sizeof(cexpr_value))) {
         return CEXPR_E_INVALID;
     }
-    result->slot.Clear();
-    return cexpr_c::Guarded([&] {
-        Bindings& bindings = result->bound.Of(program->program, program->serial);
-        BindPositional(bindings, values, count);
-        return cexpr_c::EvaluateInto(*result, *program, bindings);
-    });
+    // The evaluation clears the result as it replaces it; a throw before it clears it here.
+    return cexpr_c::Guarded(
+        [&] {
+            Bindings& bindings = result->bound.Of(program->program, program->serial);
+            BindPositional(bindings, values, count);
+            return cexpr_c::EvaluateInto(*result, *program, bindings);
+        },
+        [&] { result->slot.Clear(); });
 }
 
 } // extern "C"

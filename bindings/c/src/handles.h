@@ -1,6 +1,7 @@
 // The objects behind the C interface's opaque handles: a checker holds one parse report and its
 // message (and, given declarations, a reference to them and the findings of its last check),
-// declarations the model a load gave and the source's diagnostics, a program one compiled
+// declarations the model a load gave, the source's diagnostics and the names the evaluator compiles
+// against, a program one compiled
 // cexpr_eval::Program with the index of its variables' names, a values handle its own copies of
 // the values and bindings made from them, a result one value or failure and the bindings of the
 // last program it evaluated (with the room that naming variables and a resolver's texts need).
@@ -42,6 +43,9 @@ struct cexpr_decls {
     // Nothing when the source could not be used.
     std::optional<cexpr_declarations::Declarations> declarations;
     std::vector<cexpr_declarations::FileDiagnostic> diagnostics;
+    // The declared names as the evaluator's compile takes them, made with the handle so that
+    // threads compiling against it at once only read it.
+    cexpr_eval::Declarations names;
 };
 
 namespace cexpr_c {

@@ -32,6 +32,14 @@ CEXPR_NEVER_INLINE const cexpr_eval::Bindings& Rebind(const cexpr_program& progr
     return bindings;
 }
 
+// The evaluation of a list whose bindings are for another program, or none: made first.
+CEXPR_NEVER_INLINE int EvaluateRebound(const cexpr_program& program, const cexpr_values& values,
+                                       cexpr_result& result) noexcept {
+    result.slot.Clear();
+    return cexpr_c::Guarded(
+        [&] { return cexpr_c::EvaluateInto(result, program, Rebind(program, values)); });
+}
+
 bool KnownKind(int32_t kind) {
     return kind == CEXPR_KIND_NUMBER || kind == CEXPR_KIND_TEXT || kind == CEXPR_KIND_TRUTH;
 }
@@ -100,12 +108,13 @@ int cexpr_evaluate_prepared(const cexpr_program* program, const cexpr_values* va
     if (program == nullptr || values == nullptr || result == nullptr) {
         return CEXPR_E_INVALID;
     }
-    result->slot.Clear();
-    return cexpr_c::Guarded([&] {
-        const cexpr_eval::Bindings* bindings = values->bound.For(program->serial);
-        return cexpr_c::EvaluateInto(*result, *program,
-                                     bindings != nullptr ? *bindings : Rebind(*program, *values));
-    });
+    const cexpr_eval::Bindings* bindings = values->bound.For(program->serial);
+    if (bindings == nullptr) {
+        return EvaluateRebound(*program, *values, *result);
+    }
+    // The result is cleared once, by the evaluation that replaces it; one that throws leaves it
+    // holding nothing.
+    return cexpr_c::Guarded([&] { return cexpr_c::EvaluateInto(*result, *program, *bindings); });
 }
 
 } // extern "C"

@@ -1,9 +1,9 @@
 /* Declared variables through the C interface, from C99: loading from a file and from JSON in
    memory, the source's diagnostics (partial loads, sources that cannot be used), a checker's
    findings (severities, strict, suggestions, texts with a syntax error), a checker that outlives
-   its declarations, and the argument errors. Built without the loader, the loaders must say so.
-   The first argument is examples/cexpr.json. The shared table of findings is read by
-   declarations_table_test.c.
+   its declarations, compiling against declarations, and the argument errors. Built without the
+   loader, the loaders must say so. The first argument is examples/cexpr.json. The shared table of
+   findings is read by declarations_table_test.c.
 
    SPDX-License-Identifier: MIT */
 #include "cexpr_c.h"
@@ -199,15 +199,77 @@ static void test_sizes_and_arguments(void) {
     cexpr_decls_free(NULL);
 }
 
+/* Compiling against declarations: the first undeclared use fails with its token and span and the
+   suggestion in the message; a syntax error comes first; a declared text evaluates as usual; the
+   token read past a complete expression is not checked. */
+static void test_compile_declared(void) {
+    cexpr_decls* d = from_json("{\"variables\": {\"LVF_speed\": {}, \"GVF_limit\": {}}}", CEXPR_OK);
+    cexpr_decls* unusable = from_json("[]", CEXPR_FAILED);
+    cexpr_program* program = NULL;
+    cexpr_result* result = NULL;
+    cexpr_span span;
+    int32_t failure = -1;
+    int32_t token = -1;
+    const char* message = NULL;
+    size_t length = 0;
+    double number = 0;
+    EXPECT(cexpr_result_new(&result) == CEXPR_OK);
+    EXPECT(cexpr_compile_declared(TEXT("%%LVF_speed%% %%ADD%% %%GVF_limt%% %%ADD%% %%LVF_x%%"), d,
+                                  &program, result) == CEXPR_FAILED);
+    EXPECT(program == NULL);
+    EXPECT(cexpr_result_failure(result, &failure) == CEXPR_OK &&
+           failure == CEXPR_FAILURE_UNKNOWN_VARIABLE);
+    EXPECT(cexpr_result_token(result, &token) == CEXPR_OK && token == 2);
+    EXPECT(cexpr_result_span(result, &span) == CEXPR_OK && span.start == 22 && span.end == 34);
+    EXPECT(cexpr_result_message(result, &message, &length) == CEXPR_OK);
+    EXPECT(strstr(message, "did you mean GVF_limit?") != NULL);
+    EXPECT(cexpr_compile_declared(TEXT("%%LVF_x%% %%ADD%%"), d, &program, result) == CEXPR_FAILED);
+    EXPECT(cexpr_result_failure(result, &failure) == CEXPR_OK && failure == CEXPR_FAILURE_SYNTAX);
+    EXPECT(cexpr_compile_declared(TEXT("%%LVF_speed%% %%ADD%% 1 %%LVF_x%%"), d, &program, result) ==
+           CEXPR_OK);
+    EXPECT(program != NULL);
+    {
+        cexpr_named_value speed;
+        memset(&speed, 0, sizeof speed);
+        speed.name = "LVF_speed";
+        speed.name_length = 9;
+        speed.kind = CEXPR_KIND_NUMBER;
+        speed.number = 2;
+        EXPECT(cexpr_evaluate(program, &speed, 1, result) == CEXPR_FAILED);
+        EXPECT(cexpr_result_failure(result, &failure) == CEXPR_OK &&
+               failure == CEXPR_FAILURE_LEFTOVER_TOKENS);
+    }
+    cexpr_program_free(program);
+    EXPECT(cexpr_compile_declared(TEXT("%%LVF_speed%% %%ADD%% 1"), d, &program, NULL) == CEXPR_OK);
+    EXPECT(cexpr_evaluate(program, NULL, 0, result) == CEXPR_FAILED);
+    cexpr_program_free(program);
+    EXPECT(cexpr_compile_declared(TEXT("2 %%MULT%% 3"), d, &program, NULL) == CEXPR_OK);
+    EXPECT(cexpr_evaluate(program, NULL, 0, result) == CEXPR_OK);
+    EXPECT(cexpr_result_number(result, &number) == CEXPR_OK && number == 6);
+    cexpr_program_free(program);
+    program = (cexpr_program*)&failure; /* must be overwritten */
+    EXPECT(cexpr_compile_declared(TEXT("1"), NULL, &program, NULL) == CEXPR_E_INVALID);
+    EXPECT(program == NULL);
+    EXPECT(cexpr_compile_declared(TEXT("1"), unusable, &program, NULL) == CEXPR_E_INVALID);
+    EXPECT(cexpr_compile_declared(NULL, 1, d, &program, NULL) == CEXPR_E_INVALID);
+    EXPECT(cexpr_compile_declared(TEXT("1"), d, NULL, NULL) == CEXPR_E_INVALID);
+    cexpr_result_free(result);
+    cexpr_decls_free(unusable);
+    cexpr_decls_free(d);
+}
+
 #else
 
 /* A build without the loader: the functions are there and say so. */
 static void test_unsupported(void) {
     cexpr_decls* d = (cexpr_decls*)&checker;
+    cexpr_program* program = (cexpr_program*)&checker;
     EXPECT(cexpr_decls_from_json(TEXT("{}"), NULL, &d) == CEXPR_E_UNSUPPORTED && d == NULL);
     EXPECT(cexpr_decls_load("cexpr.json", &d) == CEXPR_E_UNSUPPORTED && d == NULL);
     EXPECT(cexpr_checker_set_decls(checker, NULL) == CEXPR_OK);
     EXPECT(cexpr_checker_diagnostic_count(checker) == 0);
+    EXPECT(cexpr_compile_declared(TEXT("1"), NULL, &program, NULL) == CEXPR_E_UNSUPPORTED);
+    EXPECT(program == NULL);
 }
 
 #endif
@@ -225,6 +287,7 @@ int main(int argc, char** argv) {
     test_findings();
     test_strict_file();
     test_sizes_and_arguments();
+    test_compile_declared();
 #else
     (void)argv;
     test_unsupported();

@@ -2,7 +2,8 @@
    of one call is left for the next, programs evaluated in turn with one handle each get their own
    variables (a program freed and another compiled, perhaps at its address, included), named
    values in every order and through both ways of finding names, names one byte apart, the
-   resolver asked once for each variable, and a values handle shared by programs in turn.
+   resolver asked once for each variable, a values handle shared by programs in turn, and values
+   refused after a call that gave one (the result then holds nothing).
 
    SPDX-License-Identifier: MIT */
 #include "cexpr_c.h"
@@ -124,6 +125,28 @@ static void test_nothing_left_from_the_last_call(void) {
     EXPECT(cexpr_values_resize(values, 2) == CEXPR_OK);
     EXPECT(number_of(cexpr_evaluate_prepared(program, values, result)) == 1);
     cexpr_values_free(values);
+    cexpr_program_free(program);
+}
+
+/* A value refused after an evaluation that gave one: the result holds neither value nor
+   failure, whichever form refused it (a kind that does not exist, a text pointer null with a
+   length). */
+static void test_refused_values_leave_nothing(void) {
+    cexpr_program* program = compile("%%LVF_a%% %%ADD%% %%LVF_b%%");
+    cexpr_named_value both[] = {named("LVF_a", 1), named("LVF_b", 2)};
+    cexpr_value rows[] = {positional(1), positional(2)};
+    int32_t failure = -1;
+    EXPECT(number_of(cexpr_evaluate(program, both, 2, result)) == 3);
+    both[1].kind = 7;
+    EXPECT(cexpr_evaluate(program, both, 2, result) == CEXPR_E_INVALID);
+    EXPECT(cexpr_result_has_value(result) == 0 &&
+           cexpr_result_failure(result, &failure) == CEXPR_E_KIND);
+    EXPECT(number_of(cexpr_evaluate_values(program, rows, 2, result)) == 3);
+    rows[0].kind = CEXPR_KIND_TEXT;
+    rows[0].text_length = 1;
+    EXPECT(cexpr_evaluate_values(program, rows, 2, result) == CEXPR_E_INVALID);
+    EXPECT(cexpr_result_has_value(result) == 0 &&
+           cexpr_result_failure(result, &failure) == CEXPR_E_KIND);
     cexpr_program_free(program);
 }
 
@@ -373,6 +396,7 @@ static void test_values_for_programs_in_turn(void) {
 int main(void) {
     EXPECT(cexpr_result_new(&result) == CEXPR_OK && result != NULL);
     test_nothing_left_from_the_last_call();
+    test_refused_values_leave_nothing();
     test_programs_in_turn();
     test_named_orders();
     test_names_one_byte_apart();

@@ -16,12 +16,17 @@ pub const CEXPR_E_TOO_LONG: c_int = -3;
 pub const CEXPR_E_STOPPED: c_int = -4;
 pub const CEXPR_E_KIND: c_int = -5;
 pub const CEXPR_E_INTERNAL: c_int = -6;
+pub const CEXPR_E_UNSUPPORTED: c_int = -7;
 
 pub const CEXPR_KIND_NUMBER: i32 = 0;
 pub const CEXPR_KIND_TEXT: i32 = 1;
 pub const CEXPR_KIND_TRUTH: i32 = 2;
 
 pub const CEXPR_CHECK_KEEP_TOKENS: c_uint = 1;
+pub const CEXPR_CHECK_STRICT: c_uint = 2;
+
+pub const CEXPR_SEVERITY_ERROR: i32 = 0;
+pub const CEXPR_SEVERITY_WARNING: i32 = 1;
 
 #[repr(C)]
 #[derive(Clone, Copy, Debug, Default)]
@@ -70,6 +75,43 @@ pub struct cexpr_variable {
 }
 
 #[repr(C)]
+#[derive(Clone, Copy, Debug, Default)]
+pub struct cexpr_file_place {
+    pub offset: u64,
+    pub line: i32,
+    pub column: i32,
+}
+
+#[repr(C)]
+pub struct cexpr_file_diagnostic {
+    pub size: usize,
+    pub severity: i32,
+    pub reserved: i32,
+    pub code: *const c_char,
+    pub message: *const c_char,
+    pub message_length: usize,
+    pub file: *const c_char,
+    pub file_length: usize,
+    pub key: *const c_char,
+    pub key_length: usize,
+    pub start: cexpr_file_place,
+    pub end: cexpr_file_place,
+}
+
+#[repr(C)]
+pub struct cexpr_diagnostic {
+    pub size: usize,
+    pub severity: i32,
+    pub reserved: i32,
+    pub code: *const c_char,
+    pub message: *const c_char,
+    pub message_length: usize,
+    pub span: cexpr_span,
+    pub suggestion: *const c_char,
+    pub suggestion_length: usize,
+}
+
+#[repr(C)]
 pub struct cexpr_program_variable {
     pub size: usize,
     pub name: *const c_char,
@@ -101,6 +143,10 @@ pub struct cexpr_value {
 
 #[repr(C)]
 pub struct cexpr_checker {
+    _opaque: [u8; 0],
+}
+#[repr(C)]
+pub struct cexpr_decls {
     _opaque: [u8; 0],
 }
 #[repr(C)]
@@ -175,11 +221,44 @@ extern "C" {
         result: *mut cexpr_check_result,
     ) -> c_int;
 
+    pub fn cexpr_decls_load(path: *const c_char, declarations: *mut *mut cexpr_decls) -> c_int;
+    pub fn cexpr_decls_from_json(
+        json: *const c_char,
+        length: usize,
+        name: *const c_char,
+        declarations: *mut *mut cexpr_decls,
+    ) -> c_int;
+    pub fn cexpr_decls_free(declarations: *mut cexpr_decls);
+    pub fn cexpr_decls_variable_count(declarations: *const cexpr_decls) -> usize;
+    pub fn cexpr_decls_diagnostic_count(declarations: *const cexpr_decls) -> usize;
+    pub fn cexpr_decls_diagnostic_at(
+        declarations: *const cexpr_decls,
+        index: usize,
+        diagnostic: *mut cexpr_file_diagnostic,
+    ) -> c_int;
+    pub fn cexpr_checker_set_decls(
+        checker: *mut cexpr_checker,
+        declarations: *const cexpr_decls,
+    ) -> c_int;
+    pub fn cexpr_checker_diagnostic_count(checker: *const cexpr_checker) -> usize;
+    pub fn cexpr_checker_diagnostic_at(
+        checker: *const cexpr_checker,
+        index: usize,
+        diagnostic: *mut cexpr_diagnostic,
+    ) -> c_int;
+
     pub fn cexpr_result_new(result: *mut *mut cexpr_result) -> c_int;
     pub fn cexpr_result_free(result: *mut cexpr_result);
     pub fn cexpr_compile(
         text: *const c_char,
         length: usize,
+        program: *mut *mut cexpr_program,
+        failure: *mut cexpr_result,
+    ) -> c_int;
+    pub fn cexpr_compile_declared(
+        text: *const c_char,
+        length: usize,
+        declarations: *const cexpr_decls,
         program: *mut *mut cexpr_program,
         failure: *mut cexpr_result,
     ) -> c_int;

@@ -1,6 +1,7 @@
 //! cexpr for Rust: checks texts of cexpr's keyword-based expression language
-//! (`%%LVF_speed%% %%GT%% 3`), lists their tokens and variables, and compiles and evaluates them,
-//! through the library's C interface (libcexpr_c). Every answer is the C++ library's.
+//! (`%%LVF_speed%% %%GT%% 3`), lists their tokens and variables, checks them against a project's
+//! declared variables ([`Declarations`]), and compiles and evaluates them, through the library's
+//! C interface (libcexpr_c). Every answer is the C++ library's.
 //!
 //! ```no_run
 //! let check = cexpr::check("%%OBRA%% 1").unwrap();
@@ -17,7 +18,12 @@
 //!
 //! SPDX-License-Identifier: MIT
 
+mod declarations;
 mod ffi;
+
+pub use declarations::{
+    Declarations, FileDiagnostic, FilePlace, Finding, FindingKind, LoadError, Severity,
+};
 
 use std::any::Any;
 use std::fmt;
@@ -134,6 +140,8 @@ pub enum ErrorKind {
     /// A resolver stopped the evaluation.
     Stopped,
     InvalidArgument,
+    /// This build of the library has no loader of declarations.
+    Unsupported,
     Internal,
 }
 
@@ -159,6 +167,10 @@ impl Error {
             ffi::CEXPR_E_TOO_LONG => (ErrorKind::TextTooLong, "the text is too long"),
             ffi::CEXPR_E_STOPPED => (ErrorKind::Stopped, "stopped by the resolver"),
             ffi::CEXPR_E_INVALID => (ErrorKind::InvalidArgument, "invalid argument"),
+            ffi::CEXPR_E_UNSUPPORTED => (
+                ErrorKind::Unsupported,
+                "this build of the library has no declarations loader",
+            ),
             _ => (ErrorKind::Internal, "internal failure of the library"),
         };
         Error {

@@ -1,4 +1,4 @@
-// The README's examples from Go: two texts checked, then the tour's conditions evaluated.
+// The README's examples from Go: two texts checked, the tour's conditions, declared variables.
 //
 // SPDX-License-Identifier: MIT
 package main
@@ -29,5 +29,17 @@ func main() {
 		if errors.As(err, &f) {
 			fmt.Printf("error: %s at bytes %d-%d\n", f.Message, f.Span.Start, f.Span.End)
 		}
+	}
+	declared, err := cexpr.DeclarationsFromJSON(`{"variables": {"LVF_speed": {}}}`, "cexpr.json")
+	if err != nil {
+		log.Fatal(err)
+	}
+	defer declared.Close()
+	findings, err := declared.Check("%%LVF_sped%% %%GT%% 3", false)
+	for _, f := range findings {
+		fmt.Printf("%s %s at %d-%d: %s\n", f.Severity, f.Code, f.Span.Start, f.Span.End, f.Message)
+	}
+	if err != nil {
+		log.Fatal(err)
 	}
 }

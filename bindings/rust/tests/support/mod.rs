@@ -335,3 +335,68 @@ pub fn grammar_table() -> Vec<Row> {
         })
         .collect()
 }
+
+/// One expected finding of the declarations table: severity, code, span, suggestion.
+#[derive(Clone, Debug, PartialEq, Eq)]
+pub struct ExpectedFinding {
+    pub severity: String,
+    pub code: String,
+    pub span: std::ops::Range<usize>,
+    pub suggestion: Option<Vec<u8>>,
+}
+
+/// One case of the declarations table: the set it checks against, strict or not, the text and
+/// its findings in order.
+pub struct DeclaredCase {
+    pub line: usize,
+    pub group: String,
+    pub set: String,
+    pub strict: bool,
+    pub text: Vec<u8>,
+    pub findings: Vec<ExpectedFinding>,
+}
+
+fn expected_finding(field: &[u8]) -> ExpectedFinding {
+    let mut parts = field.splitn(5, |&b| b == b' ');
+    let mut next = || String::from_utf8(parts.next().unwrap().to_vec()).unwrap();
+    let (severity, code, start, end) = (next(), next(), next(), next());
+    ExpectedFinding {
+        severity,
+        code,
+        span: start.parse().unwrap()..end.parse().unwrap(),
+        suggestion: parts.next().map(unescape),
+    }
+}
+
+/// The declarations table shared with the C++, C and Python suites: its sets (name, JSON) and
+/// its cases.
+pub fn declarations_table() -> (Vec<(String, Vec<u8>)>, Vec<DeclaredCase>) {
+    let table = std::fs::read(root().join("tests/data/declarations_table.tsv")).unwrap();
+    let (mut sets, mut cases) = (Vec::new(), Vec::new());
+    for (number, line) in table.split(|&b| b == b'\n').enumerate() {
+        let line = line.strip_suffix(b"\r").unwrap_or(line);
+        if line.is_empty() || line[0] == b'#' {
+            continue;
+        }
+        let fields: Vec<&[u8]> = line.split(|&b| b == b'\t').collect();
+        let name = |i: usize| String::from_utf8(fields[i].to_vec()).unwrap();
+        match fields[0] {
+            b"declarations" if fields.len() == 3 => sets.push((name(1), fields[2].to_vec())),
+            b"case" if fields.len() >= 5 && matches!(fields[3], b"lenient" | b"strict") => cases
+                .push(DeclaredCase {
+                    line: number + 1,
+                    group: name(1),
+                    set: name(2),
+                    strict: fields[3] == b"strict",
+                    text: unescape(fields[4]),
+                    findings: fields[5..].iter().map(|f| expected_finding(f)).collect(),
+                }),
+            _ => panic!(
+                "cannot read line {} of the declarations table: {}",
+                number + 1,
+                String::from_utf8_lossy(line)
+            ),
+        }
+    }
+    (sets, cases)
+}
