@@ -467,7 +467,8 @@ CEXPR_C_API int cexpr_result_has_value(const cexpr_result* result);
 CEXPR_C_API int cexpr_result_kind(const cexpr_result* result, int32_t* kind);
 CEXPR_C_API int cexpr_result_number(const cexpr_result* result, double* number);
 CEXPR_C_API int cexpr_result_truth(const cexpr_result* result, int32_t* truth);
-/* The text's bytes, kept by the result until it is replaced or freed (NUL-terminated). */
+/* The text's bytes, kept by the result until it is replaced or freed (NUL-terminated); they may
+   be given as a value to the evaluation that replaces them, which reads them first. */
 CEXPR_C_API int cexpr_result_text(const cexpr_result* result, const char** bytes, size_t* length);
 /* The failure; CEXPR_E_KIND when it holds none. */
 CEXPR_C_API int cexpr_result_failure(const cexpr_result* result, int32_t* failure);

@@ -55,12 +55,15 @@ int cexpr_evaluate_with(const cexpr_program* program, cexpr_resolver resolver, v
     if (program == nullptr || resolver == nullptr || result == nullptr) {
         return CEXPR_E_INVALID;
     }
-    result->slot.Clear();
-    return cexpr_c::Guarded([&] {
-        cexpr_eval::Bindings& bindings = result->bound.Of(program->program, program->serial);
-        BindResolved(*program, bindings, resolver, user, *result);
-        return cexpr_c::EvaluateInto(*result, *program, bindings);
-    });
+    // The result is replaced once the answers are copied (a resolver may answer with the text of
+    // the result it replaces); a throw, a stop included, leaves it empty.
+    return cexpr_c::Guarded(
+        [&] {
+            cexpr_eval::Bindings& bindings = result->bound.Of(program->program, program->serial);
+            BindResolved(*program, bindings, resolver, user, *result);
+            return cexpr_c::EvaluateInto(*result, *program, bindings);
+        },
+        [&] { result->slot.Clear(); });
 }
 
 } // extern "C"

@@ -8,6 +8,8 @@
 #include <cexpr_eval.h>
 
 #include <new>
+#include <optional>
+#include <utility>
 
 namespace cexpr_c {
 
@@ -23,9 +25,23 @@ public:
     // Replaces what the slot holds with make()'s result. If make throws, the slot holds nothing.
     template <class Make>
     void Fill(Make&& make) {
-        Clear();
-        // A prvalue initialises the slot's object directly: no temporary, no move.
-        ::new (static_cast<void*>(&m_Storage.held)) Held(make());
+        if (HoldsBytes()) {
+            // A caller may hand this result's text or message back as an input of the evaluation
+            // that replaces it: they stay alive until the new result is made.
+            std::optional<Held> made;
+            try {
+                made.emplace(make());
+            } catch (...) {
+                Clear();
+                throw;
+            }
+            Clear();
+            ::new (static_cast<void*>(&m_Storage.held)) Held(std::move(*made));
+        } else {
+            Clear();
+            // A prvalue initialises the slot's object directly: no temporary, no move.
+            ::new (static_cast<void*>(&m_Storage.held)) Held(make());
+        }
         m_bFull = true;
     }
     void Clear() noexcept {
@@ -37,6 +53,11 @@ public:
     const Held* Get() const noexcept { return m_bFull ? &m_Storage.held : nullptr; }
 
 private:
+    // Whether a caller may have been given bytes of what the slot holds: a text, or a failure's.
+    bool HoldsBytes() const noexcept {
+        return m_bFull && !(m_Storage.held.has_value() && !m_Storage.held->is_text());
+    }
+
     // A union member is neither built nor destroyed by the union: the slot does both.
     union Storage {
         Storage() noexcept {}

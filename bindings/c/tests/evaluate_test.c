@@ -2,8 +2,9 @@
    of one call is left for the next, programs evaluated in turn with one handle each get their own
    variables (a program freed and another compiled, perhaps at its address, included), named
    values in every order and through both ways of finding names, names one byte apart, the
-   resolver asked once for each variable, a values handle shared by programs in turn, and values
-   refused after a call that gave one (the result then holds nothing).
+   resolver asked once for each variable, a values handle shared by programs in turn, values
+   refused after a call that gave one (the result then holds nothing), and a result's own text
+   given back to the evaluation that replaces it.
 
    SPDX-License-Identifier: MIT */
 #include "cexpr_c.h"
@@ -393,6 +394,60 @@ static void test_values_for_programs_in_turn(void) {
     cexpr_program_free(second);
 }
 
+/* The text or failure message of the result handed back as the value of a variable of the
+   evaluation that replaces it: it is read before the result is replaced, in every form. */
+static void test_result_given_back(void) {
+    cexpr_program* program = compile("%%LBT_s%% %%ADD%% %%LBT_s%%");
+    const char* bytes = NULL;
+    size_t length = 0;
+    int form;
+    for (form = 0; form < 3; ++form) {
+        cexpr_named_value v = named("LBT_s", 0);
+        cexpr_value p = positional(0);
+        struct store s;
+        int round;
+        v.kind = CEXPR_KIND_TEXT;
+        v.text = "ab";
+        v.text_length = 2;
+        for (round = 0; round < 4; ++round) {
+            int status;
+            p.kind = CEXPR_KIND_TEXT;
+            p.text = v.text;
+            p.text_length = v.text_length;
+            memset(&s, 0, sizeof s);
+            s.values = &v;
+            s.count = 1;
+            status = form == 0   ? cexpr_evaluate(program, &v, 1, result)
+                     : form == 1 ? cexpr_evaluate_values(program, &p, 1, result)
+                                 : cexpr_evaluate_with(program, resolve_from, &s, result);
+            EXPECT(status == CEXPR_OK);
+            EXPECT(cexpr_result_text(result, &bytes, &length) == CEXPR_OK &&
+                   length == v.text_length * 2);
+            v.text = bytes;
+            v.text_length = length;
+        }
+        EXPECT(length == 32 && memcmp(bytes, "abababababababababababababababab", 32) == 0);
+    }
+    cexpr_program_free(program);
+
+    /* A failure's message given back as the text read before the failure. */
+    program = compile("%%LBT_s%% %%ADD%% %%LBT_t%%");
+    {
+        cexpr_named_value v = named("LBT_s", 0);
+        int round;
+        v.kind = CEXPR_KIND_TEXT;
+        v.text = "x";
+        v.text_length = 1;
+        for (round = 0; round < 3; ++round) {
+            EXPECT(unknown(cexpr_evaluate(program, &v, 1, result), "LBT_t"));
+            EXPECT(cexpr_result_message(result, &bytes, &length) == CEXPR_OK);
+            v.text = bytes;
+            v.text_length = length;
+        }
+    }
+    cexpr_program_free(program);
+}
+
 int main(void) {
     EXPECT(cexpr_result_new(&result) == CEXPR_OK && result != NULL);
     test_nothing_left_from_the_last_call();
@@ -402,6 +457,7 @@ int main(void) {
     test_names_one_byte_apart();
     test_resolver_once_each();
     test_values_for_programs_in_turn();
+    test_result_given_back();
     cexpr_result_free(result);
     return expect_finish();
 }
