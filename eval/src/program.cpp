@@ -42,6 +42,13 @@ Result<Value> RunChecked(const Program::Data& data, CheckedSource& source) {
     return Run<CheckedAccess, machine::Stacks::All>(data, access);
 }
 
+// A rare path kept out of the function that calls it, so that the hot path keeps its registers.
+#if defined(__GNUC__)
+#define CEXPR_EVAL_RARE __attribute__((noinline, cold))
+#else
+#define CEXPR_EVAL_RARE
+#endif
+
 // The map form's fast access: the values its lookups found, each read where the run uses it
 // (a load more than from bindings, which costs less than copying every value before the run).
 struct FoundAccess {
@@ -145,8 +152,8 @@ namespace {
 // Where a variable is missing or of another kind, every variable is looked up again from the
 // first that does not fit, and the run reads through the checked source, which reports the first
 // read of such a variable.
-Result<Value> EvaluateUnfit(const Program::Data& data, const Reader::Table& table, std::size_t from,
-                            const Value** found) {
+CEXPR_EVAL_RARE Result<Value> EvaluateUnfit(const Program::Data& data, const Reader::Table& table,
+                                            std::size_t from, const Value** found) {
     const VariableInfo* const keyed = data.variables;
     for (std::size_t i = from; i < data.variableCount; ++i) {
         found[i] = Reader::Find(table, keyed[i].name.View(), keyed[i].key);

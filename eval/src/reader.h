@@ -13,6 +13,12 @@
 #include <utility>
 #include <vector>
 
+#if defined(__GNUC__)
+#define CEXPR_EVAL_LIKELY(x) __builtin_expect(!!(x), 1)
+#else
+#define CEXPR_EVAL_LIKELY(x) (x)
+#endif
+
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define CEXPR_EVAL_SSE2 1
@@ -45,7 +51,7 @@ struct Reader {
         std::size_t mask;
     };
     static Table TableOf(const Variables& v) {
-        static const Variables::Slot kFree{nullptr, 0, {0, 0, {0, 0}}};
+        static const Variables::Slot kFree{{0, 0, {0, 0}}, nullptr, 0};
         return v.m_Slots.empty() ? Table{&kFree, 0} : Table{v.m_Slots.data(), v.m_Slots.size() - 1};
     }
     // The first slot whose key is that key, or null. A free slot's key is all zeros, which no
@@ -57,7 +63,7 @@ struct Reader {
         for (std::size_t i = static_cast<std::size_t>(key.hash) & table.mask;;
              i = (i + 1) & table.mask) {
             const Variables::Slot& slot = table.slots[i];
-            if (SameKey(slot.key, key)) {
+            if (SameKey(slot, key)) {
                 return &slot;
             }
             if (slot.entry == nullptr) {
@@ -70,7 +76,7 @@ struct Reader {
         for (std::size_t i = static_cast<std::size_t>(key.hash) & table.mask;;
              i = (i + 1) & table.mask) {
             const Variables::Slot& slot = table.slots[i];
-            if (SameKey(slot.key, key) && SameTail(slot, name)) {
+            if (SameKey(slot, key) && SameTail(slot, name)) {
                 return &slot.entry->second;
             }
             if (slot.entry == nullptr) {
@@ -78,18 +84,20 @@ struct Reader {
             }
         }
     }
-    // The whole key compared at once, with one branch: in two 16-byte compares where the machine
-    // has them.
-    static bool SameKey(const Key& a, const Key& b) {
+    // The slot's key and the name's compared at once, with one branch: in two 16-byte compares
+    // where the machine has them (a slot's key starts its cache line; a program's may lie
+    // anywhere).
+    static bool SameKey(const Variables::Slot& slot, const Key& key) {
 #if defined(CEXPR_EVAL_SSE2)
-        const auto* x = reinterpret_cast<const __m128i*>(&a);
-        const auto* y = reinterpret_cast<const __m128i*>(&b);
-        const __m128i low = _mm_cmpeq_epi8(_mm_loadu_si128(x), _mm_loadu_si128(y));
-        const __m128i high = _mm_cmpeq_epi8(_mm_loadu_si128(x + 1), _mm_loadu_si128(y + 1));
+        const auto* x = reinterpret_cast<const __m128i*>(&slot.key);
+        const auto* y = reinterpret_cast<const __m128i*>(&key);
+        const __m128i low = _mm_cmpeq_epi8(_mm_load_si128(x), _mm_loadu_si128(y));
+        const __m128i high = _mm_cmpeq_epi8(_mm_load_si128(x + 1), _mm_loadu_si128(y + 1));
         return _mm_movemask_epi8(_mm_and_si128(low, high)) == 0xffff;
 #else
-        return ((a.hash ^ b.hash) | (a.size ^ b.size) | (a.head[0] ^ b.head[0]) |
-                (a.head[1] ^ b.head[1])) == 0;
+        const Key& a = slot.key;
+        return ((a.hash ^ key.hash) | (a.size ^ key.size) | (a.head[0] ^ key.head[0]) |
+                (a.head[1] ^ key.head[1])) == 0;
 #endif
     }
     // The bytes past the sixteen of the key, of a slot whose key is the name's.
