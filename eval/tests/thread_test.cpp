@@ -1,7 +1,8 @@
 // One program evaluated from many threads at once, each with variables or bindings of its own:
-// every thread gets its own values; and many threads compiling at once, each in the storage its
-// thread keeps. Run under ThreadSanitizer it also shows that evaluation writes nothing shared and
-// that a program's list of variables, made on its first call, is made once.
+// every thread gets its own values; one table of variables read by many threads at once; and many
+// threads compiling at once, each in the storage its thread keeps. Run under ThreadSanitizer it
+// also shows that evaluation writes nothing shared and that a program's list of variables, made on
+// its first call, is made once.
 //
 // SPDX-License-Identifier: MIT
 #include <cexpr_eval.h>
@@ -33,6 +34,39 @@ TEST(Threads, EvaluateOneProgramAtOnce) {
                     {"LBT_expected", name + "-" + std::to_string(round)}};
                 const auto result = program->Evaluate(variables);
                 if (!result || !result->truth()) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(Threads, ShareOneTableOfVariables) {
+    // One table read by every thread, each evaluating programs of its own (their keys made on
+    // their first lookup) and one program that all share, some of them missing a variable.
+    const cexpr_eval::Variables variables = {
+        {"LVF_a", 1}, {"LVF_b", 2}, {"LBT_t", "go"}, {"LVF_c", 4}};
+    const auto shared = cexpr_eval::Compile("%%LVF_a%% %%ADD%% %%LVF_b%% %%ADD%% %%LVF_c%%");
+    ASSERT_TRUE(shared.has_value());
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 500;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int id = 0; id < kThreads; ++id) {
+        threads.emplace_back([&, id] {
+            for (int round = 0; round < kRounds; ++round) {
+                const auto own = cexpr_eval::Compile(
+                    "%%LVF_c%% %%ADD%% " + std::to_string(id) +
+                    (round % 2 == 0 ? " %%GT%% 0 %%AND%% %%LBT_t%% %%EQU%% %%go%%"
+                                    : " %%ADD%% %%LVF_missing%%"));
+                const auto mine = own->Evaluate(variables);
+                const bool fine = round % 2 == 0 ? mine && mine->truth() : !mine;
+                const auto all = shared->Evaluate(variables);
+                if (!fine || !all || all->number() != 7) {
                     ++wrong;
                 }
             }
