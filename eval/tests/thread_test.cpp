@@ -1,8 +1,7 @@
 // One program evaluated from many threads at once, each with variables or bindings of its own:
-// every thread gets its own values; one table of variables read by many threads at once; and many
-// threads compiling at once, each in the storage its thread keeps. Run under ThreadSanitizer it
-// also shows that evaluation writes nothing shared and that a program's list of variables, made on
-// its first call, is made once.
+// every thread gets its own values; and many threads compiling at once, each in the storage its
+// thread keeps. Run under ThreadSanitizer it also shows that evaluation writes nothing shared and
+// that a program's list of variables, made on its first call, is made once.
 //
 // SPDX-License-Identifier: MIT
 #include <cexpr_eval.h>
