@@ -390,12 +390,12 @@ private:
         std::memcpy(key.head, name.data(), name.size() < 16 ? name.size() : 16);
         return key;
     }
-    // A slot of the table: the entry (null for a free slot), its index in m_Entries, and its
-    // name's key.
-    struct Slot {
+    // A slot of the table, one cache line: its name's key (all zeros in a free slot), the entry
+    // (null for a free slot) and its index in m_Entries.
+    struct alignas(64) Slot {
+        Key key;
         value_type* entry;
         std::size_t index;
-        Key key;
     };
     static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
     // The slot of the name with that key, or kNotFound.

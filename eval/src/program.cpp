@@ -45,9 +45,24 @@ Result<Value> RunChecked(const Program::Data& data, CheckedSource& source) {
     return Run<CheckedAccess, machine::Stacks::All>(data, access);
 }
 
-// The variables whose values the map form copies into the call's frame; more are copied to the
-// heap.
-constexpr std::size_t kFrameVariables = 32;
+// A rare path kept out of the function that calls it, so that the hot path keeps its registers.
+#if defined(__GNUC__)
+#define CEXPR_EVAL_RARE __attribute__((noinline, cold))
+#else
+#define CEXPR_EVAL_RARE
+#endif
+
+// The map form's fast access: the values its lookups found, each read where the run uses it
+// (a load more than from bindings, which costs less than copying every value before the run).
+struct FoundAccess {
+    static constexpr bool kChecked = false;
+    const Value* const* values;
+    double Number(std::uint32_t i) const { return Reader::NumberOf(*values[i]); }
+    TextRef Text(std::uint32_t i) const { return Reader::TextOf(*values[i]); }
+};
+
+// The variables whose values the map form finds into the call's frame; more go to the heap.
+constexpr std::size_t kFrameVariables = 64;
 
 } // namespace
 
@@ -133,55 +148,58 @@ Result<Value> Program::Evaluate() const {
 
 namespace {
 
-// The map form: the values found are copied into the arrays, which the run reads as it reads
-// bindings; the first variable missing or of another kind sends the run to the checked reads.
-Result<Value> EvaluateFrom(const Program::Data& data, const Variables& variables, double* numbers,
-                           Reader::TextView* texts) {
-    const std::size_t count = data.variableCount;
-    const Reader::Table table = Reader::TableOf(variables);
-    const VariableInfo* const keyed = KeyedVariables(data);
-    std::size_t i = 0;
-    for (; i < count; ++i) {
-        const VariableInfo& v = keyed[i];
-        const Value* value = Reader::Find(table, v.name.View(), v.key);
-        if (value == nullptr || Reader::KindOf(*value) != v.kind) {
-            break;
-        }
-        if (v.kind == Kind::Number) {
-            numbers[i] = Reader::NumberOf(*value);
-        } else {
-            const TextRef text = Reader::TextOf(*value);
-            texts[i] = {text.data, text.size};
-        }
+// The map form: every variable is looked up once, in one loop before the run, and the run reads
+// the values where the table keeps them. A name of up to sixteen bytes (most) is decided by its
+// key alone; a longer one also compares its tail.
+//
+// Where a variable is missing or of another kind, every variable is looked up again from the
+// first that does not fit, and the run reads through the checked source, which reports the first
+// read of such a variable.
+CEXPR_EVAL_RARE Result<Value> EvaluateUnfit(const Program::Data& data, const Reader::Table& table,
+                                            std::size_t from, const Value** found) {
+    const VariableInfo* const keyed = data.variables;
+    for (std::size_t i = from; i < data.variableCount; ++i) {
+        found[i] = Reader::Find(table, keyed[i].name.View(), keyed[i].key);
     }
-    if (i == count) {
-        return RunFast(data, BindingsAccess{numbers, texts});
-    }
-    std::vector<const Value*> values(count);
-    for (std::size_t j = 0; j < count; ++j) {
-        values[j] = Reader::Find(table, keyed[j].name.View(), keyed[j].key);
-    }
-    FrameSource source(values.data());
+    FrameSource source(found);
     return RunChecked(data, source);
 }
 
-// A program with more variables than the frame holds gets its arrays on the heap.
-Result<Value> EvaluateFromHeap(const Program::Data& data, const Variables& variables) {
-    std::vector<double> numbers(data.variableCount);
-    std::vector<Reader::TextView> texts(data.variableCount);
-    return EvaluateFrom(data, variables, numbers.data(), texts.data());
+inline Result<Value> EvaluateFound(const Program::Data& data, const Reader::Table& table,
+                                   const Value** found) {
+    const std::size_t count = data.variableCount;
+    const VariableInfo* const keyed = KeyedVariables(data);
+    for (std::size_t i = 0; i < count; ++i) {
+        const VariableInfo& v = keyed[i];
+        const Reader::Slot* slot = Reader::FindKey(table, v.key);
+        if (slot == nullptr || (v.key.size > 16 && !Reader::SameTail(*slot, v.name.View()))) {
+            return EvaluateUnfit(data, table, i, found);
+        }
+        const Value* value = &slot->entry->second;
+        if (Reader::KindOf(*value) != v.kind) {
+            return EvaluateUnfit(data, table, i, found);
+        }
+        found[i] = value;
+    }
+    return RunFast(data, FoundAccess{found});
+}
+
+// A program with more variables than the frame holds finds them into the heap.
+Result<Value> EvaluateFoundOnHeap(const Program::Data& data, const Reader::Table& table) {
+    std::vector<const Value*> found(data.variableCount);
+    return EvaluateFound(data, table, found.data());
 }
 
 } // namespace
 
 Result<Value> Program::Evaluate(const cexpr_eval::Variables& variables) const {
     const Data& data = *m_Data;
+    const Reader::Table table = Reader::TableOf(variables);
     if (data.variableCount > kFrameVariables) {
-        return EvaluateFromHeap(data, variables);
+        return EvaluateFoundOnHeap(data, table);
     }
-    double numbers[kFrameVariables];
-    Reader::TextView texts[kFrameVariables];
-    return EvaluateFrom(data, variables, numbers, texts);
+    const Value* found[kFrameVariables];
+    return EvaluateFound(data, table, found);
 }
 
 Result<Value> Program::Evaluate(const Value* values, std::size_t count) const {

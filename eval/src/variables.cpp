@@ -125,12 +125,12 @@ std::pair<Variables::iterator, bool> Variables::Insert(std::string name, Value v
     while (m_Slots[i].entry != nullptr) {
         i = (i + 1) & mask;
     }
-    m_Slots[i] = {m_Entries.back().get(), m_Entries.size() - 1, key};
+    m_Slots[i] = {key, m_Entries.back().get(), m_Entries.size() - 1};
     return {iterator(m_Entries.data() + m_Entries.size() - 1), true};
 }
 
 void Variables::Rehash(std::size_t slots) {
-    std::vector<Slot> table(slots, Slot{nullptr, 0, {0, 0, {0, 0}}});
+    std::vector<Slot> table(slots, Slot{{0, 0, {0, 0}}, nullptr, 0});
     const std::size_t mask = slots - 1;
     for (const Slot& slot : m_Slots) {
         if (slot.entry == nullptr) {
@@ -162,7 +162,7 @@ std::size_t Variables::erase(std::string_view name) {
             hole = i;
         }
     }
-    m_Slots[hole] = Slot{nullptr, 0, {0, 0, {0, 0}}};
+    m_Slots[hole] = Slot{{0, 0, {0, 0}}, nullptr, 0};
     // The last entry takes the removed one's place in the vector.
     const std::size_t last = m_Entries.size() - 1;
     if (at != last) {

@@ -46,6 +46,39 @@ TEST(Threads, EvaluateOneProgramAtOnce) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
+TEST(Threads, ShareOneTableOfVariables) {
+    // One table read by every thread, each evaluating programs of its own (their keys made on
+    // their first lookup) and one program that all share, some of them missing a variable.
+    const cexpr_eval::Variables variables = {
+        {"LVF_a", 1}, {"LVF_b", 2}, {"LBT_t", "go"}, {"LVF_c", 4}};
+    const auto shared = cexpr_eval::Compile("%%LVF_a%% %%ADD%% %%LVF_b%% %%ADD%% %%LVF_c%%");
+    ASSERT_TRUE(shared.has_value());
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 500;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int id = 0; id < kThreads; ++id) {
+        threads.emplace_back([&, id] {
+            for (int round = 0; round < kRounds; ++round) {
+                const auto own = cexpr_eval::Compile(
+                    "%%LVF_c%% %%ADD%% " + std::to_string(id) +
+                    (round % 2 == 0 ? " %%GT%% 0 %%AND%% %%LBT_t%% %%EQU%% %%go%%"
+                                    : " %%ADD%% %%LVF_missing%%"));
+                const auto mine = own->Evaluate(variables);
+                const bool fine = round % 2 == 0 ? mine && mine->truth() : !mine;
+                const auto all = shared->Evaluate(variables);
+                if (!fine || !all || all->number() != 7) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST(Threads, EvaluateWithBindingsAndCompileAtOnce) {
     const auto program = cexpr_eval::Compile("%%OBRA%% %%LVF_n%% %%MOD%% 7 %%CBRA%% %%ADD%% "
                                              "%%LVF_m%% %%GT%% 3 %%AND%% %%LBT_t%% %%EQU%% "
