@@ -461,7 +461,7 @@ export function bindCexpr(makeModule) {
     const end = h[at + w.spanEnd];
     return {
       ok: false,
-      failure: (t.failureNames[kind] ??= m.UTF8ToString(m._cexpr_failure_name(kind))),
+      failure: (t.failureNames[kind] ??= m.UTF8ToString(m._cexpr_failure_name(kind)).replace(/_/g, '-')),
       message: said,
       token: h[at + w.failedToken],
       start,

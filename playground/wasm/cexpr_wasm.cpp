@@ -206,8 +206,9 @@ EMSCRIPTEN_KEEPALIVE const char* cexpr_keyword(int token) {
     return cexpr_names::Keyword(static_cast<C_Expr_Tokens>(token));
 }
 
-// The names api.js gives the evaluator's kinds of value and failures; a new enumerator fails to
-// compile here until it has one.
+// The names of the evaluator's kinds of value as api.js gives them (a new enumerator fails to
+// compile here until it has one), and the component's names of its failures, which api.js
+// hyphenates.
 EMSCRIPTEN_KEEPALIVE const char* cexpr_kind_name(int kind) {
     switch (static_cast<cexpr_eval::Kind>(kind)) {
     case cexpr_eval::Kind::Number:
@@ -220,7 +221,7 @@ EMSCRIPTEN_KEEPALIVE const char* cexpr_kind_name(int kind) {
     return "truth";
 }
 EMSCRIPTEN_KEEPALIVE const char* cexpr_failure_name(int failure) {
-    return cexpr_wasm::HyphenatedName(failure, cexpr_eval::FailureCount, &cexpr_eval::FailureName);
+    return cexpr_wasm::EnumeratorName(failure, cexpr_eval::FailureCount, &cexpr_eval::FailureName);
 }
 
 // Evaluates the text with the variables, encoded as cexpr_wasm::ReadVariables reads them. Returns

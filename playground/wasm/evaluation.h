@@ -9,10 +9,7 @@
 
 #include "cexpr_eval.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 namespace cexpr_wasm {
 
@@ -24,20 +21,11 @@ cexpr_eval::Variables ReadVariables(const std::uint8_t* data, int length);
 // next evaluation; returns the header's address.
 const void* PutResult(const cexpr_eval::Result<cexpr_eval::Value>& result);
 
-// The component's snake-case name of an enumerator, written with hyphens as the API's names are
-// ("not-evaluated"); made once for each enumeration; "" for a value outside it.
+// The component's snake-case name of an enumerator ("not_evaluated"), which the JavaScript side
+// writes with hyphens as the API's names are; "" for a value outside the enumeration.
 template <class Enum>
-const char* HyphenatedName(int value, int count, const char* (*name)(Enum)) {
-    static const std::vector<std::string> names = [&] {
-        std::vector<std::string> written;
-        for (int i = 0; i < count; ++i) {
-            std::string n = name(static_cast<Enum>(i));
-            std::replace(n.begin(), n.end(), '_', '-');
-            written.push_back(std::move(n));
-        }
-        return written;
-    }();
-    return value >= 0 && value < count ? names[static_cast<std::size_t>(value)].c_str() : "";
+const char* EnumeratorName(int value, int count, const char* (*name)(Enum)) {
+    return value >= 0 && value < count ? name(static_cast<Enum>(value)) : "";
 }
 
 } // namespace cexpr_wasm

@@ -93,18 +93,18 @@ EMSCRIPTEN_KEEPALIVE int cexpr_explain_layout_size() {
     return static_cast<int>(std::size(kLayout));
 }
 
-// The roles and outcomes of parts as api.js names them: the component's names, hyphenated.
+// The roles and outcomes of parts by the component's names, which explain.js hyphenates.
 EMSCRIPTEN_KEEPALIVE int cexpr_role_count() {
     return cexpr_eval::RoleCount;
 }
 EMSCRIPTEN_KEEPALIVE const char* cexpr_role_name(int role) {
-    return cexpr_wasm::HyphenatedName(role, cexpr_eval::RoleCount, &cexpr_eval::RoleName);
+    return cexpr_wasm::EnumeratorName(role, cexpr_eval::RoleCount, &cexpr_eval::RoleName);
 }
 EMSCRIPTEN_KEEPALIVE int cexpr_outcome_count() {
     return cexpr_eval::OutcomeCount;
 }
 EMSCRIPTEN_KEEPALIVE const char* cexpr_outcome_name(int outcome) {
-    return cexpr_wasm::HyphenatedName(outcome, cexpr_eval::OutcomeCount, &cexpr_eval::OutcomeName);
+    return cexpr_wasm::EnumeratorName(outcome, cexpr_eval::OutcomeCount, &cexpr_eval::OutcomeName);
 }
 
 // Explains the text with the variables (encoded as for cexpr_evaluate). A text that does not

@@ -34,10 +34,12 @@ export function bindExplain(api) {
     // In bytes, as the module gives them.
     const bytes = Object.fromEntries(LAYOUT.map((name, i) => [name, m.HEAP32[at + i]]));
     const names = (n, f) => Array.from({ length: n }, (_, i) => m.UTF8ToString(f(i)));
+    // The component's names are snake case; the API's are written with hyphens ("not-evaluated").
+    const hyphenated = (n, f) => names(n, f).map((name) => name.replace(/_/g, '-'));
     tables = {
       bytes,
-      roles: names(m._cexpr_role_count(), m._cexpr_role_name),
-      outcomes: names(m._cexpr_outcome_count(), m._cexpr_outcome_name),
+      roles: hyphenated(m._cexpr_role_count(), m._cexpr_role_name),
+      outcomes: hyphenated(m._cexpr_outcome_count(), m._cexpr_outcome_name),
       kinds: names(3, m._cexpr_kind_name),
     };
     return tables;

@@ -27,20 +27,26 @@ void RunRecording(C_Expr_Syntaxer& syntaxer, bool deliver) {
     }
 }
 
+// The log's run function for an evaluating run that keeps tokens as asked.
+C_Expr_TokenLog::RunFunction RecordingRun(C_Expr_ReportTokens keep) {
+    return keep != C_Expr_ReportTokens::LastOnly ? RunRecording<READS_LOG_TOKENS>
+                                                 : RunRecording<READS_PARSE>;
+}
+
 // Empties the report's lists for a new run, keeping their capacity for reuse, and sets the log on
-// the syntaxer for that run, taking it away however the run ends. The log fills the lists.
+// the syntaxer for that run, taking it away however the run ends. The log fills the lists. `run`
+// is null for the one-call check, which runs its recording form itself: so the delivering forms
+// of the grammar's loop are compiled into a program only when it uses C_Expr_ReportEvaluate.
 class LogGuard {
 public:
     LogGuard(C_Expr_Syntaxer& syntaxer, C_Expr_TokenLog& log, C_Expr_ParseReport& report,
-             C_Expr_ReportTokens keep)
+             C_Expr_ReportTokens keep, C_Expr_TokenLog::RunFunction run)
         : m_Syntaxer(syntaxer) {
         report.tokens.clear();
         report.variables.clear();
+        log.run = run;
         if (keep != C_Expr_ReportTokens::LastOnly) {
-            log.run = RunRecording<READS_LOG_TOKENS>;
             log.tokens = &report.tokens;
-        } else {
-            log.run = RunRecording<READS_PARSE>;
         }
         log.variables = &report.variables;
         m_Syntaxer.SetLog(&log);
@@ -229,7 +235,7 @@ template <C_Expr_ReportTokens Keep>
 void ReportCheckOn(C_Expr_Syntaxer& syntaxer, std::string_view text, C_Expr_ParseReport& report) {
     C_Expr_TokenLog log;
     {
-        LogGuard logGuard(syntaxer, log, report, Keep);
+        LogGuard logGuard(syntaxer, log, report, Keep, nullptr);
         C_Expr_RunGuard guard(syntaxer);
         syntaxer.Reset();
         syntaxer.RunRecordedCheck<
@@ -286,7 +292,7 @@ const C_Expr_Error& C_Expr_ReportEvaluate(C_Expr_Interpreter& interpreter, const
     C_Expr_TokenLog log;
     const C_Expr_Error* result = nullptr;
     {
-        LogGuard logGuard(syntaxer, log, report, keep);
+        LogGuard logGuard(syntaxer, log, report, keep, RecordingRun(keep));
         result = &interpreter.Evaluate(text);
     }
     FinishReport(syntaxer, text, log, report, keep);

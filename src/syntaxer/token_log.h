@@ -118,8 +118,10 @@ enum C_Expr_Reads : unsigned {
 
 struct C_Expr_TokenLog {
     // Runs the syntaxer's reads in a recording form on the text its lexer holds, delivering to the
-    // owner's evaluator as well when `deliver` is true. Set by the report's library.
-    void (*run)(C_Expr_Syntaxer& syntaxer, bool deliver) = nullptr;
+    // owner's evaluator as well when `deliver` is true. Set by the report's library for an
+    // evaluating run; the one-call check runs its form itself and leaves it null.
+    using RunFunction = void (*)(C_Expr_Syntaxer& syntaxer, bool deliver);
+    RunFunction run = nullptr;
     // The list that kept tokens go to (the report's).
     std::vector<C_Expr_ReportedToken>* tokens = nullptr;
     // The list of every variable token in order, repeats included (the report's, which then keeps
