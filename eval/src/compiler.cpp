@@ -121,7 +121,8 @@ Result<Program> CompileText(std::string_view text, const Declarations* declared)
         }
     }
     if (WriteDirect(w.report, text, w.uses.index.data(), w.code, w.direct)) {
-        return detail::Reader::MakeProgram(PackProgram(w.code, {}, nullptr, w.report, text));
+        return detail::Reader::MakeProgram(
+            PackProgram(w.code, w.direct.pool, nullptr, w.report, text));
     }
     BuildTree(w.report, text, w.tree);
     WriteCode(w.tree, w.code);

@@ -10,6 +10,7 @@
 #include "operators.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace cexpr_eval {
 
@@ -17,6 +18,7 @@ namespace {
 
 using Operand = DirectOperand;
 using State = DirectOperand::State;
+using Piece = DirectPiece;
 
 // A stack in room set aside for the whole text (no stack outgrows the text's tokens), so that a
 // push tests no capacity.
@@ -56,7 +58,9 @@ public:
         : m_Report(report), m_Text(text), m_Uses(uses), m_Out(out),
           m_Operands(stacks.operands, report.tokenCount + 1),
           m_Leaves(stacks.leaves, 2 * report.tokenCount + 2),
-          m_Operators(stacks.operators, report.tokenCount + 1) {}
+          m_Operators(stacks.operators, report.tokenCount + 1),
+          m_Pieces(stacks.pieces, report.tokenCount + 1),
+          m_Checks(stacks.checks, report.tokenCount + 1), m_Pool(stacks.pool) {}
 
     bool Run() {
         if (m_Report.endedAt >= 0) {
@@ -192,10 +196,38 @@ private:
 
     void PushValue() { m_Out.valueDepth = std::max(m_Out.valueDepth, ++m_Values); }
     void PopValue() { --m_Values; }
+    void PushText() { m_Out.textDepth = std::max(m_Out.textDepth, ++m_Texts); }
+    void PopTexts(std::size_t count) { m_Texts -= count; }
 
-    std::uint32_t TextIndex(const Operand& text) {
-        m_Out.texts.push_back({false, text.left, text.right});
+    std::uint32_t TextIndex(const TreeText& text) {
+        m_Out.texts.push_back(text);
         return static_cast<std::uint32_t>(m_Out.texts.size() - 1);
+    }
+
+    // The bytes of a constant text operand: a literal of the source, or a join of constants
+    // written into the pool, as the tree's ConstantText writes it when the join is used.
+    TreeText ConstantText(const Operand& o) {
+        if (o.state == State::Text) {
+            return {false, o.left, o.right};
+        }
+        const std::size_t start = m_Pool.size();
+        for (std::uint32_t p = o.left; p != kNone; p = m_Pieces[p].next) {
+            AppendConstant(m_Pieces[p].leaf);
+        }
+        return {true, start, m_Pool.size() - start};
+    }
+
+    void AppendConstant(const Operand& leaf) {
+        if (leaf.state == State::Constant) {
+            AppendNumber(m_Pool, leaf.number);
+        } else {
+            m_Pool.append(m_Text.data() + leaf.left, leaf.right);
+        }
+    }
+
+    std::string_view Bytes(const TreeText& t) const {
+        return t.pooled ? std::string_view(m_Pool).substr(t.offset, t.size)
+                        : m_Text.substr(t.offset, t.size);
     }
 
     // An operator on two number leaves, not both constants, into the register.
@@ -272,7 +304,9 @@ private:
         const Operand& r = m_Operands[size - 1];
         const auto binary = static_cast<Binary>(op.token);
         if (IsArithmetic(binary)) {
-            // A text operand of ADD makes a join, which the tree writes.
+            if (op.token == TOKEN_ADD && (l.kind == Kind::Text || r.kind == Kind::Text)) {
+                return l.kind != Kind::Truth && r.kind != Kind::Truth && Join(op.index, l, r);
+            }
             return l.kind == Kind::Number && r.kind == Kind::Number &&
                    Numeric(binary, op.index, l, r, Kind::Number);
         }
@@ -396,32 +430,177 @@ private:
         return true;
     }
 
-    // A text operand's place and index, in the order the instruction names them.
-    TextTag TextPlace(const Operand& o, std::uint32_t& index) {
-        if (o.variable) {
+    static bool IsConstant(const Operand& o) {
+        return o.state == State::Constant ||
+               ((o.state == State::Text || o.state == State::Join) && !o.variable);
+    }
+
+    // A join has code when one of its pieces is not a constant; its text is then on the stack.
+    static bool HasCode(const Operand& o) { return o.state == State::Join && o.variable; }
+
+    std::uint32_t NewPiece(const Operand& leaf, std::int32_t addToken, bool later) {
+        m_Pieces.push_back({leaf, kNone, addToken, later, kNone, kNone});
+        return static_cast<std::uint32_t>(m_Pieces.size() - 1);
+    }
+
+    void AttachCheck(std::uint32_t piece, std::int32_t addToken) {
+        m_Checks.push_back({kNone, addToken});
+        const auto check = static_cast<std::uint32_t>(m_Checks.size() - 1);
+        Piece& p = m_Pieces[piece];
+        if (p.checks == kNone) {
+            p.checks = check;
+        } else {
+            m_Checks[p.lastCheck].next = check;
+        }
+        p.lastCheck = check;
+    }
+
+    // ADD with a text operand, as the tree's Join makes it: one list of pieces over both
+    // operands, a join operand giving its own. Nothing is written until the join is used.
+    bool Join(std::int32_t token, const Operand& l, const Operand& r) {
+        // A computed number would have written its code already, ahead of the join's start.
+        const auto piece = [](const Operand& o) {
+            return o.state == State::Constant || o.state == State::Variable ||
+                   o.state == State::Text || o.state == State::Join;
+        };
+        if (!piece(l) || !piece(r) || (l.state == State::Constant && std::isnan(l.number)) ||
+            (r.state == State::Constant && std::isnan(r.number))) {
+            return false;
+        }
+        const bool leftConstant = IsConstant(l);
+        const bool rightConstant = IsConstant(r);
+        const bool later = l.kind == Kind::Number && !leftConstant && !rightConstant;
+        std::uint32_t leftFirst = l.left;
+        std::uint32_t leftLast = l.right;
+        if (l.state != State::Join) {
+            leftFirst = leftLast = NewPiece(l, token, later);
+        }
+        std::uint32_t rightFirst = r.left;
+        std::uint32_t rightLast = r.right;
+        if (r.state != State::Join) {
+            rightFirst = rightLast = NewPiece(r, token, false);
+        }
+        m_Pieces[leftLast].next = rightFirst;
+        if (later) {
+            AttachCheck(rightLast, token);
+        }
+        Operand& joined = Reduced();
+        joined.state = State::Join;
+        joined.kind = Kind::Text;
+        joined.token = token;
+        joined.variable = !(leftConstant && rightConstant);
+        joined.left = leftFirst;
+        joined.right = rightLast;
+        return true;
+    }
+
+    void EmitChecks(const Piece& p) {
+        for (std::uint32_t c = p.checks; c != kNone; c = m_Checks[c].next) {
+            Emit(Op::JoinCheck, At(m_Checks[c].addToken), 0, 0);
+            PopValue();
+        }
+    }
+
+    // The code of a join that has code: its pieces appended in order, runs of constants as one
+    // text, its text pushed at the end.
+    void WriteJoin(const Operand& j) {
+        Emit(Op::JoinBegin, At(j.token), 0, 0);
+        std::uint32_t cursor = j.left;
+        while (cursor != kNone) {
+            const Piece& p = m_Pieces[cursor];
+            const Operand& leaf = p.leaf;
+            if (leaf.state == State::Variable) {
+                Emit(Op::LoadV, At(leaf.token, leaf.token), 0, leaf.index);
+                if (p.later) {
+                    Emit(Op::JoinNumberLater, At(p.addToken), 0, 0);
+                    PushValue();
+                } else {
+                    Emit(Op::JoinNumber, At(p.addToken), 0, 0);
+                }
+            } else if (leaf.state == State::Text && leaf.variable) {
+                Emit(Op::JoinText, At(p.addToken, leaf.token), Tags(kTextVariable, kTextConstant),
+                     leaf.index);
+            } else {
+                cursor = ConstantRun(cursor);
+                continue;
+            }
+            EmitChecks(p);
+            cursor = p.next;
+        }
+        Emit(Op::JoinEnd, At(j.token), 0, 0);
+        PushText();
+    }
+
+    // Appends a run of constant pieces as one text (a literal alone as itself), then makes the
+    // run's checks. Gives the piece after the run.
+    std::uint32_t ConstantRun(std::uint32_t first) {
+        std::uint32_t end = first;
+        std::size_t count = 0;
+        while (end != kNone && IsConstant(m_Pieces[end].leaf)) {
+            end = m_Pieces[end].next;
+            ++count;
+        }
+        const Operand& single = m_Pieces[first].leaf;
+        TreeText text{false, single.left, single.right};
+        if (count != 1 || single.state != State::Text) {
+            const std::size_t start = m_Pool.size();
+            for (std::uint32_t p = first; p != end; p = m_Pieces[p].next) {
+                AppendConstant(m_Pieces[p].leaf);
+            }
+            text = {true, start, m_Pool.size() - start};
+        }
+        Emit(Op::JoinText, At(m_Pieces[first].addToken), Tags(kTextConstant, kTextConstant),
+             TextIndex(text));
+        for (std::uint32_t p = first; p != end; p = m_Pieces[p].next) {
+            EmitChecks(m_Pieces[p]);
+        }
+        return end;
+    }
+
+    // A text operand's place and index, in the order the instruction names them: the stack for a
+    // join with code or a variable pushed ahead of one.
+    TextTag TextPlace(const Operand& o, bool pushed, std::uint32_t& index) {
+        if (pushed || HasCode(o)) {
+            index = 0;
+            return kTextStack;
+        }
+        if (o.state == State::Text && o.variable) {
             index = o.index;
             return kTextVariable;
         }
-        index = TextIndex(o);
+        index = TextIndex(ConstantText(o));
         return kTextConstant;
     }
 
     bool TextComparison(Binary op, std::int32_t token, const Operand& l, const Operand& r) {
-        if (!l.variable && !r.variable) {
-            const std::string_view a = m_Text.substr(l.left, l.right);
-            const std::string_view b = m_Text.substr(r.left, r.right);
-            SetConstant(Reduced(), Kind::Truth, CompareTexts(op, a, b), token);
+        if (IsConstant(l) && IsConstant(r)) {
+            const TreeText a = ConstantText(l);
+            const TreeText b = ConstantText(r);
+            SetConstant(Reduced(), Kind::Truth, CompareTexts(op, Bytes(a), Bytes(b)), token);
             return true;
         }
         Settle(m_Operands.size() - 2);
+        const bool rightJoin = HasCode(r);
+        // A variable is read before the join that follows it, as the text's order has it.
+        const bool pushed = rightJoin && l.state == State::Text && l.variable;
+        if (pushed) {
+            Emit(Op::PushText, At(l.token, l.token), Tags(kTextVariable, kTextConstant), l.index);
+            PushText();
+        } else if (HasCode(l)) {
+            WriteJoin(l);
+        }
+        if (rightJoin) {
+            WriteJoin(r);
+        }
         std::uint32_t a = 0;
         std::uint32_t b = 0;
-        const TextTag left = TextPlace(l, a);
-        const TextTag right = TextPlace(r, b);
+        const TextTag left = TextPlace(l, pushed, a);
+        const TextTag right = TextPlace(r, false, b);
         EmitPair(
             TextComparisonOp(op),
             At(token, left == kTextVariable ? l.token : -1, right == kTextVariable ? r.token : -1),
             Tags(left, right), a, b);
+        PopTexts((left == kTextStack ? 1 : 0) + (right == kTextStack ? 1 : 0));
         SetComputed(Reduced(), Kind::Truth, token);
         return true;
     }
@@ -447,7 +626,18 @@ private:
                 Emit(Op::EndText, At(o.token, o.token), Tags(kTextVariable, kTextConstant),
                      o.index);
             } else {
-                Emit(Op::EndText, At(o.token), Tags(kTextConstant, kTextConstant), TextIndex(o));
+                Emit(Op::EndText, At(o.token), Tags(kTextConstant, kTextConstant),
+                     TextIndex(ConstantText(o)));
+            }
+            return true;
+        case State::Join:
+            if (o.variable) {
+                WriteJoin(o);
+                Emit(Op::EndText, At(o.token), Tags(kTextStack, kTextConstant), 0);
+                PopTexts(1);
+            } else {
+                Emit(Op::EndText, At(o.token), Tags(kTextConstant, kTextConstant),
+                     TextIndex(ConstantText(o)));
             }
             return true;
         default:
@@ -465,9 +655,13 @@ private:
     Stack<Operand> m_Operands;
     Stack<Operand> m_Leaves;
     Stack<PendingOperator> m_Operators;
+    Stack<Piece> m_Pieces;
+    Stack<Check> m_Checks;
+    std::string& m_Pool;
     // The operands below this many need nothing more before an instruction is written.
     std::size_t m_Settled = 0;
     std::size_t m_Values = 0;
+    std::size_t m_Texts = 0;
     bool m_ExpectOperand = true;
 };
 
@@ -476,6 +670,7 @@ private:
 bool WriteDirect(const C_Expr_ParseReport& report, std::string_view text, const std::uint32_t* uses,
                  Code& code, DirectStacks& stacks) {
     code.Clear();
+    stacks.pool.clear();
     DirectWriter writer(report, text, uses, code, stacks);
     return writer.Run();
 }

@@ -7,10 +7,13 @@
 // and pushed), which is the order the tree's writer reaches them in. The code is the one that
 // BuildTree and WriteCode make of the same text, instruction for instruction and site for site.
 //
-// The pass covers texts whose program cannot fail before it runs: numbers, truth values, texts and
-// their comparisons. It gives up, writing nothing that counts, on a join of texts, an operator
-// whose operands are of the wrong kinds, a division of constants by zero, or tokens past a
-// complete expression; the tree then compiles the text.
+// The pass covers texts whose program cannot fail before it runs: numbers, truth values, texts,
+// their comparisons and joins of leaves (texts, text variables, numbers and number variables). A
+// join waits on the stack as a list of its pieces, as the tree's join node does, and its code is
+// written whole where a comparison or the end takes it. The pass gives up, writing nothing that
+// counts, on a join with a computed number among its pieces, an operator whose operands are of the
+// wrong kinds, a division of constants by zero, or tokens past a complete expression; the tree
+// then compiles the text.
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_EVAL_DIRECT_WRITER_H
@@ -21,6 +24,7 @@
 #include "report/parse_report.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,19 +32,41 @@ namespace cexpr_eval {
 
 // An operand waiting on the pass's stack.
 struct DirectOperand {
-    enum class State : std::uint8_t { Constant, Variable, Text, Comparison, Register, Stacked };
+    enum class State : std::uint8_t {
+        Constant,
+        Variable,
+        Text,
+        Comparison,
+        Register,
+        Stacked,
+        Join
+    };
     State state;
     Kind kind;
     Binary op; // Comparison: the comparison
     std::int32_t token;
-    // Variable: its index; Text: the index of its text in the code's list, or of the variable
-    // when `variable` is set; Constant: unused.
+    // Variable: its index; Text: the index of the variable when `variable` is set; Constant:
+    // unused.
     std::uint32_t index;
-    bool variable; // Text: a text variable rather than a constant text
+    // Text: a text variable rather than a constant text; Join: a join with a piece that is not a
+    // constant, which has code.
+    bool variable;
     double number; // Constant: the number, or a truth value as 0 or 1
-    // Comparison: its two leaves (Constant or Variable operands).
+    // Comparison: its two leaves (Constant or Variable operands); constant Text: the start and
+    // size of its bytes in the text; Join: its first and last piece.
     std::uint32_t left;
     std::uint32_t right;
+};
+
+// One piece of a waiting join, in text order, as the tree's Piece: a leaf, the ADD that joins
+// it, whether it is a number checked after the ADD's right operand, and its checks.
+struct DirectPiece {
+    DirectOperand leaf;
+    std::uint32_t next;
+    std::int32_t addToken;
+    bool later;
+    std::uint32_t checks;
+    std::uint32_t lastCheck;
 };
 
 // The room of the pass's stacks, sized for the text at hand and kept with the code's room between
@@ -50,6 +76,10 @@ struct DirectStacks {
     // The leaves of waiting comparisons.
     std::vector<DirectOperand> leaves;
     std::vector<PendingOperator> operators;
+    std::vector<DirectPiece> pieces;
+    std::vector<Check> checks;
+    // The texts that joins of constants make, which the code's pooled texts name.
+    std::string pool;
 };
 
 // Writes the program of a text that the core accepted (every token kept in the report) into
