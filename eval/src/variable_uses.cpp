@@ -43,7 +43,11 @@ bool SameName(const char* text, C_Expr_Span a, C_Expr_Span b) {
 void IndexVariableUses(std::vector<C_Expr_ReportedVariable>& variables, std::string_view text,
                        VariableUses& uses) {
     const std::size_t count = variables.size();
-    uses.index.resize(count);
+    // The room only grows: a compile of few variables after one of many writes into it.
+    if (uses.index.size() < count) {
+        uses.index.resize(count);
+    }
+    std::uint32_t* const index = uses.index.data();
     if (!uses.table.empty()) {
         uses.table.clear();
     }
@@ -75,11 +79,16 @@ void IndexVariableUses(std::vector<C_Expr_ReportedVariable>& variables, std::str
             found = added ? kept : at->second;
         }
         if (found == kept) {
-            v[kept++] = v[i];
+            if (kept != i) {
+                v[kept] = v[i];
+            }
+            ++kept;
         }
-        uses.index[i] = static_cast<std::uint32_t>(found);
+        index[i] = static_cast<std::uint32_t>(found);
     }
-    variables.resize(kept);
+    if (kept != count) {
+        variables.resize(kept);
+    }
 }
 
 } // namespace cexpr_eval

@@ -218,7 +218,7 @@ TEST(VariableUses, GiveTheReportsFirstUsesAndEachUsesName) {
             EXPECT_EQ(everyUse.variables[i].name.start, firstUses.variables[i].name.start);
             EXPECT_EQ(everyUse.variables[i].name.end, firstUses.variables[i].name.end);
         }
-        ASSERT_EQ(indexed.index.size(), uses.size());
+        ASSERT_GE(indexed.index.size(), uses.size());
         for (std::size_t i = 0; i < uses.size(); ++i) {
             ASSERT_LT(indexed.index[i], everyUse.variables.size());
             EXPECT_EQ(C_Expr_ParseReport::Slice(text, uses[i].name),
