@@ -25,6 +25,7 @@ using Piece = DirectPiece;
 template <typename T>
 class Stack {
 public:
+    Stack() = default;
     Stack(std::vector<T>& room, std::size_t capacity) {
         if (room.size() < capacity) {
             room.resize(capacity);
@@ -58,9 +59,7 @@ public:
         : m_Report(report), m_Text(text), m_Uses(uses), m_Out(out),
           m_Operands(stacks.operands, report.tokenCount + 1),
           m_Leaves(stacks.leaves, 2 * report.tokenCount + 2),
-          m_Operators(stacks.operators, report.tokenCount + 1),
-          m_Pieces(stacks.pieces, report.tokenCount + 1),
-          m_Checks(stacks.checks, report.tokenCount + 1), m_Pool(stacks.pool) {}
+          m_Operators(stacks.operators, report.tokenCount + 1), m_Stacks(stacks) {}
 
     bool Run() {
         if (m_Report.endedAt >= 0) {
@@ -467,6 +466,12 @@ private:
             (r.state == State::Constant && std::isnan(r.number))) {
             return false;
         }
+        if (!m_Joined) {
+            // Set up on the first join only: most texts have none.
+            m_Pieces = Stack<Piece>(m_Stacks.pieces, m_Report.tokenCount + 1);
+            m_Checks = Stack<Check>(m_Stacks.checks, m_Report.tokenCount + 1);
+            m_Joined = true;
+        }
         const bool leftConstant = IsConstant(l);
         const bool rightConstant = IsConstant(r);
         const bool later = l.kind == Kind::Number && !leftConstant && !rightConstant;
@@ -655,9 +660,11 @@ private:
     Stack<Operand> m_Operands;
     Stack<Operand> m_Leaves;
     Stack<PendingOperator> m_Operators;
+    DirectStacks& m_Stacks;
     Stack<Piece> m_Pieces;
     Stack<Check> m_Checks;
-    std::string& m_Pool;
+    bool m_Joined = false;
+    std::string& m_Pool = m_Stacks.pool;
     // The operands below this many need nothing more before an instruction is written.
     std::size_t m_Settled = 0;
     std::size_t m_Values = 0;

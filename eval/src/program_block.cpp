@@ -47,7 +47,8 @@ const Program::Data* PackProgram(const Code& code, std::string_view pool,
     const std::size_t size = bytesAt + bytes;
 
     char* const block = static_cast<char*>(::operator new(size));
-    auto* const data = new (block) Program::Data();
+    // Every member has its initializer: no zeroing of the whole header first.
+    auto* const data = new (block) Program::Data;
     char* const source = block + bytesAt;
     if (!text.empty()) {
         std::memcpy(source, text.data(), text.size());

@@ -48,6 +48,13 @@ void IndexVariableUses(std::vector<C_Expr_ReportedVariable>& variables, std::str
         uses.index.resize(count);
     }
     std::uint32_t* const index = uses.index.data();
+    if (count <= 1) {
+        // One use or none, as many short texts have: the list is already its first uses.
+        if (count == 1) {
+            index[0] = 0;
+        }
+        return;
+    }
     if (!uses.table.empty()) {
         uses.table.clear();
     }
