@@ -6,6 +6,7 @@
 // SPDX-License-Identifier: MIT
 #include "direct_writer.h"
 
+#include "messages.h"
 #include "numbers.h"
 #include "operators.h"
 
@@ -69,15 +70,18 @@ public:
         const C_Expr_ReportedToken* const tokens = m_Report.tokens.data();
         for (std::size_t i = 0; i < count; ++i) {
             if (!Take(tokens[i], static_cast<std::int32_t>(i))) {
-                return false;
+                return m_Stacks.failed && WriteFailure();
             }
         }
         if (m_ExpectOperand) {
             return false;
         }
         while (!m_Operators.empty()) {
-            if (m_Operators.back().token == TOKEN_OBRA || !ApplyTop()) {
+            if (m_Operators.back().token == TOKEN_OBRA) {
                 return false;
+            }
+            if (!ApplyTop()) {
+                return m_Stacks.failed && WriteFailure();
             }
         }
         return m_Operands.size() == 1 && End(m_Operands.back());
@@ -303,27 +307,103 @@ private:
         const Operand& r = m_Operands[size - 1];
         const auto binary = static_cast<Binary>(op.token);
         if (IsArithmetic(binary)) {
-            if (op.token == TOKEN_ADD && (l.kind == Kind::Text || r.kind == Kind::Text)) {
-                return l.kind != Kind::Truth && r.kind != Kind::Truth && Join(op.index, l, r);
+            if (op.token == TOKEN_ADD && (l.kind == Kind::Text || r.kind == Kind::Text) &&
+                l.kind != Kind::Truth && r.kind != Kind::Truth) {
+                return Join(op.index, l, r);
             }
-            return l.kind == Kind::Number && r.kind == Kind::Number &&
-                   Numeric(binary, op.index, l, r, Kind::Number);
+            if (l.kind != Kind::Number || r.kind != Kind::Number) {
+                return WrongKinds(op,
+                                  op.token == TOKEN_ADD ? "two numbers or a text" : "two numbers",
+                                  l.kind, r.kind);
+            }
+            return Numeric(binary, op.index, l, r, Kind::Number);
         }
         if (IsComparison(binary)) {
             if (l.kind != r.kind || l.kind == Kind::Truth) {
-                return false;
+                return WrongKinds(op, "two numbers or two texts", l.kind, r.kind);
             }
             return l.kind == Kind::Text ? TextComparison(binary, op.index, l, r)
                                         : Numeric(binary, op.index, l, r, Kind::Truth);
         }
-        return l.kind == Kind::Truth && r.kind == Kind::Truth &&
-               LogicalOperator(binary, op.index, l, r);
+        if (l.kind != Kind::Truth || r.kind != Kind::Truth) {
+            return WrongKinds(op, "two truth values", l.kind, r.kind);
+        }
+        return LogicalOperator(binary, op.index, l, r);
+    }
+
+    // A failure known from the text, worded as the tree words it; the operands stay where they
+    // are, as the failed program's roots.
+    bool Fail(Failure failure, std::string message, std::int32_t token) {
+        m_Stacks.failed = true;
+        m_Stacks.failure = failure;
+        m_Stacks.message = std::move(message);
+        m_FailToken = token;
+        return false;
+    }
+
+    bool WrongKinds(const PendingOperator& op, const char* needs, Kind left, Kind right) {
+        return Fail(Failure::WrongKind,
+                    Keyword(op.token) + " needs " + needs + ", not " + describe(left) + " and " +
+                        describe(right),
+                    op.index);
+    }
+
+    // The failed program: each operand made so far computed for its own failures, in order, then
+    // the failure. The code written so far is the code of the last computed operand, unless a
+    // value was pushed (the tree computes the operands one after another, pushing none), or an
+    // operand below it has code still to come: the tree then writes the text.
+    bool WriteFailure() {
+        const std::size_t size = m_Operands.size();
+        std::size_t first = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            const Operand& o = m_Operands[i];
+            if (o.state == State::Stacked) {
+                return false;
+            }
+            if (o.state == State::Register) {
+                for (std::size_t j = first; j < i; ++j) {
+                    if (!IsConstant(m_Operands[j])) {
+                        return false;
+                    }
+                }
+                first = i + 1;
+            }
+        }
+        for (std::size_t i = first; i < size; ++i) {
+            const Operand& o = m_Operands[i];
+            switch (o.state) {
+            case State::Variable:
+                Emit(Op::LoadV, At(o.token, o.token), 0, o.index);
+                break;
+            case State::Comparison:
+                EmitComparison(o);
+                break;
+            case State::Text:
+                if (o.variable) {
+                    Emit(Op::PushText, At(o.token, o.token), Tags(kTextVariable, kTextConstant),
+                         o.index);
+                    PushText();
+                }
+                break;
+            case State::Join:
+                if (o.variable) {
+                    WriteJoin(o);
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        Emit(Op::Fail, At(m_FailToken), 0, 0);
+        return true;
     }
 
     bool ApplyNot(const PendingOperator& op) {
         Operand& o = m_Operands.back();
         if (o.kind != Kind::Truth) {
-            return false;
+            return Fail(Failure::WrongKind,
+                        std::string("%%NOT%% needs a truth value, not ") + describe(o.kind),
+                        op.index);
         }
         if (o.state == State::Constant) {
             SetConstant(o, Kind::Truth, o.number == 0 ? 1 : 0, op.index);
@@ -347,7 +427,8 @@ private:
             double value = 0;
             if (IsArithmetic(op)) {
                 if (!Arithmetic(op, l.number, r.number, value)) {
-                    return false;
+                    return Fail(Failure::DivisionByZero, DivisionByZeroMessage(op, r.number),
+                                token);
                 }
             } else {
                 value = Compare(op, l.number, r.number);
@@ -462,9 +543,12 @@ private:
             return o.state == State::Constant || o.state == State::Variable ||
                    o.state == State::Text || o.state == State::Join;
         };
-        if (!piece(l) || !piece(r) || (l.state == State::Constant && std::isnan(l.number)) ||
-            (r.state == State::Constant && std::isnan(r.number))) {
+        if (!piece(l) || !piece(r)) {
             return false;
+        }
+        if ((l.state == State::Constant && std::isnan(l.number)) ||
+            (r.state == State::Constant && std::isnan(r.number))) {
+            return Fail(Failure::NotANumber, kJoinedNotANumberMessage, token);
         }
         if (!m_Joined) {
             // Set up on the first join only: most texts have none.
@@ -664,6 +748,7 @@ private:
     Stack<Piece> m_Pieces;
     Stack<Check> m_Checks;
     bool m_Joined = false;
+    std::int32_t m_FailToken = -1;
     std::string& m_Pool = m_Stacks.pool;
     // The operands below this many need nothing more before an instruction is written.
     std::size_t m_Settled = 0;
@@ -678,6 +763,7 @@ bool WriteDirect(const C_Expr_ParseReport& report, std::string_view text, const 
                  Code& code, DirectStacks& stacks) {
     code.Clear();
     stacks.pool.clear();
+    stacks.failed = false;
     DirectWriter writer(report, text, uses, code, stacks);
     return writer.Run();
 }

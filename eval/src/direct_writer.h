@@ -7,13 +7,14 @@
 // and pushed), which is the order the tree's writer reaches them in. The code is the one that
 // BuildTree and WriteCode make of the same text, instruction for instruction and site for site.
 //
-// The pass covers texts whose program cannot fail before it runs: numbers, truth values, texts,
-// their comparisons and joins of leaves (texts, text variables, numbers and number variables). A
-// join waits on the stack as a list of its pieces, as the tree's join node does, and its code is
-// written whole where a comparison or the end takes it. The pass gives up, writing nothing that
-// counts, on a join with a computed number among its pieces, an operator whose operands are of the
-// wrong kinds, a division of constants by zero, or tokens past a complete expression; the tree
-// then compiles the text.
+// The pass covers numbers, truth values, texts, their comparisons and joins of leaves (texts,
+// text variables, numbers and number variables). A join waits on the stack as a list of its
+// pieces, as the tree's join node does, and its code is written whole where a comparison or the
+// end takes it. A failure known from the text (an operator whose operands are of the wrong kinds,
+// a division of constants by zero) ends the program as the tree ends it: the operands made so far
+// computed for their own failures, then the failure. The pass gives up, writing nothing that
+// counts, on a join with a computed number among its pieces, on a failure after a value was
+// pushed, and on tokens past a complete expression; the tree then compiles the text.
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_EVAL_DIRECT_WRITER_H
@@ -80,6 +81,10 @@ struct DirectStacks {
     std::vector<Check> checks;
     // The texts that joins of constants make, which the code's pooled texts name.
     std::string pool;
+    // The failure known from the text that the program ends in, when `failed`.
+    bool failed = false;
+    Failure failure = Failure::WrongKind;
+    std::string message;
 };
 
 // Writes the program of a text that the core accepted (every token kept in the report) into

@@ -64,7 +64,11 @@ bool CheckAgainstTree(const std::string& text) {
     BuildTree(report, text, tree);
     WriteCode(tree, written);
     if (taken) {
-        EXPECT_FALSE(tree.failed) << text;
+        EXPECT_EQ(stacks.failed, tree.failed) << text;
+        if (tree.failed) {
+            EXPECT_EQ(stacks.failure, tree.failure) << text;
+            EXPECT_EQ(stacks.message, tree.message) << text;
+        }
         EXPECT_EQ(Describe(direct, stacks.pool, text), Describe(written, tree.pool, text)) << text;
     }
     return taken;
@@ -126,14 +130,27 @@ const Shape kShapes[] = {
     {"%%LVF_a%% %%MULT%% 2 %%GT%% 1 %%AND%% %%NOT%% %%OBRA%% %%x%% %%ADD%% %%LBT_m%% %%EQU%% "
      "%%LBT_n%% %%CBRA%%",
      true},
+    // Failures known from the text: the operands made so far computed in order (a variable
+    // loaded, a comparison computed, a text variable pushed, a join written), then the failure.
+    {"1 %%DIV%% 0", true},
+    {"%%LVF_a%% %%ADD%% 1 %%GT%% 2 %%AND%% 3", true},
+    {"%%NOT%% %%LBT_a%%", true},
+    {"%%x%% %%ADD%% %%LBT_m%% %%EQU%% %%y%% %%AND%% 1", true},
+    {"%%OBRA%% %%LVF_a%% %%LT%% %%LVF_b%% %%CBRA%% %%AND%% 908", true},
+    {"%%OBRA%% 805.5 %%LT%% 783 %%CBRA%% %%AND%% %%LVF_speed%%", true},
+    {"%%LVF_a%% %%GT%% 1 %%AND%% %%OBRA%% %%LVF_b%% %%LT%% 2 %%OR%% %%LVF_c%% %%CBRA%%", true},
+    {"%%LVF_a%% %%MULT%% 2 %%ADD%% %%OBRA%% 4 %%DIV%% %%OBRA%% 2 %%SUB%% 2 %%CBRA%% %%CBRA%%",
+     true},
+    {"%%LVF_a%% %%GT%% 1 %%AND%% %%LVF_b%% %%MULT%% 2 %%LT%% 3 %%OR%% %%OBRA%% 1 %%DIV%% 0 "
+     "%%CBRA%%",
+     true},
+    {"%%LVF_a%% %%MULT%% 2 %%ADD%% %%LVF_b%% %%MULT%% %%OBRA%% 1 %%DIV%% 0 %%CBRA%%", true},
     // What the tree compiles: a join of a computed number (pushed before the join would begin),
-    // failures, tokens past the end.
+    // a failure after a value was pushed, tokens past the end.
     {"%%OBRA%% %%LVF_a%% %%ADD%% %%LVF_b%% %%CBRA%% %%ADD%% %%LBT_m%%", false},
-    {"%%x%% %%ADD%% %%LBT_m%% %%EQU%% %%y%% %%AND%% 1", false},
-    {"1 %%DIV%% 0", false},
-    {"%%LVF_a%% %%ADD%% 1 %%GT%% 2 %%AND%% 3", false},
+    {"%%LVF_a%% %%MULT%% 2 %%ADD%% %%OBRA%% %%LVF_b%% %%MULT%% 3 %%ADD%% 1 %%DIV%% 0 %%CBRA%%",
+     false},
     {"1 2", false},
-    {"%%NOT%% %%LBT_a%%", false},
 };
 
 TEST(DirectWriter, WritesWhatTheTreeWritesForEachShape) {
@@ -228,7 +245,8 @@ TEST(VariableUses, GiveTheReportsFirstUsesAndEachUsesName) {
 }
 
 // Random well-formed texts of numbers, variables, texts, brackets and every operator. Most are
-// numeric, so that many reach deep nesting of pushes; texts that fail kinds go to the tree.
+// numeric, so that many reach deep nesting of pushes; many fail kinds, which the pass writes
+// unless a value was pushed before the failure.
 class TextMaker {
 public:
     // With `joins`, texts are also joins of texts and numbers, bracketed ones among them.
