@@ -10,6 +10,8 @@
 #include "numbers.h"
 #include "operators.h"
 
+#include "always_inline.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -47,6 +49,30 @@ private:
     T* m_Data = nullptr;
     std::size_t m_Size = 0;
 };
+
+// The failures known from the text, worded as the tree words them, out of line: their strings
+// would otherwise weigh on the pass's own code.
+CEXPR_NEVER_INLINE void SetFailure(DirectStacks& stacks, Failure failure, std::string message) {
+    stacks.failed = true;
+    stacks.failure = failure;
+    stacks.message = std::move(message);
+}
+
+CEXPR_NEVER_INLINE void SetWrongKinds(DirectStacks& stacks, C_Expr_Tokens op, const char* needs,
+                                      Kind left, Kind right) {
+    SetFailure(stacks, Failure::WrongKind,
+               Keyword(op) + " needs " + needs + ", not " + describe(left) + " and " +
+                   describe(right));
+}
+
+CEXPR_NEVER_INLINE void SetNotATruthValue(DirectStacks& stacks, Kind kind) {
+    SetFailure(stacks, Failure::WrongKind,
+               std::string("%%NOT%% needs a truth value, not ") + describe(kind));
+}
+
+CEXPR_NEVER_INLINE void SetDivisionByZero(DirectStacks& stacks, Binary op, double divisor) {
+    SetFailure(stacks, Failure::DivisionByZero, DivisionByZeroMessage(op, divisor));
+}
 
 Site At(std::int32_t token, std::int32_t left = -1, std::int32_t right = -1,
         std::int32_t inner = -1) {
@@ -331,28 +357,20 @@ private:
         return LogicalOperator(binary, op.index, l, r);
     }
 
-    // A failure known from the text, worded as the tree words it; the operands stay where they
-    // are, as the failed program's roots.
-    bool Fail(Failure failure, std::string message, std::int32_t token) {
-        m_Stacks.failed = true;
-        m_Stacks.failure = failure;
-        m_Stacks.message = std::move(message);
-        m_FailToken = token;
+    // A failure known from the text: the operands stay where they are, as the failed program's
+    // roots.
+    CEXPR_NEVER_INLINE bool WrongKinds(const PendingOperator& op, const char* needs, Kind left,
+                                       Kind right) {
+        SetWrongKinds(m_Stacks, op.token, needs, left, right);
+        m_FailToken = op.index;
         return false;
-    }
-
-    bool WrongKinds(const PendingOperator& op, const char* needs, Kind left, Kind right) {
-        return Fail(Failure::WrongKind,
-                    Keyword(op.token) + " needs " + needs + ", not " + describe(left) + " and " +
-                        describe(right),
-                    op.index);
     }
 
     // The failed program: each operand made so far computed for its own failures, in order, then
     // the failure. The code written so far is the code of the last computed operand, unless a
     // value was pushed (the tree computes the operands one after another, pushing none), or an
     // operand below it has code still to come: the tree then writes the text.
-    bool WriteFailure() {
+    CEXPR_NEVER_INLINE bool WriteFailure() {
         const std::size_t size = m_Operands.size();
         std::size_t first = 0;
         for (std::size_t i = 0; i < size; ++i) {
@@ -401,9 +419,9 @@ private:
     bool ApplyNot(const PendingOperator& op) {
         Operand& o = m_Operands.back();
         if (o.kind != Kind::Truth) {
-            return Fail(Failure::WrongKind,
-                        std::string("%%NOT%% needs a truth value, not ") + describe(o.kind),
-                        op.index);
+            SetNotATruthValue(m_Stacks, o.kind);
+            m_FailToken = op.index;
+            return false;
         }
         if (o.state == State::Constant) {
             SetConstant(o, Kind::Truth, o.number == 0 ? 1 : 0, op.index);
@@ -427,8 +445,9 @@ private:
             double value = 0;
             if (IsArithmetic(op)) {
                 if (!Arithmetic(op, l.number, r.number, value)) {
-                    return Fail(Failure::DivisionByZero, DivisionByZeroMessage(op, r.number),
-                                token);
+                    SetDivisionByZero(m_Stacks, op, r.number);
+                    m_FailToken = token;
+                    return false;
                 }
             } else {
                 value = Compare(op, l.number, r.number);
@@ -548,7 +567,9 @@ private:
         }
         if ((l.state == State::Constant && std::isnan(l.number)) ||
             (r.state == State::Constant && std::isnan(r.number))) {
-            return Fail(Failure::NotANumber, kJoinedNotANumberMessage, token);
+            SetFailure(m_Stacks, Failure::NotANumber, kJoinedNotANumberMessage);
+            m_FailToken = token;
+            return false;
         }
         if (!m_Joined) {
             // Set up on the first join only: most texts have none.
