@@ -21,6 +21,7 @@ namespace {
 
 using Operand = DirectOperand;
 using State = DirectOperand::State;
+using Form = DirectOperand::Form;
 using Piece = DirectPiece;
 
 // A stack in room set aside for the whole text (no stack outgrows the text's tokens), so that a
@@ -85,7 +86,6 @@ public:
                  Code& out, DirectStacks& stacks)
         : m_Report(report), m_Text(text), m_Uses(uses), m_Out(out),
           m_Operands(stacks.operands, report.tokenCount + 1),
-          m_Leaves(stacks.leaves, 2 * report.tokenCount + 2),
           m_Operators(stacks.operators, report.tokenCount + 1), m_Stacks(stacks) {}
 
     bool Run() {
@@ -272,7 +272,22 @@ private:
 
     // A waiting comparison computed into t.
     void EmitComparison(const Operand& c) {
-        EmitLeaves(c.op, c.token, m_Leaves[c.left], m_Leaves[c.right]);
+        switch (c.form) {
+        case Form::VK:
+            Emit(NumericOp(c.op, kVK), At(c.token, static_cast<std::int32_t>(c.left)), 0, c.index,
+                 c.number);
+            break;
+        case Form::KV:
+            Emit(NumericOp(c.op, kKV), At(c.token, static_cast<std::int32_t>(c.right)), 0, c.index,
+                 c.number);
+            break;
+        default:
+            EmitPair(
+                NumericOp(c.op, kVV),
+                At(c.token, static_cast<std::int32_t>(c.left), static_cast<std::int32_t>(c.right)),
+                0, c.index, c.index2);
+            break;
+        }
     }
 
     // Before an instruction that the operands from `top` up take: the operands waiting below
@@ -457,16 +472,27 @@ private:
         }
         if (leftLeaf && rightLeaf) {
             if (result == Kind::Truth) {
-                const auto leaves = static_cast<std::uint32_t>(m_Leaves.size());
-                m_Leaves.push_back(l);
-                m_Leaves.push_back(r);
+                // The comparison keeps what its instruction takes of its leaves (both are read
+                // before the left one's place is overwritten).
+                const Form form = l.state == State::Variable
+                                      ? (r.state == State::Constant ? Form::VK : Form::VV)
+                                      : Form::KV;
+                const std::uint32_t first = form == Form::KV ? r.index : l.index;
+                const std::uint32_t second = form == Form::VV ? r.index : 0;
+                const double constant = form == Form::VK ? r.number : l.number;
+                const auto leftToken = static_cast<std::uint32_t>(l.token);
+                const auto rightToken = static_cast<std::uint32_t>(r.token);
                 Operand& c = Reduced();
                 c.state = State::Comparison;
                 c.kind = Kind::Truth;
                 c.op = op;
+                c.form = form;
                 c.token = token;
-                c.left = leaves;
-                c.right = leaves + 1;
+                c.index = first;
+                c.index2 = second;
+                c.number = constant;
+                c.left = leftToken;
+                c.right = rightToken;
                 return true;
             }
             Settle(m_Operands.size() - 2);
@@ -511,17 +537,17 @@ private:
                 Emit(LogicalOp(op, kTK), At(token), 0, r.number != 0 ? 1 : 0);
             } else {
                 // A comparison of two leaves; anything computed would have pushed the left one.
-                const Operand& a = m_Leaves[r.left];
-                const Operand& b = m_Leaves[r.right];
-                if (a.state == State::Variable && b.state == State::Constant) {
-                    Emit(FusedOp(op, r.op, kFusedVK), At(token, a.token, -1, r.token), 0, a.index,
-                         b.number);
-                } else if (a.state == State::Constant) {
-                    Emit(FusedOp(op, r.op, kFusedKV), At(token, b.token, -1, r.token), 0, b.index,
-                         a.number);
+                const auto a = static_cast<std::int32_t>(r.left);
+                const auto b = static_cast<std::int32_t>(r.right);
+                if (r.form == Form::VK) {
+                    Emit(FusedOp(op, r.op, kFusedVK), At(token, a, -1, r.token), 0, r.index,
+                         r.number);
+                } else if (r.form == Form::KV) {
+                    Emit(FusedOp(op, r.op, kFusedKV), At(token, b, -1, r.token), 0, r.index,
+                         r.number);
                 } else {
-                    EmitPair(FusedOp(op, r.op, kFusedVV), At(token, a.token, b.token, r.token), 0,
-                             a.index, b.index);
+                    EmitPair(FusedOp(op, r.op, kFusedVV), At(token, a, b, r.token), 0, r.index,
+                             r.index2);
                 }
             }
         }
@@ -763,7 +789,6 @@ private:
     std::size_t m_NextUse = 0;
     Code& m_Out;
     Stack<Operand> m_Operands;
-    Stack<Operand> m_Leaves;
     Stack<PendingOperator> m_Operators;
     DirectStacks& m_Stacks;
     Stack<Piece> m_Pieces;

@@ -42,19 +42,25 @@ struct DirectOperand {
         Stacked,
         Join
     };
+    // Comparison: which of its two leaves are variables (VK, KV, VV), as the instruction names
+    // its form.
+    enum class Form : std::uint8_t { VK, KV, VV };
     State state;
     Kind kind;
     Binary op; // Comparison: the comparison
+    Form form;
     std::int32_t token;
-    // Variable: its index; Text: the index of the variable when `variable` is set; Constant:
-    // unused.
+    // Variable: its index; Text: the index of the variable when `variable` is set; Comparison:
+    // the index of its first variable; Constant: unused.
     std::uint32_t index;
+    std::uint32_t index2; // Comparison VV: the index of its second variable
     // Text: a text variable rather than a constant text; Join: a join with a piece that is not a
     // constant, which has code.
     bool variable;
-    double number; // Constant: the number, or a truth value as 0 or 1
-    // Comparison: its two leaves (Constant or Variable operands); constant Text: the start and
-    // size of its bytes in the text; Join: its first and last piece.
+    // Constant: the number, or a truth value as 0 or 1; Comparison VK and KV: its constant.
+    double number;
+    // Comparison: the tokens of its two leaves; constant Text: the start and size of its bytes
+    // in the text; Join: its first and last piece.
     std::uint32_t left;
     std::uint32_t right;
 };
@@ -74,8 +80,6 @@ struct DirectPiece {
 // compiles.
 struct DirectStacks {
     std::vector<DirectOperand> operands;
-    // The leaves of waiting comparisons.
-    std::vector<DirectOperand> leaves;
     std::vector<PendingOperator> operators;
     std::vector<DirectPiece> pieces;
     std::vector<Check> checks;
