@@ -7,7 +7,9 @@
 // made-up ones), with one line in a hundred misspelling a name and one a value: its didOpen,
 // the same didChange messages, and completion. The opens of the two documents alternate. Prints
 // the median and the spread of each, and of the ratio of each open with declarations to the open
-// without them just before it.
+// without them just before it. Last, the cases of `cexpr test` as diagnostics at the size of
+// cases file that opening and saving still run (just under 1 MiB, some cases failing): the
+// didOpen and the didSave of its expressions file, and the didOpen of the cases file itself.
 //
 // Usage: cexpr_lsp_bench [LINES [CHANGES]]
 //
@@ -230,6 +232,103 @@ void Print(const char* what, const std::vector<double>& times) {
                 s.high, s.p99);
 }
 
+// A message from its text, handled as the server's loop handles it.
+double TimedMessage(cexpr_lsp::Server& server, std::string text) {
+    const Clock::time_point start = Clock::now();
+    Json message;
+    if (!cexpr_lsp::ReadJson(std::move(text), message)) {
+        std::fprintf(stderr, "a message the benchmark made is not JSON\n");
+        std::exit(1);
+    }
+    server.Process(std::move(message));
+    server.Idle();
+    return Ms(Clock::now() - start);
+}
+
+void CasesRuns(const std::filesystem::path& folder) {
+    constexpr std::size_t kExpressionLines = 1000;
+    std::string expressions;
+    for (std::size_t i = 0; i < kExpressionLines; ++i) {
+        expressions += Line(i) + "\n";
+    }
+    std::ofstream(folder / "cases.txt", std::ios::binary) << expressions;
+    // Each case gives every variable the lines use and expects true, which some lines do not give.
+    std::string cases = "{\"cases\": [";
+    std::size_t count = 0;
+    const std::size_t limit = cexpr_lsp::kMaxCasesBytes - 1000;
+    while (cases.size() < limit) {
+        const std::size_t line = count % kExpressionLines;
+        const bool speed = count % 3 != 0;
+        const Json variables{{"LVF_speed", speed ? 5 : 1},
+                             {"LBT_mode", count % 2 == 0 ? "auto" : "manual"},
+                             {"GVF_offset", 1},
+                             {"LBB_count", static_cast<int>(count % 9)},
+                             {"GBB_flag", 0},
+                             {"GBT_state", "idle"}};
+        Json c{{"name", "case " + std::to_string(count)},
+               {"file", "cases.txt"},
+               {"line", line + 1},
+               {"variables", variables},
+               {"expect", true}};
+        cases += (count == 0 ? "" : ",\n") + c.dump();
+        ++count;
+    }
+    cases += "]}";
+    std::ofstream(folder / "cases.cases.json", std::ios::binary) << cases;
+
+    std::size_t published = 0;
+    std::size_t failed = 0;
+    cexpr_lsp::Server server([&](const cexpr_lsp::BodyWriter& write) {
+        const std::string body = cexpr_lsp::BodyText(write);
+        if (body.find("textDocument/publishDiagnostics") != std::string::npos) {
+            ++published;
+            for (std::size_t at = body.find("\"cexpr test\""); at != std::string::npos;
+                 at = body.find("\"cexpr test\"", at + 1)) {
+                ++failed;
+            }
+        }
+    });
+    TimedMessage(server,
+                 R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})");
+    const std::string uri = "file://" + (folder / "cases.txt").string();
+    const std::string casesUri = "file://" + (folder / "cases.cases.json").string();
+    const std::string open =
+        Json{{"jsonrpc", "2.0"},
+             {"method", "textDocument/didOpen"},
+             {"params",
+              {{"textDocument",
+                {{"uri", uri}, {"languageId", "cexpr"}, {"version", 1}, {"text", expressions}}}}}}
+            .dump();
+    const std::string save = Json{{"jsonrpc", "2.0"},
+                                  {"method", "textDocument/didSave"},
+                                  {"params", {{"textDocument", {{"uri", uri}}}}}}
+                                 .dump();
+    const std::string openCases =
+        Json{{"jsonrpc", "2.0"},
+             {"method", "textDocument/didOpen"},
+             {"params",
+              {{"textDocument",
+                {{"uri", casesUri}, {"languageId", "json"}, {"version", 1}, {"text", cases}}}}}}
+            .dump();
+    std::vector<double> opens;
+    std::vector<double> saves;
+    std::vector<double> casesOpens;
+    std::size_t shown = 0;
+    for (int k = 0; k < 9; ++k) {
+        failed = 0;
+        opens.push_back(TimedMessage(server, open));
+        shown = failed;
+        saves.push_back(TimedMessage(server, save));
+        casesOpens.push_back(TimedMessage(server, openCases));
+    }
+    std::printf("\ncases: %zu in a file of %zu bytes, naming %zu lines; %zu diagnostics of "
+                "the cases shown on opening\n",
+                count, cases.size(), kExpressionLines, shown);
+    Print("didOpen of the expressions file to its diagnostics, 9 opens", opens);
+    Print("didSave of the expressions file, 9 saves", saves);
+    Print("didOpen of the cases file, 9 opens", casesOpens);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -260,7 +359,6 @@ int main(int argc, char** argv) {
     }
     plain.Rest(changes, true);
     declared.Rest(changes, false);
-    std::filesystem::remove_all(folder);
 
     std::printf("document: %zu lines, %.1f MB, %zu lines with an error\n", lines, plain.megabytes,
                 plain.errors);
@@ -284,5 +382,8 @@ int main(int argc, char** argv) {
                 declared.republished);
     Print("  to its answer", declared.edits);
     Print("completion after %%, 50 requests", declared.completions);
+
+    CasesRuns(folder);
+    std::filesystem::remove_all(folder);
     return 0;
 }

@@ -2,8 +2,9 @@
 # The library and its tests on the platforms the code claims beyond x86-64 Linux: big-endian
 # IBM Z (cross g++, tests under qemu-user), 32-bit x86 (g++ -m32, tests native) and 64-bit
 # Windows (MinGW-w64 cross g++, the DLLs' export tables compared with the Linux lists, tests under
-# wine64). GoogleTest is built for each from the sources Debian ships. Only the library and the
-# tests are built; each platform's time is printed.
+# wine64, the thread tests once more with wine's heap checks). GoogleTest is built for each from
+# the sources Debian ships. Only the library and the tests are built; each platform's time is
+# printed.
 #
 # SPDX-License-Identifier: MIT
 set -euo pipefail
@@ -79,6 +80,19 @@ trap '/usr/lib/wine/wineserver -k || true; rm -rf "$WINEPREFIX"' EXIT
 export WINEPATH="/usr/lib/gcc/x86_64-w64-mingw32/12-posix;/usr/x86_64-w64-mingw32/lib"
 build_and_test build-mingw cmake/toolchains/x86_64-w64-mingw32.cmake \
     -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$root/build-mingw/bin"
+# Threads that compile and check and then end, with wine's heap checks on: a thread's kept objects
+# freed in memory already freed (as thread_local destructors once were, emulated thread_local
+# storage being gone by then) show as warnings, which the tests alone may not.
+for run in "cexpr_eval_tests --gtest_filter=Threads.*" "cexpr_c_thread_tests"; do
+    read -r program filter <<<"$run"
+    WINEDEBUG=warn+heap /usr/lib/wine/wine64 "build-mingw/bin/$program.exe" $filter --gtest_brief=1 \
+        >build-mingw/heap-check.log 2>&1 || { cat build-mingw/heap-check.log; exit 1; }
+    if grep -q 'warn:heap' build-mingw/heap-check.log; then
+        echo "$program: wine's heap checks warned:" >&2
+        grep 'warn:heap' build-mingw/heap-check.log | head -n 20 >&2
+        exit 1
+    fi
+done
 # A DLL's export name table, demangled, one name a line.
 dll_exports() {
     x86_64-w64-mingw32-objdump -p "$1" |

@@ -34,7 +34,7 @@ test('initialize advertises what is served and negotiates the position encoding'
     const client = await connect({ encodings: offered });
     const caps = client.init.capabilities;
     assert.equal(caps.positionEncoding, chosen);
-    assert.deepEqual(caps.textDocumentSync, { openClose: true, change: 2 });
+    assert.deepEqual(caps.textDocumentSync, { openClose: true, change: 2, save: { includeText: false } });
     assert.equal(caps.hoverProvider, true);
     assert.equal(caps.documentSymbolProvider, true);
     assert.equal(caps.documentFormattingProvider, true);

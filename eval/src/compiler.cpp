@@ -3,7 +3,7 @@
 // it) and the block. The report,
 // the tree and the code are working storage, kept by each thread for its next compile, so that a
 // compile allocates little beyond the program's own block once the thread has compiled a text of
-// that size before.
+// that size before. How a thread keeps it differs on Windows (report/thread_exit.h).
 //
 // SPDX-License-Identifier: MIT
 #include "code_writer.h"
@@ -18,6 +18,7 @@
 
 #include "report/names.h"
 #include "report/parse_report.h"
+#include "report/thread_exit.h"
 
 #include <memory>
 #include <optional>
@@ -54,6 +55,53 @@ struct Workspace {
     bool Large() const { return report.tokens.capacity() > kKeptTokens; }
 };
 
+#if defined(_WIN32)
+// On Windows the thread's workspace is kept in a fiber-local slot, which frees it when the thread
+// ends (report/thread_exit.h).
+struct KeptWorkspace : cexpr_thread_exit::Owned {
+    KeptWorkspace() : Owned{&Free} {}
+    static void Free(Owned* self) noexcept { delete static_cast<KeptWorkspace*>(self); }
+    Workspace workspace;
+};
+
+const cexpr_thread_exit::Slot& KeptSlot() {
+    static const cexpr_thread_exit::Slot slot;
+    return slot;
+}
+
+// The workspace of one compile: the thread's kept one, taken out of the slot (a compile started
+// meanwhile on the thread, by a replaced operator new, makes its own), or a new one; kept again
+// afterwards.
+class Lease {
+public:
+    Lease() : m_Kept(Take()) {
+        if (m_Kept == nullptr) {
+            m_Kept = std::make_unique<KeptWorkspace>();
+        }
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    ~Lease() {
+        const cexpr_thread_exit::Slot& slot = KeptSlot();
+        if (!m_Kept->workspace.Large() && slot.Get() == nullptr && slot.Set(m_Kept.get())) {
+            m_Kept.release();
+        }
+    }
+    Workspace& operator*() { return m_Kept->workspace; }
+
+private:
+    static std::unique_ptr<KeptWorkspace> Take() {
+        const cexpr_thread_exit::Slot& slot = KeptSlot();
+        auto* const kept = static_cast<KeptWorkspace*>(slot.Get());
+        if (kept == nullptr || !slot.Set(nullptr)) {
+            return nullptr;
+        }
+        return std::unique_ptr<KeptWorkspace>(kept);
+    }
+
+    std::unique_ptr<KeptWorkspace> m_Kept;
+};
+#else
 // The thread's kept workspace, in one trivially destructible object (one lookup of the thread's
 // storage per compile), so that it can still be read while the thread's storage is torn down; the
 // owner below frees the workspace then.
@@ -103,6 +151,7 @@ private:
     Kept& m_Kept;
     std::unique_ptr<Workspace> m_Workspace;
 };
+#endif
 
 // Both forms of Compile: `declared` is null when there are no declarations to check.
 Result<Program> CompileText(std::string_view text, const Declarations* declared) {

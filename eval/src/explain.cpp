@@ -16,7 +16,6 @@
 #include "sources.h"
 
 #include <cmath>
-#include <mutex>
 #include <stdexcept>
 #include <utility>
 
@@ -36,10 +35,8 @@ std::int32_t KnownFailureToken(const Program::Data& data) {
 }
 
 const ExplainPlan& PlanOf(const Program::Data& data) {
-    std::call_once(data.planned, [&data] {
-        data.plan.reset(new ExplainPlan(MakePlan(data, KnownFailureToken(data))));
-    });
-    return *data.plan;
+    return data.plan.Get(
+        [&data] { return new ExplainPlan(MakePlan(data, KnownFailureToken(data))); });
 }
 
 // A failure at a token, as the run reports one.

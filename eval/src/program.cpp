@@ -12,8 +12,11 @@
 #include "sources.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace cexpr_eval {
 
@@ -113,14 +116,14 @@ Program::~Program() {
 
 const std::vector<Variable>& Program::Variables() const {
     const Data& data = *m_Data;
-    std::call_once(data.listed, [&] {
-        data.list.reserve(data.variableCount);
+    return data.list.Get([&data] {
+        auto list = std::make_unique<std::vector<Variable>>();
+        list->reserve(data.variableCount);
         for (std::size_t i = 0; i < data.variableCount; ++i) {
-            data.list.push_back(
-                {std::string(data.variables[i].name.View()), data.variables[i].kind});
+            list->push_back({std::string(data.variables[i].name.View()), data.variables[i].kind});
         }
+        return list.release();
     });
-    return data.list;
 }
 
 Result<Value> Program::Evaluate() const {

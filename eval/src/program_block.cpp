@@ -107,7 +107,9 @@ const Program::Data* PackProgram(const Code& code, std::string_view pool,
 }
 
 void MakeKeys(const Program::Data& data) {
-    std::call_once(data.keying, [&data] {
+    // Making keys cannot fail: with MinGW's threads a call_once whose callable throws would
+    // leave the flag's address locked (made_once.h).
+    std::call_once(data.keying, [&data]() noexcept {
         // The block's entries are not const objects: only the header hands them out as such.
         auto* const variables = const_cast<VariableInfo*>(data.variables);
         for (std::size_t i = 0; i < data.variableCount; ++i) {
@@ -118,17 +120,17 @@ void MakeKeys(const Program::Data& data) {
 }
 
 Span TokenSpan(const Program::Data& data, std::size_t token) {
-    std::call_once(data.spanned, [&data] {
+    const std::vector<Span>& spans = data.spans.Get([&data] {
         C_Expr_ParseReport report;
         C_Expr_ReportCheck(data.source.View(), report, C_Expr_ReportTokens::Keep);
-        const std::size_t count = report.tokens.size();
-        auto spans = std::make_unique<Span[]>(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            spans[i] = {report.tokens[i].span.start, report.tokens[i].span.end};
+        auto made = std::make_unique<std::vector<Span>>();
+        made->reserve(report.tokens.size());
+        for (const C_Expr_ReportedToken& t : report.tokens) {
+            made->push_back({t.span.start, t.span.end});
         }
-        data.spans = std::move(spans);
+        return made.release();
     });
-    return data.spans[token];
+    return spans[token];
 }
 
 void FreeProgramData(const Program::Data* data) noexcept {

@@ -10,6 +10,7 @@
 #define CEXPR_EVAL_PROGRAM_DATA_H
 
 #include "instructions.h"
+#include "made_once.h"
 #include "reader.h"
 #include "text_ref.h"
 
@@ -63,8 +64,7 @@ struct Program::Data {
     std::size_t variableCount = 0;
     // Variables() as the public interface gives it, made on its first call: a compile that no one
     // asks for its variables allocates only its block.
-    mutable std::once_flag listed;
-    mutable std::vector<Variable> list;
+    MadeOnce<std::vector<Variable>> list;
     // Whether the variables' keys are made: they are made on the first lookup by name
     // (KeyedVariables below), so that a compile that is only evaluated from lists or bindings does
     // not hash names.
@@ -86,12 +86,10 @@ struct Program::Data {
     // The text the program was compiled from, and the plan of its explanations (made from it on
     // the first Explain).
     TextRef source{nullptr, 0};
-    mutable std::once_flag planned;
-    mutable std::unique_ptr<const ExplainPlan, ExplainPlanDeleter> plan;
+    MadeOnce<ExplainPlan, ExplainPlanDeleter> plan;
     // The byte span of every token, made from the text on the first failure that names a token,
     // so that a compile copies none.
-    mutable std::once_flag spanned;
-    mutable std::unique_ptr<Span[]> spans;
+    MadeOnce<std::vector<Span>> spans;
 };
 
 // The span of a token of the program's text (token below tokenCount).

@@ -1,8 +1,9 @@
 // Evaluating a program whose operands and result are numbers or truth values allocates nothing
 // (text comparisons included: texts are views, and a join of constants is made when compiling),
 // whichever way the variables come; joins of variables do. Compiling, evaluating and explaining
-// joins of any shape need memory linear in the text. A binary of its own, since it replaces the
-// global operator new to count calls and bytes.
+// joins of any shape need memory linear in the text, and what a thread keeps for its next compile
+// is freed when it ends. A binary of its own, since it replaces the global operator new to count
+// calls and bytes.
 //
 // SPDX-License-Identifier: MIT
 #include <cexpr_eval.h>
@@ -16,6 +17,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 std::size_t g_Allocations = 0;
@@ -202,6 +204,28 @@ TEST(Memory, AnExplanationKeepsAVariablesTextOnceHoweverOftenItIsCompared) {
     const std::size_t peak = PeakOf([&] { ok = program->Explain(values).result().has_value(); });
     EXPECT_TRUE(ok);
     EXPECT_LT(peak, 128 * text.size() + 2 * value.size());
+}
+
+// The bytes live after a thread that compiled and checked are those after a thread that did
+// nothing: the thread's own bookkeeping, which on Windows the C++ runtime's DLL frees on its side,
+// is the same in both. Under MinGW a thread's kept workspace once stayed behind, its owner's
+// destructor running after the thread's thread_local storage was gone.
+TEST(Memory, AThreadsKeptStorageIsFreedWhenItEnds) {
+    const auto liveAfter = [](void (*work)()) {
+        const long long before = g_LiveBytes;
+        std::thread thread(work);
+        thread.join();
+        return g_LiveBytes - before;
+    };
+    const long long idle = liveAfter([] {});
+    const long long worked = liveAfter([] {
+        const auto program = cexpr_eval::Compile(
+            "%%OBRA%% %%LVF_speed%% %%GT%% 3 %%CBRA%% %%AND%% %%LBT_mode%% %%EQU%% %%on%%");
+        if (!program || !program->Evaluate({{"LVF_speed", 4}, {"LBT_mode", "on"}})->truth()) {
+            std::abort();
+        }
+    });
+    EXPECT_EQ(worked, idle);
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // One program evaluated from many threads at once, each with variables or bindings of its own:
 // every thread gets its own values; and many threads compiling at once, each in the storage its
-// thread keeps. Run under ThreadSanitizer it also shows that evaluation writes nothing shared and
-// that a program's list of variables, made on its first call, is made once, as are the spans of
-// its tokens, made on its first failure.
+// thread keeps; and many threads asking a new program at once for the parts made on their first
+// use, its list of variables, the plan of its explanations and the spans of its tokens (on its
+// first failure): all of them get the one the program keeps. Run under ThreadSanitizer it also
+// shows that evaluation writes nothing shared and that those parts are published safely.
 //
 // SPDX-License-Identifier: MIT
 #include <cexpr_eval.h>
@@ -113,6 +114,41 @@ TEST(Threads, EvaluateWithBindingsAndCompileAtOnce) {
         t.join();
     }
     EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(Threads, FirstUsesOfANewProgramAtOnce) {
+    constexpr int kThreads = 8;
+    constexpr int kPrograms = 50;
+    const cexpr_eval::Variables values = {{"LVF_speed", 4}, {"LBT_mode", "on"}};
+    for (int p = 0; p < kPrograms; ++p) {
+        const auto program = cexpr_eval::Compile("%%LVF_speed%% %%GT%% " + std::to_string(p) +
+                                                 " %%OR%% %%LBT_mode%% %%EQU%% %%on%%");
+        ASSERT_TRUE(program.has_value());
+        std::vector<const std::vector<cexpr_eval::Variable>*> lists(kThreads);
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int id = 0; id < kThreads; ++id) {
+            threads.emplace_back([&, id] {
+                // Half the threads explain first, half list first.
+                if (id % 2 == 0 && !program->Explain(values).result().value().truth()) {
+                    ++wrong;
+                }
+                lists[id] = &program->Variables();
+                if (program->Explain(values).size() != 7) {
+                    ++wrong;
+                }
+            });
+        }
+        for (std::thread& t : threads) {
+            t.join();
+        }
+        EXPECT_EQ(wrong.load(), 0);
+        for (const auto* list : lists) {
+            EXPECT_EQ(list, &program->Variables());
+        }
+        ASSERT_EQ(program->Variables().size(), 2u);
+        EXPECT_EQ(program->Variables()[1].name, "LBT_mode");
+    }
 }
 
 } // namespace

@@ -11,7 +11,10 @@
 #include "interface/run_entry.h"
 #include "lexer/vocabulary.h"
 #include "report/first_uses.h"
+#include "report/thread_exit.h"
 #include "syntaxer/grammar.h"
+
+#include <memory>
 
 namespace {
 
@@ -166,7 +169,37 @@ CEXPR_ALWAYS_INLINE void FinishReport(const C_Expr_Syntaxer& syntaxer, std::stri
 // syntaxer, and no heap block for a text beyond its inline buffer, of its own per call. It is not
 // used for a text longer than the capacity that its buffers keep (so that a thread holds no more
 // than that between calls), from inside a run on it (which nothing here can start, but a
-// replaced operator new could), or once the thread's objects are being destroyed.
+// replaced operator new could), or once the thread's objects are being destroyed. On Windows it
+// is on the heap, in a fiber-local slot (report/thread_exit.h), made on the thread's first check.
+#if defined(_WIN32)
+class ThreadSyntaxer : public cexpr_thread_exit::Owned {
+public:
+    ThreadSyntaxer(const ThreadSyntaxer&) = delete;
+    ThreadSyntaxer& operator=(const ThreadSyntaxer&) = delete;
+
+    static C_Expr_Syntaxer* For(std::size_t size) {
+        if (size > g_KeptCapacityBytes) {
+            return nullptr;
+        }
+        static const cexpr_thread_exit::Slot slot;
+        auto* kept = static_cast<ThreadSyntaxer*>(slot.Get());
+        if (kept == nullptr) {
+            std::unique_ptr<ThreadSyntaxer> made(new ThreadSyntaxer());
+            if (!slot.Set(made.get())) {
+                return nullptr;
+            }
+            kept = made.release();
+        }
+        return kept->m_Syntaxer.IsBusy() ? nullptr : &kept->m_Syntaxer;
+    }
+
+private:
+    ThreadSyntaxer() : Owned{&Free}, m_Syntaxer(nullptr) {}
+    static void Free(Owned* self) noexcept { delete static_cast<ThreadSyntaxer*>(self); }
+
+    C_Expr_Syntaxer m_Syntaxer;
+};
+#else
 class ThreadSyntaxer {
 public:
     ThreadSyntaxer() : m_Syntaxer(nullptr) {}
@@ -189,6 +222,7 @@ private:
 };
 
 CEXPR_PER_THREAD bool ThreadSyntaxer::t_Gone = false;
+#endif
 
 // The check runs the recording form itself, not through the log's run function.
 template <C_Expr_ReportTokens Keep>

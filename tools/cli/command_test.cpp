@@ -11,25 +11,23 @@
 #include "commands.h"
 
 #include "case_runner.h"
+#include "case_text.h"
+#include "case_words.h"
 #include "cases_file.h"
 #include "condition_coverage.h"
 #include "explain_json.h"
 #include "explain_view.h"
 #include "failure_names.h"
 #include "junit.h"
-#include "line_reader.h"
 #include "output.h"
 #include "value_json.h"
 
 #include "common/terminal_text.h"
-#include "report/lines.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -39,37 +37,6 @@ namespace {
 
 using cexpr_eval::Result;
 using cexpr_eval::Value;
-
-// The lines of an expressions file, read once however many cases use it.
-struct ExpressionsFile {
-    bool read = false;
-    std::string error;
-    std::vector<std::string> lines;
-};
-
-ExpressionsFile ReadExpressionsFile(const std::string& path) {
-    ExpressionsFile out;
-    LineReader reader(path);
-    if (!reader.IsOpen()) {
-        out.error = "cannot open " + path + ": " + reader.Error();
-        return out;
-    }
-    std::string_view line;
-    for (;;) {
-        const LineReader::Result result = reader.Next(line);
-        if (result == LineReader::Result::End) {
-            break;
-        }
-        if (result != LineReader::Result::Line) {
-            out.error =
-                "cannot read " + path + (reader.Error().empty() ? "" : ": " + reader.Error());
-            return out;
-        }
-        out.lines.emplace_back(line);
-    }
-    out.read = true;
-    return out;
-}
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -102,14 +69,6 @@ std::string Quoted(std::string_view text) {
     return "\"" + cexpr_common::ShowText(text) + "\"";
 }
 
-std::string Described(const Expectation& e) {
-    return DescribeExpectation(e);
-}
-
-std::string Described(const Result<Value>& result) {
-    return DescribeResult(result);
-}
-
 void AddExpectation(JsonWriter& o, const Expectation& e) {
     if (e.failure) {
         o.Text("expect_kind", "failure").Text("expect", cexpr_eval::FailureName(e.kind));
@@ -130,13 +89,6 @@ void AddResult(JsonWriter& o, const Result<Value>& result) {
     o.Text("message", error.message).Int("token", error.token);
     o.Span("span", {error.span.start, error.span.end});
 }
-
-// Where a case's expression is: one of its cases file, or a line of an expressions file.
-struct CaseText {
-    std::string_view text;
-    std::string label;
-    std::string problem;
-};
 
 class TestRun {
 public:
@@ -186,7 +138,7 @@ private:
             if (StandardOutput().Failed()) {
                 return;
             }
-            const CaseText text = TextOf(file, c);
+            const CaseText text = m_Texts.Of(file, c);
             if (!text.problem.empty()) {
                 Problem(file, &c.place, c.number,
                         "case " + std::to_string(c.number) + ": " + text.problem);
@@ -201,42 +153,6 @@ private:
             const CaseRunner::Outcome outcome = m_Runner.Run(expression, c, id);
             Report(file, c, m_Runner.Expressions()[expression], outcome);
         }
-    }
-
-    CaseText TextOf(const std::string& casesFile, const TestCase& c) {
-        CaseText out;
-        if (c.file.empty()) {
-            out.text = c.expression;
-            out.label = casesFile + ":" + std::to_string(c.place.line);
-            return out;
-        }
-        std::filesystem::path path(c.file);
-        if (path.is_relative()) {
-            path = std::filesystem::path(casesFile).parent_path() / path;
-        }
-        const std::string name = path.lexically_normal().string();
-        auto found = m_Files.find(name);
-        if (found == m_Files.end()) {
-            found = m_Files.emplace(name, ReadExpressionsFile(name)).first;
-        }
-        const ExpressionsFile& lines = found->second;
-        if (!lines.read) {
-            out.problem = lines.error;
-        } else if (static_cast<std::size_t>(c.line) > lines.lines.size()) {
-            out.problem = name + " has " + std::to_string(lines.lines.size()) + " lines, no line " +
-                          std::to_string(c.line);
-        } else if (C_Expr_IsSkippedLine(lines.lines[static_cast<std::size_t>(c.line) - 1])) {
-            out.problem = "line " + std::to_string(c.line) + " of " + name +
-                          " is blank or a comment, not an expression";
-        } else {
-            out.text = lines.lines[static_cast<std::size_t>(c.line) - 1];
-            out.label = name + ":" + std::to_string(c.line);
-        }
-        return out;
-    }
-
-    static std::string CaseName(const TestCase& c) {
-        return c.name.empty() ? "case " + std::to_string(c.number) : c.name;
     }
 
     static std::string Location(const std::string& file, const FilePlace* place) {
@@ -300,8 +216,7 @@ private:
         std::string details;
         if (!outcome.passed) {
             junit.status = JUnitCase::Status::Failed;
-            junit.message =
-                "expected " + Described(c.expect) + ", got " + Described(outcome.result);
+            junit.message = ExpectedGot(c.expect, outcome.result);
             details = Explained(e.text, outcome);
             junit.details = e.label + "\n" + details;
         }
@@ -340,9 +255,9 @@ private:
         b += " (";
         cexpr_common::AppendShownText(b, e.label);
         b += ")\n  expected: ";
-        b += Described(c.expect);
+        b += DescribeExpectation(c.expect);
         b += "\n  got:      ";
-        b += Described(outcome.result);
+        b += DescribeResult(outcome.result);
         b += '\n';
         b += details;
         out.Done();
@@ -540,7 +455,7 @@ private:
     const TestOptions& m_Options;
     const OutputOptions& m_Output;
     CaseRunner m_Runner;
-    std::map<std::string, ExpressionsFile> m_Files;
+    CaseTexts m_Texts;
     std::vector<JUnitSuite> m_Suites;
     // Per expression of the runner: the suite of its first case.
     std::vector<std::size_t> m_SuiteOf;

@@ -1,69 +1,29 @@
-// Running a document's cases with the runner of `cexpr test` (one CaseRunner a request: each
-// line's text compiled once, whatever number of cases name it).
+// The results of a document's cases by line, as lenses, and the summary of a run.
 //
 // SPDX-License-Identifier: MIT
 #include "code_lens.h"
 
-#include "case_runner.h"
-#include "cases_file.h"
+#include "cases_run.h"
 
-#include "report/lines.h"
-
-#include <fstream>
 #include <map>
-#include <sstream>
+#include <utility>
 
 namespace cexpr_lsp {
 
-namespace {
-
-std::filesystem::path CasesFileOf(const std::filesystem::path& path) {
-    return path.parent_path() / (path.stem().string() + ".cases.json");
-}
-
-std::string CaseName(const cexpr_tool::TestCase& c) {
-    return c.name.empty() ? "case " + std::to_string(c.number) : c.name;
-}
-
-} // namespace
-
-CasesRun RunCasesFor(const std::filesystem::path& path, const Document& document) {
+CasesRun Tally(std::filesystem::path casesFile, const CasesResults& results) {
     CasesRun run;
-    run.casesFile = CasesFileOf(path);
-    std::ifstream in(run.casesFile, std::ios::binary);
-    if (!in) {
-        return run;
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
+    run.casesFile = std::move(casesFile);
     run.found = true;
-    const cexpr_tool::CasesFile file = cexpr_tool::ReadCasesFile(bytes.str());
-    run.problems = static_cast<int>(file.problems.size());
-    const std::filesystem::path self = path.lexically_normal();
-    const std::filesystem::path folder = run.casesFile.parent_path();
-    cexpr_tool::CaseRunner runner(false, false);
+    run.problems = static_cast<int>(results.problems.size());
     std::map<std::size_t, LineCases> lines;
-    for (const cexpr_tool::TestCase& c : file.cases) {
-        if (c.file.empty()) {
-            continue;
-        }
-        std::filesystem::path named(c.file);
-        if (named.is_relative()) {
-            named = folder / named;
-        }
-        if (named.lexically_normal() != self) {
-            continue;
-        }
-        const auto line = static_cast<std::size_t>(c.line) - 1;
-        if (line >= document.LineCount() || C_Expr_IsSkippedLine(document.Text(line))) {
+    for (const CaseResult& result : results.cases) {
+        if (result.status == CaseResult::Status::NotRun) {
             ++run.notRun;
             continue;
         }
-        const std::size_t expression = runner.Find(document.Text(line), {});
-        const cexpr_tool::CaseRunner::Outcome outcome = runner.Run(expression, c, 0);
-        LineCases& at = lines[line];
-        at.line = line;
-        if (outcome.passed) {
+        LineCases& at = lines[result.line];
+        at.line = result.line;
+        if (result.status == CaseResult::Status::Passed) {
             ++at.passed;
             ++run.passed;
             continue;
@@ -71,8 +31,7 @@ CasesRun RunCasesFor(const std::filesystem::path& path, const Document& document
         ++at.failed;
         ++run.failed;
         if (at.failure.empty()) {
-            at.failure = CaseName(c) + ": expected " + cexpr_tool::DescribeExpectation(c.expect) +
-                         ", got " + cexpr_tool::DescribeResult(outcome.result);
+            at.failure = result.summary;
         }
     }
     for (auto& [line, cases] : lines) {
@@ -83,6 +42,14 @@ CasesRun RunCasesFor(const std::filesystem::path& path, const Document& document
 
 void WriteCodeLenses(JsonOut& out, const CasesRun& run, const std::string& uri) {
     out.Raw('[');
+    if (run.tooLarge) {
+        out.Raw("{\"range\":{\"start\":{\"line\":0,\"character\":0},\"end\":{\"line\":0,");
+        out.Raw("\"character\":0}},\"command\":{\"title\":");
+        out.String(run.casesFile.filename().string() + " is over 1 MiB: run its cases");
+        out.Raw(",\"command\":").String(kRunCasesCommand);
+        out.Raw(",\"arguments\":[").String(uri).Raw("]}}]");
+        return;
+    }
     bool first = true;
     for (const LineCases& l : run.lines) {
         const int count = l.passed + l.failed;

@@ -3,13 +3,14 @@
 // file run against the line as the editor holds it now, and the results as code lenses, one on
 // each line that has cases ("3 cases passed", "1 of 3 cases failed: slow in auto: expected true,
 // got false"), each with the command cexpr.runCases, which runs them again and shows the summary.
-// The cases file is read from the disk at each request; a file that is not there gives no lenses.
+// The cases file is read at each request, from the editor's text while the editor holds it, else
+// from the disk; a file that is not there gives no lenses, one too large for a request one lens
+// that offers the command.
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_LSP_CODE_LENS_H
 #define CEXPR_LSP_CODE_LENS_H
 
-#include "document.h"
 #include "json_out.h"
 
 #include <cstddef>
@@ -18,6 +19,8 @@
 #include <vector>
 
 namespace cexpr_lsp {
+
+struct CasesResults;
 
 inline constexpr const char* kRunCasesCommand = "cexpr.runCases";
 
@@ -33,6 +36,8 @@ struct LineCases {
 struct CasesRun {
     std::filesystem::path casesFile;
     bool found = false;
+    // Larger than a request may read (kMaxCasesBytes): not run.
+    bool tooLarge = false;
     int passed = 0;
     int failed = 0;
     // Cases of this file that could not be read or run (a line past the end, a comment).
@@ -42,9 +47,13 @@ struct CasesRun {
     std::vector<LineCases> lines;
 };
 
-// Runs the cases of the cases file beside `path` that name a line of `path`, whose text is
-// `document`'s.
-CasesRun RunCasesFor(const std::filesystem::path& path, const Document& document);
+// The largest cases file run without being asked to (for lenses, and diagnostics on opening and
+// saving a file); the command runs any.
+inline constexpr std::size_t kMaxCasesBytes = 1 << 20;
+
+// Counts the results of a run by line (of the one expressions file they name, when the run was
+// of one).
+CasesRun Tally(std::filesystem::path casesFile, const CasesResults& results);
 
 // CodeLens[] for the run; `uri` is the document's, the command's argument.
 void WriteCodeLenses(JsonOut& out, const CasesRun& run, const std::string& uri);

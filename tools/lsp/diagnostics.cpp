@@ -65,14 +65,18 @@ void WriteFinding(JsonOut& out, std::size_t line, ColumnMap& columns,
     out.Raw(",\"source\":\"cexpr\",\"message\":").String(finding.message).Raw('}');
 }
 
-void WriteDiagnostics(JsonOut& out, const Document& document) {
-    Comma comma;
-    out.Raw('[');
+void WriteDiagnosticItems(JsonOut& out, const Document& document, Comma& comma) {
     for (std::size_t i = 0; i < document.LineCount(); ++i) {
         if (HasDiagnostics(document, i)) {
             WriteLine(out, document, i, comma);
         }
     }
+}
+
+void WriteDiagnostics(JsonOut& out, const Document& document) {
+    Comma comma;
+    out.Raw('[');
+    WriteDiagnosticItems(out, document, comma);
     out.Raw(']');
 }
 

@@ -16,6 +16,8 @@ namespace cexpr_lsp {
 // Diagnostics: the array of a whole document, and a fingerprint of the diagnostics of some lines
 // (to tell whether an edit changed any). Whether line `line` or any line after it has one.
 void WriteDiagnostics(JsonOut& out, const Document& document);
+// The items of that array, each after a comma when one is due.
+void WriteDiagnosticItems(JsonOut& out, const Document& document, Comma& comma);
 DigestSink::Digest LinesDiagnostics(const Document& document, Document::LineRange lines);
 bool AnyDiagnosticFrom(const Document& document, std::size_t line);
 // One finding of the declarations component on line `line`, as the Diagnostic published.

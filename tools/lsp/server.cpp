@@ -5,6 +5,7 @@
 // SPDX-License-Identifier: MIT
 #include "server.h"
 
+#include "cases_run.h"
 #include "code_lens.h"
 #include "lsp_features.h"
 #include "uri.h"
@@ -185,6 +186,8 @@ void Server::Notification(const std::string& method, Json& params) {
             DidChange(params);
         } else if (method == "textDocument/didClose") {
             DidClose(params);
+        } else if (method == "textDocument/didSave") {
+            DidSave(params);
         }
     } catch (const RequestError& e) {
         Log(kLogError, "cexpr: " + method + " ignored: " + e.message);
@@ -218,7 +221,8 @@ Server::Result Server::Initialize(Json& params) {
     const Json result{
         {"capabilities",
          {{"positionEncoding", m_Encoding == Encoding::Utf8 ? "utf-8" : "utf-16"},
-          {"textDocumentSync", {{"openClose", true}, {"change", kSyncIncremental}}},
+          {"textDocumentSync",
+           {{"openClose", true}, {"change", kSyncIncremental}, {"save", {{"includeText", false}}}}},
           {"semanticTokensProvider",
            {{"legend", SemanticTokensLegend()}, {"full", true}, {"range", true}}},
           {"hoverProvider", true},
@@ -240,6 +244,8 @@ Server::Result Server::Initialize(Json& params) {
 Server::Result Server::Shutdown(Json&) {
     m_ShutDown = true;
     m_Documents.clear();
+    m_CasesFiles.clear();
+    m_CaseFindings.clear();
     return [](JsonOut& out) { out.Raw("null"); };
 }
 
@@ -294,8 +300,21 @@ Server::Result Server::CodeLenses(Json& params) {
         return [](JsonOut& out) { out.Raw("[]"); };
     }
     // Run now: the writer may be run more than once, and must write the same.
-    return
-        [run = RunCasesFor(*path, document), uri](JsonOut& out) { WriteCodeLenses(out, run, uri); };
+    const std::filesystem::path casesFile = CasesFileOf(*path);
+    CasesRun run;
+    run.casesFile = casesFile;
+    bool tooLarge = false;
+    if (const std::optional<std::string> text = CasesText(casesFile, kMaxCasesBytes, tooLarge)) {
+        const std::string self = path->lexically_normal().string();
+        DocumentLines lines(document);
+        const auto held = [&](const std::string& file) -> const cexpr_tool::LineSource* {
+            return file == self ? &lines : nullptr;
+        };
+        run = Tally(casesFile, RunCases(casesFile, *text, m_Encoding, held, &self));
+    }
+    run.found = run.found || tooLarge;
+    run.tooLarge = tooLarge;
+    return [run = std::move(run), uri](JsonOut& out) { WriteCodeLenses(out, run, uri); };
 }
 
 Server::Result Server::ExecuteCommand(Json& params) {
@@ -310,12 +329,14 @@ Server::Result Server::ExecuteCommand(Json& params) {
                            std::string(kRunCasesCommand) + " takes the document's URI"};
     }
     const std::string uri = (*arguments)[0].get<std::string>();
-    const Document* document = FindDocument(uri);
-    const std::optional<std::filesystem::path> path = PathOfUri(uri);
-    if (document == nullptr || !path) {
+    const std::string path = PathKey(uri);
+    const bool casesFile = !path.empty() && IsCasesFileName(path);
+    if (!casesFile && (FindDocument(uri) == nullptr || path.empty())) {
         throw RequestError{error_code::kInvalidParams, "no open document " + uri};
     }
-    const CasesRun run = RunCasesFor(*path, *document);
+    // A cases file runs whole; an expressions file runs the cases of the cases file beside it.
+    const CasesRun run = casesFile ? RunCasesFile(path, nullptr, false, std::string())
+                                   : RunCasesFile(CasesFileOf(path), &path, false, std::string());
     const std::string summary = CasesSummary(run);
     const int type = !run.found || run.failed > 0 || run.notRun > 0 || run.problems > 0 ? 1 : 3;
     m_Send([&](JsonOut& out) {

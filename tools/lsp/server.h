@@ -1,21 +1,26 @@
 // The language server's state and dispatch: the lifecycle, the open documents, the declarations
-// files they are checked against, and one handler for each method. It takes parsed messages and
-// sends its answers and notifications through a callback, as writers of JSON text, so that it
-// runs the same over standard input and output and inside a benchmark.
+// files they are checked against, the cases files of `cexpr test` and what their runs found, and
+// one handler for each method. It takes parsed messages and sends its answers and notifications
+// through a callback, as writers of JSON text, so that it runs the same over standard input and
+// output and inside a benchmark.
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_LSP_SERVER_H
 #define CEXPR_LSP_SERVER_H
 
+#include "case_diagnostics.h"
+#include "code_lens.h"
 #include "declarations_file.h"
 #include "document.h"
 #include "json_out.h"
 #include "protocol.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,8 +71,11 @@ private:
     void Fail(const Json& id, int code, const std::string& message);
     // window/logMessage, of type 1 (error) to 4 (log).
     void Log(int type, const std::string& message);
-    // publishDiagnostics, unless the client pulls them; an empty list without a document.
+    // publishDiagnostics, unless the client pulls them: the document's, then the cases' on it (an
+    // empty list without a document, but for the cases').
     void Publish(const std::string& uri, const OpenDocument* open);
+    // The diagnostics array of a document (or none) and of the cases on it.
+    void WriteAllDiagnostics(JsonOut& out, const std::string& uri, const OpenDocument* open) const;
     OpenDocument* FindOpen(const std::string& uri);
     // The open document a request names (an empty one for a declarations file the editor holds).
     const Document& DocumentOf(const Json& params) const;
@@ -85,6 +93,26 @@ private:
     void ReloadDeclarations();
     void PublishProblems(DeclarationsFile& file);
     void EditDeclarationsFile(DeclarationsFile& file, Json& params);
+
+    // The cases of `cexpr test` as diagnostics (case_diagnostics.h). Runs the cases file at
+    // `path`, all its cases or those that name the expressions file `only`, keeps what they find
+    // and publishes it on each file where that changed but `skip` (a document about to be
+    // published). An automatic run (on opening or saving a file) skips a file past
+    // kMaxCasesBytes and says so; the command runs any.
+    CasesRun RunCasesFile(const std::filesystem::path& path, const std::string* only,
+                          bool automatic, const std::string& skip);
+    // A cases file's text, the editor's while it holds the file, else the disk's; nothing when
+    // it cannot be read or (`tooLarge`) is longer than `limit`.
+    std::optional<std::string> CasesText(const std::filesystem::path& path, std::size_t limit,
+                                         bool& tooLarge) const;
+    // What the cases found on the file at `path`, in the order of the runs.
+    std::vector<const CaseFinding*> FindingsOn(const std::string& path) const;
+    // Sends the diagnostics of a file whose cases' findings changed.
+    void PublishFindings(const std::string& path);
+    // Applies a didChange to an open cases file's text.
+    void EditCasesFile(const std::string& uri, Json& params);
+    // Runs the cases of an expressions file or of a cases file that opened or was saved.
+    void RunCasesOf(const std::string& uri, const std::string& skip);
 
     Result Initialize(Json& params);
     Result Shutdown(Json& params);
@@ -104,6 +132,7 @@ private:
     void DidOpen(Json& params);
     void DidChange(Json& params);
     void DidClose(Json& params);
+    void DidSave(Json& params);
     void DidChangeWatchedFiles(Json& params);
 
     Sender m_Send;
@@ -125,6 +154,14 @@ private:
     bool m_WatchFiles = false;
     bool m_RelativePatterns = false;
     bool m_RefreshDiagnostics = false;
+    // Cases files the editor holds open, by uri: their path (made normal) and text.
+    struct OpenCasesFile {
+        std::string path;
+        PlainText text;
+    };
+    std::map<std::string, OpenCasesFile> m_CasesFiles;
+    // What each cases file's runs found, by its path; kept until it runs again.
+    std::map<std::string, std::vector<CaseFinding>> m_CaseFindings;
     // What requests about a declarations file are answered from: nothing to report.
     Document m_NoDocument;
 };

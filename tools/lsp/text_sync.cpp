@@ -3,12 +3,20 @@
 // changes none sends none), or answered to textDocument/diagnostic when the client pulls them.
 // A notification with a malformed part keeps what it can and says what it dropped through
 // window/logMessage. A declarations file the editor opens is kept as its text, to be loaded
-// from it.
+// from it; so is a cases file (NAME.cases.json), whose cases run when it opens and when it is
+// saved, as do those of an expressions file.
 //
 // SPDX-License-Identifier: MIT
 #include "server.h"
 
+#include "cases_run.h"
 #include "lsp_features.h"
+#include "uri.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <optional>
 
 #include <new>
 #include <stdexcept>
@@ -60,11 +68,7 @@ void Server::Publish(const std::string& uri, const OpenDocument* open) {
             out.Raw(",\"version\":").Int(open->version);
         }
         out.Raw(",\"diagnostics\":");
-        if (open != nullptr) {
-            WriteDiagnostics(out, *open->document);
-        } else {
-            out.Raw("[]");
-        }
+        WriteAllDiagnostics(out, uri, open);
         out.Raw("}}");
     });
 }
@@ -84,6 +88,15 @@ void Server::DidOpen(Json& params) {
     if (DeclarationsFile* file = DeclarationsFileAt(uri)) {
         file->Open(uri, std::move(text.get_ref<std::string&>()), m_Encoding);
         file->pending = true;
+        return;
+    }
+    if (const std::optional<std::filesystem::path> path = PathOfUri(uri);
+        path && IsCasesFileName(path->string())) {
+        m_CasesFiles.erase(uri);
+        m_CasesFiles.emplace(
+            uri, OpenCasesFile{path->lexically_normal().string(),
+                               PlainText(std::move(text.get_ref<std::string&>()), m_Encoding)});
+        RunCasesOf(uri, std::string());
         return;
     }
     if (!IsCexprDocument(uri, languageId)) {
@@ -112,6 +125,12 @@ void Server::DidOpen(Json& params) {
     if (!problem.empty()) {
         Log(kLogWarning, "cexpr: textDocument/didOpen of " + uri + ": " + problem);
     }
+    // Its cases first, so that it gets its diagnostics and theirs at once.
+    try {
+        RunCasesOf(uri, PathKey(uri));
+    } catch (const std::exception& e) {
+        Log(kLogWarning, "cexpr: the cases of " + uri + " were not run: " + e.what());
+    }
     Publish(uri, &stored);
 }
 
@@ -122,6 +141,8 @@ void Server::DidChange(Json& params) {
     if (open == nullptr) {
         if (DeclarationsFile* file = OpenDeclarationsFile(uri)) {
             EditDeclarationsFile(*file, params);
+        } else if (const auto cases = m_CasesFiles.find(uri); cases != m_CasesFiles.end()) {
+            EditCasesFile(uri, params);
         }
         return; // a document the server does not check
     }
@@ -193,12 +214,28 @@ void Server::DidClose(Json& params) {
     const std::string uri =
         ReadString(Require(TextDocumentOf(params), "uri"), "the document's uri");
     if (m_Documents.erase(uri) > 0) {
+        // What its cases found was found in the editor's text, which is gone.
+        const std::string path = PathKey(uri);
+        for (auto at = m_CaseFindings.begin(); at != m_CaseFindings.end();) {
+            std::vector<CaseFinding>& findings = at->second;
+            findings.erase(std::remove_if(findings.begin(), findings.end(),
+                                          [&](const CaseFinding& f) { return f.target == path; }),
+                           findings.end());
+            at = findings.empty() ? m_CaseFindings.erase(at) : std::next(at);
+        }
         Publish(uri, nullptr);
+    } else if (m_CasesFiles.erase(uri) > 0) {
+        // What its runs found stays until the cases run again, from the disk's text.
     } else if (DeclarationsFile* file = OpenDeclarationsFile(uri)) {
         // Edits the editor did not save are gone: the disk's text counts again.
         file->Close();
         file->pending = true;
     }
+}
+
+void Server::DidSave(Json& params) {
+    RunCasesOf(ReadString(Require(TextDocumentOf(params), "uri"), "the document's uri"),
+               std::string());
 }
 
 Server::Result Server::PullDiagnostics(Json& params) {
@@ -217,10 +254,9 @@ Server::Result Server::PullDiagnostics(Json& params) {
             out.Raw("{\"kind\":\"unchanged\",\"resultId\":").String(resultId).Raw('}');
         };
     }
-    const Document& document = *open->document;
-    return [resultId, &document](JsonOut& out) {
+    return [this, resultId, uri, open](JsonOut& out) {
         out.Raw("{\"kind\":\"full\",\"resultId\":").String(resultId).Raw(",\"items\":");
-        WriteDiagnostics(out, document);
+        WriteAllDiagnostics(out, uri, open);
         out.Raw('}');
     };
 }

@@ -69,6 +69,11 @@ std::optional<std::filesystem::path> PathOfUri(std::string_view uri) {
     return std::filesystem::path(decoded).lexically_normal();
 }
 
+std::string PathKey(std::string_view uri) {
+    const std::optional<std::filesystem::path> path = PathOfUri(uri);
+    return path ? path->lexically_normal().string() : std::string();
+}
+
 std::string UriOfPath(const std::filesystem::path& path) {
     static const char* const kHex = "0123456789ABCDEF";
     std::string uri = "file://";

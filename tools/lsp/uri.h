@@ -17,6 +17,10 @@ namespace cexpr_lsp {
 // scheme, a host, a relative path, or a percent sign that does not start an escape.
 std::optional<std::filesystem::path> PathOfUri(std::string_view uri);
 
+// The path of a file URI as the server names files by it (the string of PathOfUri's, made
+// normal), or empty.
+std::string PathKey(std::string_view uri);
+
 // A file URI for an absolute path: every byte but letters, digits, "-._~" and "/" escaped.
 std::string UriOfPath(const std::filesystem::path& path);
 

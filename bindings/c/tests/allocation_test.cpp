@@ -113,12 +113,6 @@ TEST(CAllocation, HandlesReportNoMemory) {
 }
 
 TEST(CAllocation, CompileAndEvaluateReportNoMemoryAndRecover) {
-#if defined(_WIN32)
-    // Under MinGW and wine a compile that fails an allocation on a thread's first compile hangs
-    // (no CPU, a lock never released, around the compiler's per-thread workspace): a known fault
-    // being looked into; Linux runs the test, under the sanitizers too.
-    GTEST_SKIP() << "hangs under MinGW after a failed allocation in a thread's first compile";
-#endif
     cexpr_result* result = nullptr;
     ASSERT_EQ(cexpr_result_new(&result), CEXPR_OK);
     const cexpr_named_value values[] = {

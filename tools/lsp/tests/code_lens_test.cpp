@@ -3,8 +3,7 @@
 // runs them again and shows the summary.
 //
 // SPDX-License-Identifier: MIT
-#include "json_read.h"
-#include "server.h"
+#include "cases_harness.h"
 #include "uri.h"
 
 #include <gtest/gtest.h>
@@ -18,58 +17,8 @@
 namespace {
 
 using cexpr_lsp::Json;
-
-class Folder {
-public:
-    Folder() {
-        char name[] = "/tmp/cexpr-lens-XXXXXX";
-        m_Path = mkdtemp(name);
-    }
-    ~Folder() { std::filesystem::remove_all(m_Path); }
-    std::filesystem::path Write(const std::string& name, const std::string& content) const {
-        const std::filesystem::path path = m_Path / name;
-        std::ofstream(path, std::ios::binary) << content;
-        return path;
-    }
-    const std::filesystem::path& Path() const { return m_Path; }
-
-private:
-    std::filesystem::path m_Path;
-};
-
-class Harness {
-public:
-    Harness()
-        : m_Server([this](const cexpr_lsp::BodyWriter& write) {
-              sent.push_back(Json::parse(cexpr_lsp::BodyText(write)));
-          }) {
-        Send(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"capabilities":{}}})");
-        init = sent.back();
-        sent.clear();
-    }
-    void Send(const std::string& text) {
-        Json message;
-        ASSERT_TRUE(cexpr_lsp::ReadJson(text, message)) << text;
-        m_Server.Process(std::move(message));
-    }
-    void Open(const std::string& uri, const std::string& text) {
-        Send(
-            R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":)" +
-            Json(uri).dump() + R"(,"languageId":"cexpr","version":1,"text":)" + Json(text).dump() +
-            "}}}");
-        sent.clear();
-    }
-    std::vector<Json> Request(const std::string& method, const Json& params) {
-        Send(Json{{"jsonrpc", "2.0"}, {"id", 7}, {"method", method}, {"params", params}}.dump());
-        return std::exchange(sent, {});
-    }
-
-    Json init;
-    std::vector<Json> sent;
-
-private:
-    cexpr_lsp::Server m_Server;
-};
+using cexpr_lsp_test::Folder;
+using cexpr_lsp_test::Harness;
 
 const char* const kCases = R"({"cases": [
   {"name": "fast", "file": "conditions.txt", "line": 1, "variables": {"LVF_s": 5}, "expect": true},
