@@ -59,16 +59,27 @@ CEXPR_NEVER_INLINE void SetFailure(DirectStacks& stacks, Failure failure, std::s
     stacks.message = std::move(message);
 }
 
+// Written into the kept message, whose room serves the next compile too.
 CEXPR_NEVER_INLINE void SetWrongKinds(DirectStacks& stacks, C_Expr_Tokens op, const char* needs,
                                       Kind left, Kind right) {
-    SetFailure(stacks, Failure::WrongKind,
-               Keyword(op) + " needs " + needs + ", not " + describe(left) + " and " +
-                   describe(right));
+    stacks.failed = true;
+    stacks.failure = Failure::WrongKind;
+    std::string& m = stacks.message;
+    m.clear();
+    m += Keyword(op);
+    m += " needs ";
+    m += needs;
+    m += ", not ";
+    m += describe(left);
+    m += " and ";
+    m += describe(right);
 }
 
 CEXPR_NEVER_INLINE void SetNotATruthValue(DirectStacks& stacks, Kind kind) {
-    SetFailure(stacks, Failure::WrongKind,
-               std::string("%%NOT%% needs a truth value, not ") + describe(kind));
+    stacks.failed = true;
+    stacks.failure = Failure::WrongKind;
+    stacks.message.assign("%%NOT%% needs a truth value, not ");
+    stacks.message += describe(kind);
 }
 
 CEXPR_NEVER_INLINE void SetDivisionByZero(DirectStacks& stacks, Binary op, double divisor) {
