@@ -170,7 +170,9 @@ Result<Program> CompileText(std::string_view text, const Declarations* declared)
         }
     }
     if (WriteDirect(w.report, text, w.uses.index.data(), w.code, w.direct)) {
-        return detail::Reader::MakeProgram(PackProgram(w.code, {}, nullptr, w.report, text));
+        const PackedFailure failure{w.direct.failure, w.direct.message};
+        return detail::Reader::MakeProgram(PackProgram(
+            w.code, w.direct.pool, w.direct.failed ? &failure : nullptr, w.report, text));
     }
     BuildTree(w.report, text, w.tree);
     WriteCode(w.tree, w.code);

@@ -50,7 +50,7 @@ Error FailureAt(const Program::Data& data, Failure failure, std::string message,
     error.message = std::move(message);
     error.token = token;
     if (token >= 0 && static_cast<std::size_t>(token) < data.tokenCount) {
-        error.span = data.spans[token];
+        error.span = TokenSpan(data, static_cast<std::size_t>(token));
     }
     return error;
 }

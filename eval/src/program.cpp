@@ -77,7 +77,7 @@ Error Failed(const Program::Data& data, const Instruction* ip, Failure failure,
     error.message = std::move(message);
     error.token = site.token;
     if (site.token >= 0 && static_cast<std::size_t>(site.token) < data.tokenCount) {
-        error.span = data.spans[site.token];
+        error.span = TokenSpan(data, static_cast<std::size_t>(site.token));
     }
     return error;
 }
@@ -92,7 +92,7 @@ Error VariableFailed(const Program::Data& data, const Instruction* ip, Operand o
                                WrongKindVariableMessage(name, KindOf(held), needed));
     const Site& site = data.sites[static_cast<std::size_t>(ip - data.code)];
     error.token = operand == Operand::A ? site.left : site.right;
-    error.span = data.spans[error.token];
+    error.span = TokenSpan(data, static_cast<std::size_t>(error.token));
     return error;
 }
 

@@ -1,11 +1,14 @@
 // The block's layout: the header (Program::Data), then the arrays in order of falling alignment,
 // then the bytes: the source text (which the variables' names and the texts written in it point
-// into), the texts made while compiling, and the failure's message.
+// into), the texts made while compiling, and the failure's message. The tokens' spans are made
+// from the source text when a failure first needs one, by the core's report of it, whose tokens
+// are those the compile read.
 //
 // SPDX-License-Identifier: MIT
 #include "program_block.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace cexpr_eval {
@@ -40,12 +43,12 @@ const Program::Data* PackProgram(const Code& code, std::string_view pool,
         Aligned(textsAt + code.texts.size() * sizeof(TextRef), alignof(KnownFailure));
     const std::size_t sitesAt =
         Aligned(failuresAt + failures * sizeof(KnownFailure), alignof(Site));
-    const std::size_t spansAt = Aligned(sitesAt + code.sites.size() * sizeof(Site), alignof(Span));
-    const std::size_t bytesAt = spansAt + report.tokens.size() * sizeof(Span);
+    const std::size_t bytesAt = sitesAt + code.sites.size() * sizeof(Site);
     const std::size_t size = bytesAt + bytes;
 
     char* const block = static_cast<char*>(::operator new(size));
-    auto* const data = new (block) Program::Data();
+    // Every member has its initializer: no zeroing of the whole header first.
+    auto* const data = new (block) Program::Data;
     char* const source = block + bytesAt;
     if (!text.empty()) {
         std::memcpy(source, text.data(), text.size());
@@ -65,12 +68,7 @@ const Program::Data* PackProgram(const Code& code, std::string_view pool,
     std::memcpy(instructions, code.code.data(), code.code.size() * sizeof(Instruction));
     auto* const sites = reinterpret_cast<Site*>(block + sitesAt);
     std::memcpy(sites, code.sites.data(), code.sites.size() * sizeof(Site));
-    auto* const spans = reinterpret_cast<Span*>(block + spansAt);
     const std::size_t tokens = report.tokens.size();
-    const C_Expr_ReportedToken* const reportedTokens = report.tokens.data();
-    for (std::size_t i = 0; i < tokens; ++i) {
-        spans[i] = {reportedTokens[i].span.start, reportedTokens[i].span.end};
-    }
     auto* const texts = reinterpret_cast<TextRef*>(block + textsAt);
     for (std::size_t i = 0; i < code.texts.size(); ++i) {
         const TreeText& t = code.texts[i];
@@ -96,7 +94,6 @@ const Program::Data* PackProgram(const Code& code, std::string_view pool,
     data->sites = sites;
     data->texts = texts;
     data->failures = failure;
-    data->spans = spans;
     data->variables = variables;
     data->kinds = kinds;
     data->variableCount = variableCount;
@@ -120,6 +117,20 @@ void MakeKeys(const Program::Data& data) {
         }
         data.keyed.store(true, std::memory_order_release);
     });
+}
+
+Span TokenSpan(const Program::Data& data, std::size_t token) {
+    const std::vector<Span>& spans = data.spans.Get([&data] {
+        C_Expr_ParseReport report;
+        C_Expr_ReportCheck(data.source.View(), report, C_Expr_ReportTokens::Keep);
+        auto made = std::make_unique<std::vector<Span>>();
+        made->reserve(report.tokens.size());
+        for (const C_Expr_ReportedToken& t : report.tokens) {
+            made->push_back({t.span.start, t.span.end});
+        }
+        return made.release();
+    });
+    return spans[token];
 }
 
 void FreeProgramData(const Program::Data* data) noexcept {

@@ -1,9 +1,9 @@
 // What a compiled program holds, in one heap block: a header with the program's variables and
 // sizes, then its code, its texts, its known failures, and a side table that keeps, for every
-// instruction, the tokens it comes from, and the byte span of every token of the text, and a copy
-// of the text. The run reads only the code, the texts and the header; the side table serves
-// failures off the hot path, and the copy of the text the plan that explains an evaluation, made
-// on the first call that asks for one.
+// instruction, the tokens it comes from, and a copy of the text. The run reads only the code, the
+// texts and the header; the side table serves failures off the hot path, and the copy of the text
+// the byte spans of the tokens that failures name and the plan that explains an evaluation, each
+// made on the first call that asks for it.
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_EVAL_PROGRAM_DATA_H
@@ -74,7 +74,6 @@ struct Program::Data {
     const Site* sites = nullptr;       // one per instruction
     const TextRef* texts = nullptr;
     const KnownFailure* failures = nullptr;
-    const Span* spans = nullptr; // one per token of the text
     std::size_t codeSize = 0;
     std::size_t tokenCount = 0;
     // The most values and texts the stacks hold at once.
@@ -88,7 +87,13 @@ struct Program::Data {
     // the first Explain).
     TextRef source{nullptr, 0};
     MadeOnce<ExplainPlan, ExplainPlanDeleter> plan;
+    // The byte span of every token, made from the text on the first failure that names a token,
+    // so that a compile copies none.
+    MadeOnce<std::vector<Span>> spans;
 };
+
+// The span of a token of the program's text (token below tokenCount).
+Span TokenSpan(const Program::Data& data, std::size_t token);
 
 // Makes the variables' keys, once.
 void MakeKeys(const Program::Data& data);

@@ -1,6 +1,6 @@
 // Indexing the uses: the names kept so far are scanned while they are few, compared by length and
-// then by their first and last eight bytes (byte by byte when shorter); past that, a table of the
-// kept names takes over.
+// then by their first and last eight bytes (four when shorter, byte by byte below four); past
+// that, a table of the kept names takes over.
 //
 // SPDX-License-Identifier: MIT
 #include "variable_uses.h"
@@ -19,6 +19,12 @@ std::uint64_t Word(const char* at) {
     return word;
 }
 
+std::uint32_t HalfWord(const char* at) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
 bool SameName(const char* text, C_Expr_Span a, C_Expr_Span b) {
     const int size = a.end - a.start;
     if (b.end - b.start != size) {
@@ -30,6 +36,11 @@ bool SameName(const char* text, C_Expr_Span a, C_Expr_Span b) {
                Word(text + a.end - 8) == Word(text + b.end - 8) &&
                (size <= 16 || std::memcmp(text + a.start + 8, text + b.start + 8,
                                           static_cast<std::size_t>(size - 16)) == 0);
+    }
+    if (size >= 4) {
+        // Likewise the first and last four bytes.
+        return HalfWord(text + a.start) == HalfWord(text + b.start) &&
+               HalfWord(text + a.end - 4) == HalfWord(text + b.end - 4);
     }
     int k = 0;
     while (k < size && text[a.start + k] == text[b.start + k]) {
@@ -43,7 +54,18 @@ bool SameName(const char* text, C_Expr_Span a, C_Expr_Span b) {
 void IndexVariableUses(std::vector<C_Expr_ReportedVariable>& variables, std::string_view text,
                        VariableUses& uses) {
     const std::size_t count = variables.size();
-    uses.index.resize(count);
+    // The room only grows: a compile of few variables after one of many writes into it.
+    if (uses.index.size() < count) {
+        uses.index.resize(count);
+    }
+    std::uint32_t* const index = uses.index.data();
+    if (count <= 1) {
+        // One use or none, as many short texts have: the list is already its first uses.
+        if (count == 1) {
+            index[0] = 0;
+        }
+        return;
+    }
     if (!uses.table.empty()) {
         uses.table.clear();
     }
@@ -75,11 +97,16 @@ void IndexVariableUses(std::vector<C_Expr_ReportedVariable>& variables, std::str
             found = added ? kept : at->second;
         }
         if (found == kept) {
-            v[kept++] = v[i];
+            if (kept != i) {
+                v[kept] = v[i];
+            }
+            ++kept;
         }
-        uses.index[i] = static_cast<std::uint32_t>(found);
+        index[i] = static_cast<std::uint32_t>(found);
     }
-    variables.resize(kept);
+    if (kept != count) {
+        variables.resize(kept);
+    }
 }
 
 } // namespace cexpr_eval

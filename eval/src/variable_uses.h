@@ -18,7 +18,8 @@
 namespace cexpr_eval {
 
 struct VariableUses {
-    // The index of each use's name, in the order of the uses.
+    // The index of each use's name, in the order of the uses: the first entries, one per use
+    // (the room is kept between texts and may be longer).
     std::vector<std::uint32_t> index;
     // The names past the scanned ones, kept so that a table reused for the next text reuses its
     // room.

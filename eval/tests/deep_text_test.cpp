@@ -91,6 +91,28 @@ TEST(DeepTexts, CompileAndEvaluateOnASmallStack) {
     }
 }
 
+// Joins nested a million brackets deep, each bracket's join a piece of the one around it: the
+// one-pass writer keeps them as one list of pieces, as the tree does.
+TEST(DeepTexts, NestedJoinsOnASmallStack) {
+    const std::string text = Repeat("%%a%% %%ADD%% %%OBRA%% ", kDepth) + "%%a%% %%ADD%% %%LBT_b%%" +
+                             Repeat(" %%CBRA%%", kDepth);
+    const cexpr_eval::Variables variables = {{"LBT_b", "b"}};
+    std::string value;
+    std::string failure;
+    OnSmallStack([&] {
+        const auto program = cexpr_eval::Compile(text);
+        if (!program) {
+            failure = program.error().message;
+            return;
+        }
+        const auto result = program->Evaluate(variables);
+        failure = result ? "" : result.error().message;
+        value = result ? cexpr_eval::to_string(*result) : "";
+    });
+    ASSERT_EQ(failure, "");
+    EXPECT_EQ(value, std::string(kDepth + 1, 'a') + "b");
+}
+
 TEST(DeepTexts, ExplainOnASmallStack) {
     const DeepCase cases[] = {
         {"brackets",

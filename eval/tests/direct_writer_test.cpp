@@ -64,8 +64,12 @@ bool CheckAgainstTree(const std::string& text) {
     BuildTree(report, text, tree);
     WriteCode(tree, written);
     if (taken) {
-        EXPECT_FALSE(tree.failed) << text;
-        EXPECT_EQ(Describe(direct, {}, text), Describe(written, tree.pool, text)) << text;
+        EXPECT_EQ(stacks.failed, tree.failed) << text;
+        if (tree.failed) {
+            EXPECT_EQ(stacks.failure, tree.failure) << text;
+            EXPECT_EQ(stacks.message, tree.message) << text;
+        }
+        EXPECT_EQ(Describe(direct, stacks.pool, text), Describe(written, tree.pool, text)) << text;
     }
     return taken;
 }
@@ -104,19 +108,80 @@ const Shape kShapes[] = {
     {"%%abc%% %%GT%% %%abd%% %%OR%% %%LBT_m%% %%DIFF%% %%LBT_n%%", true},
     {"%%LBT_m%%", true},
     {"%%x y%%", true},
-    // What the tree compiles: joins, failures, tokens past the end.
-    {"%%LBT_m%% %%ADD%% 1", false},
-    {"%%a%% %%ADD%% %%b%% %%EQU%% %%ab%%", false},
-    {"1 %%DIV%% 0", false},
-    {"%%LVF_a%% %%ADD%% 1 %%GT%% 2 %%AND%% 3", false},
+    // Joins of leaves: a text on the stack, runs of constants as one text across brackets,
+    // variables read in order, a variable pushed ahead of a join it is compared with.
+    {"%%LBT_m%% %%ADD%% 1", true},
+    {"%%a%% %%ADD%% %%b%% %%EQU%% %%ab%%", true},
+    {"%%a%% %%ADD%% 1 %%ADD%% %%b%%", true},
+    {"%%x%% %%ADD%% %%LVF_a%% %%ADD%% %%LBT_m%% %%ADD%% %%y%% %%ADD%% 2 %%ADD%% %%z%%", true},
+    {"%%x%% %%ADD%% %%OBRA%% %%y%% %%ADD%% %%LVF_a%% %%CBRA%%", true},
+    {"%%x%% %%ADD%% %%OBRA%% %%y%% %%ADD%% %%OBRA%% %%z%% %%ADD%% %%LVF_a%% %%CBRA%% %%CBRA%% "
+     "%%ADD%% %%w%%",
+     true},
+    {"%%OBRA%% %%x%% %%ADD%% %%LBT_m%% %%CBRA%% %%ADD%% %%y%% %%EQU%% %%LBT_n%%", true},
+    {"%%LBT_m%% %%EQU%% %%x%% %%ADD%% %%LBT_n%%", true},
+    {"%%LBT_m%% %%ADD%% %%x%% %%DIFF%% %%LBT_n%% %%ADD%% %%LVF_a%%", true},
+    {"%%on%% %%LT%% %%LBT_m%% %%ADD%% %%LVF_a%% %%OR%% %%x%% %%ADD%% 1 %%GE%% %%LBT_m%%", true},
+    {"%%x%% %%ADD%% 1 %%ADD%% %%y%% %%EQU%% %%LBT_m%% %%AND%% %%LBT_m%% %%EQU%% %%x%% %%ADD%% 2",
+     true},
+    {"%%LVF_a%% %%GT%% 1 %%AND%% %%LBT_m%% %%ADD%% %%x%% %%EQU%% %%LBT_n%% %%OR%% %%LVF_b%% "
+     "%%LT%% 2",
+     true},
+    {"%%LVF_a%% %%MULT%% 2 %%GT%% 1 %%AND%% %%NOT%% %%OBRA%% %%x%% %%ADD%% %%LBT_m%% %%EQU%% "
+     "%%LBT_n%% %%CBRA%%",
+     true},
+    // Failures known from the text: the operands made so far computed in order (a variable
+    // loaded, a comparison computed, a text variable pushed, a join written), then the failure.
+    {"1 %%DIV%% 0", true},
+    {"%%LVF_a%% %%ADD%% 1 %%GT%% 2 %%AND%% 3", true},
+    {"%%NOT%% %%LBT_a%%", true},
+    {"%%x%% %%ADD%% %%LBT_m%% %%EQU%% %%y%% %%AND%% 1", true},
+    {"%%OBRA%% %%LVF_a%% %%LT%% %%LVF_b%% %%CBRA%% %%AND%% 908", true},
+    {"%%OBRA%% 805.5 %%LT%% 783 %%CBRA%% %%AND%% %%LVF_speed%%", true},
+    {"%%LVF_a%% %%GT%% 1 %%AND%% %%OBRA%% %%LVF_b%% %%LT%% 2 %%OR%% %%LVF_c%% %%CBRA%%", true},
+    {"%%LVF_a%% %%MULT%% 2 %%ADD%% %%OBRA%% 4 %%DIV%% %%OBRA%% 2 %%SUB%% 2 %%CBRA%% %%CBRA%%",
+     true},
+    {"%%LVF_a%% %%GT%% 1 %%AND%% %%LVF_b%% %%MULT%% 2 %%LT%% 3 %%OR%% %%OBRA%% 1 %%DIV%% 0 "
+     "%%CBRA%%",
+     true},
+    {"%%LVF_a%% %%MULT%% 2 %%ADD%% %%LVF_b%% %%MULT%% %%OBRA%% 1 %%DIV%% 0 %%CBRA%%", true},
+    // What the tree compiles: a join of a computed number (pushed before the join would begin),
+    // a failure after a value was pushed, tokens past the end.
+    {"%%OBRA%% %%LVF_a%% %%ADD%% %%LVF_b%% %%CBRA%% %%ADD%% %%LBT_m%%", false},
+    {"%%LVF_a%% %%MULT%% 2 %%ADD%% %%OBRA%% %%LVF_b%% %%MULT%% 3 %%ADD%% 1 %%DIV%% 0 %%CBRA%%",
+     false},
     {"1 2", false},
-    {"%%NOT%% %%LBT_a%%", false},
 };
 
 TEST(DirectWriter, WritesWhatTheTreeWritesForEachShape) {
     for (const Shape& s : kShapes) {
         SCOPED_TRACE(s.text);
         EXPECT_EQ(CheckAgainstTree(s.text), s.direct);
+    }
+}
+
+std::string Repeat(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += piece;
+    }
+    return out;
+}
+
+// Joins nested in brackets on either side, and compared with one another at depth: each run of
+// constants across the brackets is one text, as in the tree.
+TEST(DirectWriter, WritesWhatTheTreeWritesForDeepJoins) {
+    const std::string texts[] = {
+        Repeat("%%x%% %%ADD%% %%OBRA%% ", 50) + "%%y%% %%ADD%% %%LVF_a%%" + Repeat(" %%CBRA%%", 50),
+        Repeat("%%OBRA%% ", 50) + "%%x%%" + Repeat(" %%ADD%% %%LBT_m%% %%CBRA%% %%ADD%% %%y%%", 50),
+        "%%LBT_m%% %%EQU%% " + Repeat("%%x%% %%ADD%% %%OBRA%% ", 30) + "%%LBT_n%%" +
+            Repeat(" %%ADD%% %%LVF_a%% %%CBRA%%", 30),
+        Repeat("%%OBRA%% %%x%% %%ADD%% %%LBT_m%% %%EQU%% %%y%% %%ADD%% 1 %%CBRA%% %%AND%% ", 20) +
+            "%%OBRA%% %%LBT_m%% %%ADD%% %%x%% %%LT%% %%LBT_n%% %%CBRA%%",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(CheckAgainstTree(text));
     }
 }
 
@@ -170,7 +235,7 @@ TEST(VariableUses, GiveTheReportsFirstUsesAndEachUsesName) {
             EXPECT_EQ(everyUse.variables[i].name.start, firstUses.variables[i].name.start);
             EXPECT_EQ(everyUse.variables[i].name.end, firstUses.variables[i].name.end);
         }
-        ASSERT_EQ(indexed.index.size(), uses.size());
+        ASSERT_GE(indexed.index.size(), uses.size());
         for (std::size_t i = 0; i < uses.size(); ++i) {
             ASSERT_LT(indexed.index[i], everyUse.variables.size());
             EXPECT_EQ(C_Expr_ParseReport::Slice(text, uses[i].name),
@@ -180,10 +245,12 @@ TEST(VariableUses, GiveTheReportsFirstUsesAndEachUsesName) {
 }
 
 // Random well-formed texts of numbers, variables, texts, brackets and every operator. Most are
-// numeric, so that many reach deep nesting of pushes; texts that fail kinds go to the tree.
+// numeric, so that many reach deep nesting of pushes; many fail kinds, which the pass writes
+// unless a value was pushed before the failure.
 class TextMaker {
 public:
-    explicit TextMaker(std::uint64_t seed) : m_State(seed) {}
+    // With `joins`, texts are also joins of texts and numbers, bracketed ones among them.
+    explicit TextMaker(std::uint64_t seed, bool joins = false) : m_State(seed), m_Joins(joins) {}
 
     std::string Make(int depth) {
         std::string out;
@@ -230,6 +297,17 @@ private:
             }
         } else if (kind == 2) {
             Word(out, kTexts[Below(4)]);
+            // The core takes numbers in a join only after its first text.
+            for (unsigned n = m_Joins && depth > 0 ? Below(4) : 0; n > 0; --n) {
+                Word(out, "%%ADD%%");
+                if (Below(3) == 0) {
+                    Word(out, "%%OBRA%%");
+                    Expression(out, depth - 1, 2);
+                    Word(out, "%%CBRA%%");
+                } else {
+                    Word(out, Below(2) == 0 ? kTexts[Below(4)] : kNumbers[Below(8)]);
+                }
+            }
         } else if (depth == 0 || Below(5) == 0) {
             Word(out, "%%OBRA%%");
             Expression(out, depth > 0 ? depth - 1 : 0, Below(4) == 0 ? 2 : 0);
@@ -252,6 +330,7 @@ private:
     }
 
     std::uint64_t m_State;
+    bool m_Joins;
 };
 
 TEST(DirectWriter, WritesWhatTheTreeWritesForRandomTexts) {
@@ -270,6 +349,27 @@ TEST(DirectWriter, WritesWhatTheTreeWritesForRandomTexts) {
             return;
         }
     }
+}
+
+TEST(DirectWriter, WritesWhatTheTreeWritesForRandomJoins) {
+    TextMaker maker(0xD1B54A32D192ED03ull, true);
+    int taken = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const std::string text = maker.Make(1 + i % 5);
+        SCOPED_TRACE(text);
+        C_Expr_ParseReport report;
+        C_Expr_ReportCheck(text, report, C_Expr_ReportTokens::Keep);
+        if (!report.Ok()) {
+            continue;
+        }
+        const bool joined = text.find("%%ADD%% %%") != std::string::npos;
+        taken += CheckAgainstTree(text) && joined ? 1 : 0;
+        if (HasFailure()) {
+            return;
+        }
+    }
+    // The generator must reach the joins the pass takes, or the test proves nothing.
+    EXPECT_GT(taken, 200);
 }
 
 } // namespace

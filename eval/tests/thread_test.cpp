@@ -1,9 +1,9 @@
 // One program evaluated from many threads at once, each with variables or bindings of its own:
 // every thread gets its own values; and many threads compiling at once, each in the storage its
 // thread keeps; and many threads asking a new program at once for the parts made on their first
-// use, its list of variables and the plan of its explanations: all of them get the one the program
-// keeps. Run under ThreadSanitizer it also shows that evaluation writes nothing shared and that
-// those parts are published safely.
+// use, its list of variables, the plan of its explanations and the spans of its tokens (on its
+// first failure): all of them get the one the program keeps. Run under ThreadSanitizer it also
+// shows that evaluation writes nothing shared and that those parts are published safely.
 //
 // SPDX-License-Identifier: MIT
 #include <cexpr_eval.h>
@@ -75,6 +75,36 @@ TEST(Threads, ShareOneTableOfVariables) {
     }
     for (std::thread& t : threads) {
         t.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+// Every thread's first evaluation fails, racing to make the tokens' spans: each gets the span of
+// the token that failed.
+TEST(Threads, FailOneProgramAtOnce) {
+    const std::string text = "%%LVF_a%% %%GT%% 1 %%AND%% %%LVF_b%% %%DIV%% %%LVF_c%% %%LT%% 2";
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 50;
+    std::atomic<int> wrong{0};
+    for (int round = 0; round < kRounds; ++round) {
+        const auto program = cexpr_eval::Compile(text);
+        ASSERT_TRUE(program.has_value());
+        std::vector<std::thread> threads;
+        for (int id = 0; id < kThreads; ++id) {
+            threads.emplace_back([&] {
+                const auto result = program->Evaluate(
+                    cexpr_eval::Variables{{"LVF_a", 2}, {"LVF_b", 1}, {"LVF_c", 0}});
+                if (result || result.error().token != 5 ||
+                    text.substr(static_cast<std::size_t>(result.error().span.start),
+                                static_cast<std::size_t>(result.error().span.end -
+                                                         result.error().span.start)) != "%%DIV%%") {
+                    ++wrong;
+                }
+            });
+        }
+        for (std::thread& t : threads) {
+            t.join();
+        }
     }
     EXPECT_EQ(wrong.load(), 0);
 }
