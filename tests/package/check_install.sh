@@ -170,7 +170,13 @@ build_consumer build-tree -Dcexpr_DIR="$build"
 check_output "build tree, shared" "$(consumer_program build-tree consumer)"
 needs_shared "build tree, shared" "$(consumer_program build-tree consumer)" yes
 
-for way in subdirectory fetchcontent; do
+# Those two build the library again from its sources, whatever this tree was configured with: a
+# second check of the same sources may leave them out (CEXPR_PACKAGE_SKIP_SOURCE_WAYS).
+source_ways=(subdirectory fetchcontent)
+if [ -n "${CEXPR_PACKAGE_SKIP_SOURCE_WAYS:-}" ]; then
+    source_ways=()
+fi
+for way in "${source_ways[@]}"; do
     step "consumer through $way"
     build_consumer $way -DCEXPR_CONSUME=$way -DCEXPR_SOURCE_DIR="$source"
     for option in CEXPR_BUILD_TESTS CEXPR_BUILD_TOOLS CEXPR_INSTALL; do
