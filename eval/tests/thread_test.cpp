@@ -1,10 +1,10 @@
 // One program evaluated from many threads at once, each with variables or bindings of its own:
 // every thread gets its own values; one table of variables read by every thread; many threads
-// compiling at once, each in the storage its
-// thread keeps; and many threads asking a new program at once for the parts made on their first
-// use, its list of variables, the plan of its explanations and the spans of its tokens (on its
-// first failure): all of them get the one the program keeps. Run under ThreadSanitizer it also
-// shows that evaluation writes nothing shared and that those parts are published safely.
+// compiling at once, each in the storage its thread keeps; and many threads asking a new program
+// at once for the parts made on their first use, its list of variables, the plan of its
+// explanations and the spans of its tokens (on its first failure): all of them get the one the
+// program keeps. Run under ThreadSanitizer it also shows that evaluation writes nothing shared and
+// that those parts are published safely.
 //
 // SPDX-License-Identifier: MIT
 #include <cexpr_eval.h>
