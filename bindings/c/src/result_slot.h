@@ -1,5 +1,6 @@
 // Where a result handle keeps its cexpr_eval::Result<Value>: the result of an evaluation is built
-// in place there, with no move of the 128-byte result and its strings on every evaluation.
+// in place there, with no move of the 128-byte result and its strings on every evaluation, in the
+// place beside the last result, which lives until the new one is made.
 //
 // SPDX-License-Identifier: MIT
 #ifndef CEXPR_C_RESULT_SLOT_H
@@ -8,7 +9,6 @@
 #include <cexpr_eval.h>
 
 #include <new>
-#include <optional>
 #include <utility>
 
 namespace cexpr_c {
@@ -23,48 +23,39 @@ public:
     ~ResultSlot() { Clear(); }
 
     // Replaces what the slot holds with make()'s result. If make throws, the slot holds nothing.
+    // The new result is built in the other of two places before the old one is destroyed: a
+    // caller may hand the old one's text or message back as an input of the evaluation that
+    // replaces it.
     template <class Make>
     void Fill(Make&& make) {
-        if (HoldsBytes()) {
-            // A caller may hand this result's text or message back as an input of the evaluation
-            // that replaces it: they stay alive until the new result is made.
-            std::optional<Held> made;
-            try {
-                made.emplace(make());
-            } catch (...) {
-                Clear();
-                throw;
-            }
-            Clear();
-            ::new (static_cast<void*>(&m_Storage.held)) Held(std::move(*made));
-        } else {
-            Clear();
+        Held* const next = m_pHeld == &m_Storage[0].held ? &m_Storage[1].held : &m_Storage[0].held;
+        try {
             // A prvalue initialises the slot's object directly: no temporary, no move.
-            ::new (static_cast<void*>(&m_Storage.held)) Held(make());
+            ::new (static_cast<void*>(next)) Held(make());
+        } catch (...) {
+            Clear();
+            throw;
         }
-        m_bFull = true;
+        Clear();
+        m_pHeld = next;
     }
     void Clear() noexcept {
-        if (m_bFull) {
-            m_bFull = false;
-            m_Storage.held.~Held();
+        if (m_pHeld != nullptr) {
+            Held* const held = std::exchange(m_pHeld, nullptr);
+            held->~Held();
         }
     }
-    const Held* Get() const noexcept { return m_bFull ? &m_Storage.held : nullptr; }
+    const Held* Get() const noexcept { return m_pHeld; }
 
 private:
-    // Whether a caller may have been given bytes of what the slot holds: a text, or a failure's.
-    bool HoldsBytes() const noexcept {
-        return m_bFull && !(m_Storage.held.has_value() && !m_Storage.held->is_text());
-    }
-
     // A union member is neither built nor destroyed by the union: the slot does both.
     union Storage {
         Storage() noexcept {}
         ~Storage() {}
         Held held;
-    } m_Storage;
-    bool m_bFull = false;
+    } m_Storage[2];
+    // The place that holds the result, or null.
+    Held* m_pHeld = nullptr;
 };
 
 } // namespace cexpr_c
